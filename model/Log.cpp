@@ -1,0 +1,57 @@
+#include "model/Log.h"
+
+#include "model/DateTime.h"
+#include "model/Folders.h"
+#include "model/Locks.h"
+#include "model/NumberText.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+std::string LogFileName() {
+    DateParts d = DecodeDate(Now());
+    return Format("%d_%.2d_%.2d_log.txt", d.year, d.month, d.day);
+}
+
+std::string BuildLogLine(unsigned long threadId, double dateTime, const std::string &message) {
+    TimeParts t = DecodeTime(dateTime);
+    return "Thrd[" + IntToHex(threadId, 4) + "]: " + DateTimeToStr(dateTime) + "." +
+           Format("%.3d", t.millisecond) + " : " + message;
+}
+
+void WriteLogLine(const std::string &fileName, const std::string &message) {
+    try {
+        const unsigned long threadId = static_cast<unsigned long>(::syscall(SYS_gettid));
+        std::string path = LogPath + fileName;
+        PumpingLock lock(CS_Log);
+        std::string line = BuildLogLine(threadId, Now(), message) + "\r\n";
+        // One write per line with O_APPEND: lines of two processes never interleave either.
+        int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        const char *p = line.data();
+        std::size_t left = line.size();
+        while (left > 0) {
+            ssize_t n = ::write(fd, p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    } catch (...) {
+        // A line that cannot be written is lost without notice: logging runs in error paths.
+    }
+}
+
+void LogMessage(const std::string &message) {
+    try {
+        WriteLogLine(LogFileName(), message);
+    } catch (...) {
+    }
+}

@@ -1,0 +1,210 @@
+// The shared records of the measurement model: one reading, the history, the settings record
+// with its head-side triples, and the module's globals with their start-up defaults.
+#pragma once
+
+#include "model/DateTime.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using Single = float;
+using Byte = std::uint8_t;
+using Word = std::uint16_t;
+using Cardinal = std::uint32_t;
+
+// One reading. Kept naturally aligned in memory; the 74-byte packed file image is produced by
+// the record codec of the data files, field by field, little-endian.
+struct TcapteursInfos {
+    TDateTime DateSysteme = 0;
+    Single ValueSkyVolts = 0;
+    Single ValueSkyDeg = 0;
+    Single ValueCanVolts = 0;
+    Single ValueCanDeg = 0;
+    Single ValueTempDeg = 0;
+    Single ValueTempFceDeg = 0;
+    Single DeltaTempDeg = 0;
+    Single Humidity = 0;
+    Single DewPoint = 0;
+    Single WindSpeedMax_ms = 0;
+    Single DirSpeedMax_deg = 0;
+    bool ValidWindGUST = false;
+    Byte RainStatus = 0;
+    Byte PowerRainDet = 0;
+    Cardinal LightValueAbs = 0;
+    Byte GainLight = 0;
+    Byte DividLight = 0;
+    bool ValidLight = false;
+    double Lumex = 0;
+    Single PowerVolts = 0;
+
+    bool operator==(const TcapteursInfos &) const = default;
+};
+
+constexpr std::size_t kCapteursInfosFileSize = 74;
+
+using TADouble = std::vector<double>;
+
+// The in-memory history, oldest first. Writers hold Lock; readers hold it while they walk the
+// points or take a copy (the memory download grows it from the communication thread).
+struct TTDataStation {
+    std::vector<TcapteursInfos> Points;
+    mutable std::mutex Lock;
+};
+
+// A head-side value: what the head last reported, what this system wants it to use, and
+// whether Value has been read from the head since start.
+template <typename T> struct TT_Triple {
+    T Value{};
+    T DefaultValue{};
+    bool Valid = false;
+};
+using TT_Int = TT_Triple<std::int32_t>;
+using TT_Long = TT_Triple<Cardinal>;
+using TT_Byt = TT_Triple<Byte>;
+using TT_Double = TT_Triple<double>;
+using TT_Bool = TT_Triple<bool>;
+
+struct TRoofCloserCriterias {
+    TT_Bool Enabled;
+    TT_Double TempSky;
+    TT_Byt RH;
+    TT_Byt Wind;
+    TT_Bool Light;
+};
+
+struct TSetupInfos_Hardware {
+    TT_Int InterVal_Rec_EEPROM;
+    TT_Int AdresseEEPROM;
+    TT_Int NbloopsData;
+    TT_Double LastDateSyst;
+    TT_Long DateSinceBoot;
+    TT_Bool DisableHeater;
+    TT_Int Gain_stage1_IR;
+    TT_Int Gain_stage2_IR;
+    double RH_Correction = 0;
+    std::string Version;
+    Word PortCOM = 0;
+    bool OverBlueTooth = false;
+    double OffsetLevelLight = 0;
+    TT_Bool DefrostEnabled;
+    TT_Bool RainCleanEnabled;
+    TT_Bool RainStatus;
+    TT_Bool RoofSwitchActive;
+};
+
+struct TSetupWebPublish {
+    bool Enabled = false;
+    std::string HostName;
+    std::string login;
+    std::string PassWord;
+    std::string RemotePath;
+    bool PassiveFTP = false;
+    Cardinal IntervallSec = 0;
+    std::int32_t Lx_AllGraphs = 0;
+    std::int32_t Ly_AllGraphs = 0;
+    std::int32_t Lx_GrWspeed = 0;
+    std::int32_t Ly_GrWspeed = 0;
+    std::int32_t L_GrWDir = 0;
+    Byte CompressionLevelJPEG = 0;
+};
+
+enum TlogVerbose : std::uint8_t { LogBasic, LogExpert };
+
+enum TTypeDataGraph : std::uint8_t {
+    Lighdata,
+    IRData,
+    MoistureData,
+    TempData,
+    WinData,
+    VoltsData,
+    IRData_Minus_Sol,
+    HeatData
+};
+
+enum TFileVersionDataCS : std::uint8_t {
+    VavuvArezov_NOFile,
+    VavuvArezovI_File,
+    VavuvArezovII_File
+};
+
+struct TlogFile {
+    TlogVerbose VerboseLevel = LogBasic;
+};
+
+struct TSetupInfos {
+    TRoofCloserCriterias RoofCloserCriterias;
+    TSetupInfos_Hardware SetupInfos_HW;
+    std::int32_t SeuilCloudy = 0;
+    std::int32_t SeuilVeryCloudy = 0;
+    std::int32_t SeuilWindy_km = 0;
+    std::int32_t SeuilVeryWindy_km = 0;
+    double SeuilNight = 0;
+    double SeuilDawn = 0;
+    double SeuilDay = 0;
+    double SeuilHumidity = 0;
+    double SeuilDry = 0;
+    std::string FileDataStored;
+    double RangeDateDisplay = 0;
+    bool MagniDisplay = false;
+    Cardinal InterValQuickPoolSec = 0;
+    Cardinal InterValLightPoolSec = 0;
+    TSetupWebPublish SetupWebPublish;
+    TlogFile Log;
+    bool Unit_Fahrenheit = false;
+    bool Unit_Mph = false;
+    std::int32_t TimeMinIntSavDatas = 0;
+    Word UnderSampleDataFactor = 0;
+    TFileVersionDataCS FileVAvuvArezovVersion = VavuvArezov_NOFile;
+    std::string BoltWoodFileName;
+    std::string Sound_at_RelayClose;
+    std::string Soft_OnRelayClose;
+    std::string Sound_on_goodCond;
+    std::string Sound_on_Rainning;
+    std::string Sound_on_BadCond;
+    Word NbMonthtoLoad = 0;
+};
+
+// The scale of one time-series graph; DY and DX are the plot interior in pixels.
+struct TgraphicSetupSky {
+    double MinY = 0, MaxY = 0, MinX = 0, MaxX = 0, DY = 0, DX = 0;
+};
+
+// One reading of the head's light counter for the dark-count calibration.
+struct TCalibrationPD {
+    TDateTime DateMes = 0;
+    Cardinal Counter = 0;
+    Byte GainLight = 0;
+    Byte DividLight = 0;
+};
+
+// Edge detector of a condition, for alarms that sound once per change.
+struct TToggle_bool {
+    bool PreviousState = false;
+    bool Validprevious = false;
+    bool CurrentState = false;
+};
+
+constexpr Cardinal DataFileSignature = 0xF78A1112u;
+
+// The module's globals, alive for the whole run.
+extern TSetupInfos SetupInfos;
+extern TcapteursInfos CapteursInfos; // latest reading, written under CS_Data
+extern TTDataStation DataStation;
+extern bool SimulationMode;
+extern bool DebugMode;
+extern bool FormReady;
+extern Cardinal EEPROMNbRecords;
+extern TDateTime LightPrevDate;
+extern Cardinal LightDeltaCounter;
+extern Cardinal LightPrevCounter;
+extern Byte LightPrevGain;
+extern Byte LightPrevDivid;
+
+// Sets every global of the module to its start-up value (the defaults of the settings record).
+void DataDeclaraInit();
+// Releases what the module owns; the history is not saved here.
+void DataDeclaraExit();
+// The settings record as it stands after DataDeclaraInit(), for tests and for dialogs' resets.
+TSetupInfos DefaultSetupInfos();

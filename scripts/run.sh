@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs, builds and starts the monitor. With no serial port mapped in ports.conf it starts
+# in simulation mode (/Sim=1); without a display it runs on a virtual one (Xvfb).
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/install-deps.sh
+sh scripts/build.sh
+ports="${XDG_CONFIG_HOME:-$HOME/.config}/Brumacast/ports.conf"
+set --
+if ! grep -qs '^COM[0-9]*=' "$ports"; then
+    set -- /Sim=1
+fi
+if [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; then
+    echo "No display: running on a virtual X display (xvfb-run)."
+    exec xvfb-run -a ./build/Brumacast "$@"
+fi
+exec ./build/Brumacast "$@"
