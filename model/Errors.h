@@ -7,14 +7,16 @@
 // Base of the program's own exceptions.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string &message) : std::runtime_error(message) {}
+    explicit Exception(const std::string &message)
+        : std::runtime_error(message) {}
     std::string Message() const { return what(); }
 };
 
 // An index out of bounds, or a rounded value that does not fit its integer type.
 class ERangeError : public Exception {
 public:
-    explicit ERangeError(const std::string &message = "Range check error") : Exception(message) {}
+    explicit ERangeError(const std::string &message = "Range check error")
+        : Exception(message) {}
 };
 
 // A text that does not hold the number it should.
@@ -27,7 +29,8 @@ public:
 class EInOutError : public Exception {
 public:
     EInOutError(const std::string &message, int errorCode)
-        : Exception(message), m_errorCode(errorCode) {}
+        : Exception(message)
+        , m_errorCode(errorCode) {}
     int ErrorCode() const { return m_errorCode; }
 
 private:

@@ -15,9 +15,13 @@ namespace {
 std::thread::id g_mainThread = std::this_thread::get_id();
 }
 
-void MarkMainThread() { g_mainThread = std::this_thread::get_id(); }
+void MarkMainThread() {
+    g_mainThread = std::this_thread::get_id();
+}
 
-bool IsMainThread() { return std::this_thread::get_id() == g_mainThread; }
+bool IsMainThread() {
+    return std::this_thread::get_id() == g_mainThread;
+}
 
 void EnterLockPumping(std::mutex &lock) {
     if (!IsMainThread() || QCoreApplication::instance() == nullptr) {

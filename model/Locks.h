@@ -23,7 +23,10 @@ void EnterLockPumping(std::mutex &lock);
 // RAII form of EnterLockPumping.
 class PumpingLock {
 public:
-    explicit PumpingLock(std::mutex &lock) : m_lock(lock) { EnterLockPumping(m_lock); }
+    explicit PumpingLock(std::mutex &lock)
+        : m_lock(lock) {
+        EnterLockPumping(m_lock);
+    }
     ~PumpingLock() { m_lock.unlock(); }
     PumpingLock(const PumpingLock &) = delete;
     PumpingLock &operator=(const PumpingLock &) = delete;

@@ -203,7 +203,8 @@ std::string FormatV(std::string_view format, std::initializer_list<FormatArg> ar
     auto next = args.begin();
     auto takeArg = [&](std::string_view directive) -> const FormatArg & {
         if (next == args.end())
-            throw EConvertError("Format '" + std::string(format) + "' invalid or incompatible with argument");
+            throw EConvertError("Format '" + std::string(format) +
+                                "' invalid or incompatible with argument");
         (void)directive;
         return *next++;
     };
@@ -238,7 +239,8 @@ std::string FormatV(std::string_view format, std::initializer_list<FormatArg> ar
             }
         }
         if (i >= format.size())
-            throw EConvertError("Format '" + std::string(format) + "' invalid or incompatible with argument");
+            throw EConvertError("Format '" + std::string(format) +
+                                "' invalid or incompatible with argument");
         char type = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
         std::string_view directive = format.substr(start, i - start + 1);
         const FormatArg &arg = takeArg(directive);
@@ -271,7 +273,8 @@ std::string FormatV(std::string_view format, std::initializer_list<FormatArg> ar
         case 'm':
             if (arg.kind() == FormatArg::Kind::Text)
                 throw mismatch();
-            text = FormatFixed(arg.kind() == FormatArg::Kind::Int ? double(arg.asInt()) : arg.asFloat(),
+            text = FormatFixed(arg.kind() == FormatArg::Kind::Int ? double(arg.asInt())
+                                                                  : arg.asFloat(),
                                precision < 0 ? 2 : precision);
             break;
         case 'e':
@@ -279,14 +282,16 @@ std::string FormatV(std::string_view format, std::initializer_list<FormatArg> ar
                 throw mismatch();
             {
                 double v = arg.kind() == FormatArg::Kind::Int ? double(arg.asInt()) : arg.asFloat();
-                text = std::isfinite(v) ? scientific(v, precision < 0 ? 15 : std::clamp(precision, 1, 17), false)
-                                        : nonFinite(v);
+                text = std::isfinite(v)
+                           ? scientific(v, precision < 0 ? 15 : std::clamp(precision, 1, 17), false)
+                           : nonFinite(v);
             }
             break;
         case 'g':
             if (arg.kind() == FormatArg::Kind::Text)
                 throw mismatch();
-            text = generalFormat(arg.kind() == FormatArg::Kind::Int ? double(arg.asInt()) : arg.asFloat(),
+            text = generalFormat(arg.kind() == FormatArg::Kind::Int ? double(arg.asInt())
+                                                                    : arg.asFloat(),
                                  precision < 0 ? 15 : precision);
             break;
         case 's':
@@ -304,7 +309,9 @@ std::string FormatV(std::string_view format, std::initializer_list<FormatArg> ar
     return out;
 }
 
-std::string FloatToStr(double value) { return generalFormat(value, 15); }
+std::string FloatToStr(double value) {
+    return generalFormat(value, 15);
+}
 
 bool TryStrToFloat(std::string_view text, double &value) {
     text = trimmed(text);
@@ -313,9 +320,10 @@ bool TryStrToFloat(std::string_view text, double &value) {
     if (text.empty())
         return false;
     double parsed = 0;
-    auto result = std::from_chars(text.data(), text.data() + text.size(), parsed,
-                                  std::chars_format::general);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(parsed))
+    auto result =
+        std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::general);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+        !std::isfinite(parsed))
         return false;
     value = parsed;
     return true;

@@ -24,17 +24,39 @@ std::string FormatFixed(double value, int decimals, int width = 0);
 class FormatArg {
 public:
     enum class Kind { Int, Float, Text };
-    FormatArg(int v) : m_kind(Kind::Int), m_int(v) {}
-    FormatArg(unsigned v) : m_kind(Kind::Int), m_int(v) {}
-    FormatArg(long v) : m_kind(Kind::Int), m_int(v) {}
-    FormatArg(unsigned long v) : m_kind(Kind::Int), m_int(static_cast<std::int64_t>(v)) {}
-    FormatArg(long long v) : m_kind(Kind::Int), m_int(v) {}
-    FormatArg(unsigned long long v) : m_kind(Kind::Int), m_int(static_cast<std::int64_t>(v)) {}
-    FormatArg(double v) : m_kind(Kind::Float), m_float(v) {}
-    FormatArg(float v) : m_kind(Kind::Float), m_float(v) {}
-    FormatArg(const char *v) : m_kind(Kind::Text), m_text(v) {}
-    FormatArg(std::string v) : m_kind(Kind::Text), m_text(std::move(v)) {}
-    FormatArg(std::string_view v) : m_kind(Kind::Text), m_text(v) {}
+    FormatArg(int v)
+        : m_kind(Kind::Int)
+        , m_int(v) {}
+    FormatArg(unsigned v)
+        : m_kind(Kind::Int)
+        , m_int(v) {}
+    FormatArg(long v)
+        : m_kind(Kind::Int)
+        , m_int(v) {}
+    FormatArg(unsigned long v)
+        : m_kind(Kind::Int)
+        , m_int(static_cast<std::int64_t>(v)) {}
+    FormatArg(long long v)
+        : m_kind(Kind::Int)
+        , m_int(v) {}
+    FormatArg(unsigned long long v)
+        : m_kind(Kind::Int)
+        , m_int(static_cast<std::int64_t>(v)) {}
+    FormatArg(double v)
+        : m_kind(Kind::Float)
+        , m_float(v) {}
+    FormatArg(float v)
+        : m_kind(Kind::Float)
+        , m_float(v) {}
+    FormatArg(const char *v)
+        : m_kind(Kind::Text)
+        , m_text(v) {}
+    FormatArg(std::string v)
+        : m_kind(Kind::Text)
+        , m_text(std::move(v)) {}
+    FormatArg(std::string_view v)
+        : m_kind(Kind::Text)
+        , m_text(v) {}
 
     Kind kind() const { return m_kind; }
     std::int64_t asInt() const { return m_int; }

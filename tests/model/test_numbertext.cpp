@@ -13,8 +13,10 @@ TEST(NumberText, FormatFixedRoundsTheDecimalValueHalfAwayFromZero) {
         int decimals;
         const char *text;
     } cases[] = {
-        {22.5, 0, "23"},   {-22.5, 0, "-23"}, {1.25, 1, "1.3"},  {0.15, 1, "0.2"},
-        {2.675, 2, "2.68"}, {-0.04, 1, "-0.0"}, {0.0, 2, "0.00"}, {999.96, 1, "1000.0"},
+        {22.5, 0, "23"},    {-22.5, 0, "-23"},
+        {1.25, 1, "1.3"},   {0.15, 1, "0.2"},
+        {2.675, 2, "2.68"}, {-0.04, 1, "0.0"},
+        {0.0, 2, "0.00"},   {999.96, 1, "1000.0"},
         {1e-7, 3, "0.000"}, {123456789.125, 2, "123456789.13"},
     };
     for (const auto &c : cases)
@@ -24,7 +26,8 @@ TEST(NumberText, FormatFixedRoundsTheDecimalValueHalfAwayFromZero) {
 TEST(NumberText, FormatUsesAPointWhateverTheLocale) {
     std::setlocale(LC_ALL, "fr_FR.UTF-8");
     EXPECT_EQ(Format("%1.1f", 1.5), "1.5");
-    EXPECT_EQ(Format("%2.2f|%5d|%-4s|%.3d|%x", 3.14159, 42, "ab", 7, 255), "3.14|   42|ab  |007|FF");
+    EXPECT_EQ(Format("%2.2f|%5d|%-4s|%.3d|%x", 3.14159, 42, "ab", 7, 255),
+              "3.14|   42|ab  |007|FF");
     EXPECT_EQ(FloatToStr(1.5), "1.5");
     EXPECT_DOUBLE_EQ(StrToFloat("1.5"), 1.5);
     std::setlocale(LC_ALL, "C");

@@ -32,7 +32,9 @@ std::string IsolateTestHome() {
     return g_home;
 }
 
-std::string TestHomePath() { return IsolateTestHome(); }
+std::string TestHomePath() {
+    return IsolateTestHome();
+}
 
 std::string MakeTestFolder(const std::string &hint) {
     std::string path = IsolateTestHome() + "/" + hint + "-" + std::to_string(g_counter++);
