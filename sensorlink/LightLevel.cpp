@@ -8,9 +8,10 @@ LightLevelResult ComputeLightLevel(const LightCounterReply &reading, TDateTime w
     result.delta =
         static_cast<std::int64_t>(reading.counter) - static_cast<std::int64_t>(previous.counter);
     result.seconds = (when - previous.date) * 86400.0;
-    result.valid =
+    result.comparable =
         reading.gain == previous.gain && reading.divider == previous.divider && result.delta > 0;
-    if (!result.valid)
+    result.valid = result.comparable;
+    if (!result.comparable)
         return result;
     result.deltaCounter = reading.counter - previous.counter;
     // No rate without elapsed time, a gain or a divider: "not valid", never an infinite level.

@@ -15,6 +15,7 @@ struct LightPrevious {
 };
 
 struct LightLevelResult {
+    bool comparable = false; // same gain and divider as the previous reading, counter grew
     bool valid = false;
     double lumex = 0;
     std::int64_t delta = 0;    // counter increase, negative when the counter went back
