@@ -72,12 +72,12 @@ TEST(SerialPort, ReplyFaultsGiveTheirTextsAndLeaveTheNextExchangeClean) {
     head.answer(0x1B, TArrayByte{0x07, 0x08, 0x09});
     head.answer(0x22, TArrayByte{0xB2});
     auto port = openOn(head);
+    std::size_t answers = 0; // what the head will have written so far
     for (bool quick : {false, true}) {
         for (const FaultCase &c : cases) {
             SCOPED_TRACE(std::string(quick ? "quick, fault " : "normal, fault ") +
                          std::to_string(static_cast<int>(c.fault)));
             head.injectFault(c.fault, c.fault == Fault::Late ? 300ms : 0ms);
-            const std::size_t written = head.answersWritten();
             TArrayByte payload;
             const std::string message = thrownBy([&] {
                 if (quick)
@@ -86,11 +86,13 @@ TEST(SerialPort, ReplyFaultsGiveTheirTextsAndLeaveTheNextExchangeClean) {
                     port->SendOrder_ReceiveFeedBack({0x1B}, payload);
             });
             EXPECT_EQ(message, quick ? c.quick : c.normal);
-            if (c.fault != Fault::NoAnswer) {
-                ASSERT_TRUE(head.waitForAnswersWritten(written + 1, 5s));
-            }
+            // Every byte the head sends for this request is in before the next request goes.
+            if (c.fault != Fault::NoAnswer)
+                ++answers;
+            ASSERT_TRUE(head.waitForAnswersWritten(answers, 5s));
             TArrayByte next;
             port->SendOrder_ReceiveFeedBack({0x22}, next);
+            ++answers;
             EXPECT_EQ(next, TArrayByte{0xB2});
         }
     }
