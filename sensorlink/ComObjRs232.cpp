@@ -3,6 +3,7 @@
 #include "model/Errors.h"
 #include "model/Log.h"
 #include "model/NumberText.h"
+#include "model/Records.h"
 #include "sensorlink/PortTable.h"
 #include "sensorlink/TermiosLine.h"
 
@@ -101,12 +102,16 @@ void TComObjRs232::readFrame(TArrayByte &buffer, int &count, const ExchangeTexts
     buffer.assign(2 + 255, 0);
     const std::size_t header =
         m_line != nullptr ? m_line->read(buffer.data(), 2, m_timings.ReadTimeout) : 0;
-    if (header < 2)
+    if (header < 2) {
+        buffer.resize(header); // what came, for the trace
         throw Exception(texts.headerShort(m_comNum, header));
+    }
     const std::size_t length = buffer[1];
     const std::size_t body = m_line->read(buffer.data() + 2, length, m_timings.ReadTimeout);
-    if (body < length)
+    if (body < length) {
+        buffer.resize(2 + body);
         throw Exception(texts.dataShort(m_comNum, body, length));
+    }
     count = static_cast<int>(length + 2);
     buffer.resize(length + 2);
 }
@@ -123,18 +128,25 @@ void TComObjRs232::exchange(const TArrayByte &order, TArrayByte &payload,
         m_line->discardInput();
     writeFrame(request, texts);
     TArrayByte frame;
-    int count = 0;
-    readFrame(frame, count, texts);
-    switch (CheckReplyFrame(frame)) {
-    case ReplyFault::None:
-        break;
-    case ReplyFault::WrongStartByte:
-        throw Exception(texts.wrongStart(m_comNum));
-    case ReplyFault::TooLong:
-        // What a 24-byte reply buffer could have taken of it.
-        throw Exception(texts.dataShort(m_comNum, kMaxReplyLength, frame[1]));
-    case ReplyFault::BadChecksum:
-        throw Exception(texts.badChecksum());
+    try {
+        int count = 0;
+        readFrame(frame, count, texts);
+        switch (CheckReplyFrame(frame)) {
+        case ReplyFault::None:
+            break;
+        case ReplyFault::WrongStartByte:
+            throw Exception(texts.wrongStart(m_comNum));
+        case ReplyFault::TooLong:
+            // What a 24-byte reply buffer could have taken of it.
+            throw Exception(texts.dataShort(m_comNum, kMaxReplyLength, frame[1]));
+        case ReplyFault::BadChecksum:
+            throw Exception(texts.badChecksum());
+        }
+    } catch (const Exception &) {
+        // The bytes behind a refused reply, for whoever reads an expert log after a failure.
+        if (SetupInfos.Log.VerboseLevel == LogExpert)
+            LogMessage("CMD <" + HexBytes(request) + "> RES <" + HexBytes(frame) + ">");
+        throw;
     }
     payload = ReplyPayload(frame);
 }

@@ -1,5 +1,6 @@
 // The serial port against the fake head on a pseudo-terminal: frames, faults and their texts.
 #include "model/Errors.h"
+#include "model/Records.h"
 #include "tests/sensorlink/LinkTestKit.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,7 @@ TEST(SerialPort, ReplyFaultsGiveTheirTextsAndLeaveTheNextExchangeClean) {
          "Erreur de lecture port COM5 (Données) lus=6 (octets), attendus=31! (octets) !"},
         {Fault::Split, "(no error)", "(no error)"},
     };
+    SetupInfos.Log.VerboseLevel = LogExpert;
     FakeSensorHead head;
     head.answer(0x1B, TArrayByte{0x07, 0x08, 0x09});
     head.answer(0x22, TArrayByte{0xB2});
@@ -96,6 +98,9 @@ TEST(SerialPort, ReplyFaultsGiveTheirTextsAndLeaveTheNextExchangeClean) {
             EXPECT_EQ(next, TArrayByte{0xB2});
         }
     }
+    // At the expert level a refused reply leaves its bytes in the log.
+    EXPECT_NE(todaysLog().find("CMD <1D 02 1B 3A> RES <1E 04 07 08 09 3A>"), std::string::npos);
+    SetupInfos.Log.VerboseLevel = LogBasic;
 }
 
 TEST(SerialPort, ALateReplyDoesNotShiftTheNextExchange) {
