@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 using namespace linktest;
 
@@ -226,4 +229,39 @@ TEST(SerialPort, NoAnswerFailsAfterTheRealOneSecondReadTimeOut) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x1A}, payload); }), kNoHeader);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1000ms);
+}
+
+// Closing is meant for when no list runs; if it comes anyway, the running exchange finishes on
+// the line it started with and the next one finds the port closed.
+TEST(SerialPort, ACloseDuringAnExchangeTakesEffectAfterIt) {
+    logsInTestFolder();
+    FakeSensorHead head;
+    std::mutex gateLock;
+    std::condition_variable gateChanged;
+    bool gateOpen = false;
+    head.answer(0x1A, [&](const FakeSensorHead::Request &) {
+        std::unique_lock<std::mutex> guard(gateLock);
+        gateChanged.wait(guard, [&] { return gateOpen; });
+        return FakeSensorHead::Reply{TArrayByte{0x0B}};
+    });
+    TComTimings patient = fastTimings();
+    patient.ReadTimeout = 10s;
+    auto port = openOn(head, 5, patient);
+    TArrayByte payload;
+    std::string message;
+    std::thread list(
+        [&] { message = thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x1A}, payload); }); });
+    ASSERT_TRUE(head.waitForRequests(1, 5s));
+    port->CloseCom();
+    EXPECT_EQ(port->HCom(), -1);
+    {
+        std::lock_guard<std::mutex> guard(gateLock);
+        gateOpen = true;
+    }
+    gateChanged.notify_all();
+    list.join();
+    EXPECT_EQ(message, "(no error)");
+    EXPECT_EQ(payload, TArrayByte{0x0B});
+    EXPECT_EQ(thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x1A}, payload); }),
+              "Erreur d'écriture sur COM5 [0,4] !");
 }
