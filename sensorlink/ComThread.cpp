@@ -164,13 +164,18 @@ void TThread_Communicate::Execute() {
             outcome.Failed = true;
             outcome.Error = "Erreur inconnue";
         }
+        // Still holding the port: the shared copy then always follows the order of the lists.
+        if (outcome.Failed)
+            LastComError.Set(outcome.Error);
     } catch (const std::exception &e) {
         // Taking the lock itself failed: the list did not run.
         outcome.Failed = true;
         outcome.Error = e.what();
+        LastComError.Set(outcome.Error);
     } catch (...) {
         outcome.Failed = true;
         outcome.Error = "Erreur inconnue";
+        LastComError.Set(outcome.Error);
     }
     m_commands.clear();
 
@@ -180,7 +185,6 @@ void TThread_Communicate::Execute() {
         state->calibration = calibration;
     }
     if (outcome.Failed) {
-        LastComError.Set(outcome.Error);
         post(WM_COMERROR, 0, 0, outcome.Error);
         NbThreadComRunning.fetch_sub(1);
         LogMessage("Error : " + outcome.Error);

@@ -7,9 +7,10 @@
 //   3. For each order, first to last: values above kLastCommand are skipped; when the port's
 //      closing flag is set the list stops there (outcome Stopped, no error message); else
 //      the order executor runs the order. An exception of any kind stops the list.
-//   4. Release CS_ComPort, empty the list.
-//   5. On failure: LastComError := message, WM_COMERROR posted to the receiver carrying the
-//      message, NbThreadComRunning - 1, log "Error : " + message. Else NbThreadComRunning - 1.
+//   4. On failure LastComError := message (still holding the port, so a list that takes the
+//      port next always empties it after). Release CS_ComPort, empty the list.
+//   5. On failure: WM_COMERROR posted to the receiver carrying the message,
+//      NbThreadComRunning - 1, log "Error : " + message. Else NbThreadComRunning - 1.
 //   6. In the main thread: the end handler, if set, with this list's own outcome; then a list
 //      created "free when ended" deletes itself.
 //

@@ -62,10 +62,11 @@ void FakeSensorHead::stopThread() {
 
 void FakeSensorHead::hangUp() {
     stopThread();
-    ::close(m_master);
-    m_master = -1;
-    ::close(m_slaveKeep);
-    m_slaveKeep = -1;
+    for (int *fd : {&m_master, &m_slaveKeep}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
 }
 
 void FakeSensorHead::answer(std::uint8_t code, TArrayByte payload) {
@@ -132,6 +133,7 @@ std::vector<TArrayByte> FakeSensorHead::wirePieces(const TArrayByte &payload, Fa
     case Fault::WrongStart:
         return {BuildReplyFrame(payload, 0x1E)};
     case Fault::ShortHeader:
+    case Fault::HangUp:
         return {TArrayByte{frame[0]}};
     case Fault::ShortBody:
         frame.resize(frame.size() - 2);
@@ -241,6 +243,14 @@ void FakeSensorHead::respond(const Request &request) {
         return;
 
     const auto pieces = wirePieces(*reply.payload, reply.fault);
+    if (reply.fault == Fault::HangUp) {
+        writeAll(m_master, pieces.front());
+        ::close(m_slaveKeep);
+        m_slaveKeep = -1;
+        ::close(m_master);
+        m_master = -1;
+        return;
+    }
     auto due = Clock::now() + reply.delay;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         Pending pending{due, pieces[i], i + 1 == pieces.size()};

@@ -33,6 +33,7 @@ public:
         LengthAbove22, // a complete, well-summed frame with L = 30
         JunkBefore,    // two stray bytes, then the good frame
         Split,         // the good frame in two writes a little apart
+        HangUp,        // the start byte, then the line drops (cable pulled)
     };
 
     struct Request {
