@@ -1,4 +1,5 @@
 // The memory download against the fake head: plan, requests, retries, errors and progress.
+#include "model/DataFiles.h"
 #include "model/DateTime.h"
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/MemoryRecord.h"
@@ -199,4 +200,37 @@ TEST_F(MemoryDownload, RecordIntervalOfZeroIsADecodeError) {
     const ListResult result = run({TCom_DownLoadData});
     EXPECT_EQ(result.outcome.Error, kReadError + "1 -> Floating point division by zero");
     EXPECT_TRUE(history().empty());
+}
+
+TEST_F(MemoryDownload, DownloadAcrossAMonthsEndLosesNothing) {
+    // February on disk: 500 points. March on disk: 5 points, the month loaded at start.
+    TTDataStation february;
+    for (int i = 0; i < 500; ++i) {
+        TcapteursInfos p;
+        p.DateSysteme = EncodeDateTime(2024, 2, 1) + i * OneHour;
+        february.Points.push_back(p);
+    }
+    SaveDataFiles(DataPath, 1, february, LastDate{EncodeDate(2024, 2, 1)});
+    TTDataStation march;
+    for (int i = 0; i < 5; ++i) {
+        TcapteursInfos p;
+        p.DateSysteme = EncodeDateTime(2024, 3, 1) + i * OneHour;
+        march.Points.push_back(p);
+    }
+    SaveDataFiles(DataPath, 1, march, LastDate{EncodeDate(2024, 3, 1)});
+    LoadDataFiles(DataPath, 1, DataStation, EncodeDateTime(2024, 3, 2, 8, 0, 0));
+    ASSERT_EQ(history().size(), 5u);
+
+    // The PC was off across the month's end: 20 records of 29 February, 10 of 2 March.
+    std::vector<FakeMemoryPoint> points = minutePoints(20, EncodeDateTime(2024, 2, 29, 23, 0, 0));
+    for (const FakeMemoryPoint &p : minutePoints(10, EncodeDateTime(2024, 3, 2, 6, 0, 0)))
+        points.push_back(p);
+    model.recordPoints(points);
+    const ListResult result = run({TCom_DownLoadData});
+    ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+
+    EXPECT_EQ(ReadDataFile(DataFileName(DataPath, 2024, 2)).size(), 520u);
+    EXPECT_EQ(ReadDataFile(DataFileName(DataPath, 2024, 3)).size(), 15u);
+    EXPECT_EQ(history().size(), 35u);
+    EXPECT_FALSE(std::filesystem::exists(DataFileName(DataPath, 2024, 1)));
 }
