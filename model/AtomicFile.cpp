@@ -1,0 +1,142 @@
+#include "model/AtomicFile.h"
+
+#include "model/Errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void (*BeforeAtomicRenameHook)(const std::string &tempName) = nullptr;
+
+namespace {
+
+[[noreturn]] void raise(const std::string &what, const std::string &fileName, int error) {
+    throw EInOutError(what + " " + fileName + " : " + std::strerror(error), error);
+}
+
+void writeAll(int fd, const std::uint8_t *data, std::size_t size, const std::string &name) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int error = errno;
+            ::close(fd);
+            ::unlink(name.c_str());
+            raise("Cannot write", name, error);
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+std::string folderOf(const std::string &fileName) {
+    std::size_t slash = fileName.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : fileName.substr(0, slash);
+}
+
+} // namespace
+
+void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8_t> bytes,
+                         int mode) {
+    const std::string temp = fileName + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                    mode < 0 ? 0666 : static_cast<mode_t>(mode));
+    if (fd < 0)
+        raise("Cannot create", temp, errno);
+    if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+        int error = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        raise("Cannot set the mode of", temp, error);
+    }
+    writeAll(fd, bytes.data(), bytes.size(), temp);
+    if (::fsync(fd) != 0) {
+        int error = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        raise("Cannot flush", temp, error);
+    }
+    if (::close(fd) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        raise("Cannot close", temp, error);
+    }
+    if (BeforeAtomicRenameHook != nullptr)
+        BeforeAtomicRenameHook(temp);
+    if (::rename(temp.c_str(), fileName.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        raise("Cannot replace", fileName, error);
+    }
+    // The rename itself must reach the disk too; a folder that cannot be flushed is no error.
+    int dirFd = ::open(folderOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+void WriteFileAtomically(const std::string &fileName, const std::string &text, int mode) {
+    WriteFileAtomically(fileName,
+                        std::span<const std::uint8_t>(
+                            reinterpret_cast<const std::uint8_t *>(text.data()), text.size()),
+                        mode);
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName) {
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        raise("Cannot open", fileName, errno);
+    std::vector<std::uint8_t> bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size())
+            bytes.resize(bytes.size() + 65536); // the file grew meanwhile
+        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int error = errno;
+            ::close(fd);
+            raise("Cannot read", fileName, error);
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    ::close(fd);
+    return bytes;
+}
+
+bool FileExists(const std::string &fileName) {
+    struct stat st {};
+    return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void ForceDirectories(const std::string &dir, int mode) {
+    std::string path;
+    std::size_t pos = 0;
+    while (pos <= dir.size()) {
+        std::size_t slash = dir.find('/', pos);
+        if (slash == std::string::npos)
+            slash = dir.size();
+        path = dir.substr(0, slash);
+        pos = slash + 1;
+        if (path.empty())
+            continue;
+        if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+            raise("Cannot create the folder", path, errno);
+    }
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        raise("Cannot create the folder", dir, ENOTDIR);
+}

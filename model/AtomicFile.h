@@ -1,0 +1,25 @@
+// Whole-file reads and writes: a write leaves either the old or the new file, never a mix.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// Writes fileName + ".tmp", flushes it to the disk, renames it over fileName and flushes the
+// folder. mode < 0: the usual 0666 less the umask; otherwise exactly that mode (e.g. 0600).
+// Raises EInOutError carrying the file name and the system's reason; the old file is untouched.
+void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8_t> bytes,
+                         int mode = -1);
+void WriteFileAtomically(const std::string &fileName, const std::string &text, int mode = -1);
+
+// The whole content; raises EInOutError when the file cannot be opened or read.
+std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName);
+
+bool FileExists(const std::string &fileName);
+// Creates the folder with every missing parent; raises EInOutError when that fails.
+void ForceDirectories(const std::string &dir, int mode = 0777);
+
+// Test seam: when set, called with the temporary file's name once it is written and flushed,
+// just before the rename.
+extern void (*BeforeAtomicRenameHook)(const std::string &tempName);

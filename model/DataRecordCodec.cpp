@@ -1,0 +1,122 @@
+#include "model/DataRecordCodec.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+template <typename T> void put(std::uint8_t *out, T value) {
+    std::uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    if constexpr (std::endian::native == std::endian::big)
+        std::reverse(bytes, bytes + sizeof(T));
+    std::memcpy(out, bytes, sizeof(T));
+}
+
+template <typename T> T get(const std::uint8_t *in) {
+    std::uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, in, sizeof(T));
+    if constexpr (std::endian::native == std::endian::big)
+        std::reverse(bytes, bytes + sizeof(T));
+    T value;
+    std::memcpy(&value, bytes, sizeof(T));
+    return value;
+}
+
+} // namespace
+
+void EncodeDataRecord(const TcapteursInfos &p, DataRecordBytes out) {
+    namespace O = DataRecordOffset;
+    std::uint8_t *b = out.data();
+    put<double>(b + O::DateSysteme, p.DateSysteme);
+    put<float>(b + O::ValueSkyVolts, p.ValueSkyVolts);
+    put<float>(b + O::ValueSkyDeg, p.ValueSkyDeg);
+    put<float>(b + O::ValueCanVolts, p.ValueCanVolts);
+    put<float>(b + O::ValueCanDeg, p.ValueCanDeg);
+    put<float>(b + O::ValueTempDeg, p.ValueTempDeg);
+    put<float>(b + O::ValueTempFceDeg, p.ValueTempFceDeg);
+    put<float>(b + O::DeltaTempDeg, p.DeltaTempDeg);
+    put<float>(b + O::Humidity, p.Humidity);
+    put<float>(b + O::DewPoint, p.DewPoint);
+    put<float>(b + O::WindSpeedMax_ms, p.WindSpeedMax_ms);
+    put<float>(b + O::DirSpeedMax_deg, p.DirSpeedMax_deg);
+    b[O::ValidWindGUST] = p.ValidWindGUST ? 1 : 0;
+    b[O::RainStatus] = p.RainStatus;
+    b[O::PowerRainDet] = p.PowerRainDet;
+    put<std::uint32_t>(b + O::LightValueAbs, p.LightValueAbs);
+    b[O::GainLight] = p.GainLight;
+    b[O::DividLight] = p.DividLight;
+    b[O::ValidLight] = p.ValidLight ? 1 : 0;
+    put<double>(b + O::Lumex, p.Lumex);
+    put<float>(b + O::PowerVolts, p.PowerVolts);
+}
+
+TcapteursInfos DecodeDataRecord(ConstDataRecordBytes in) {
+    namespace O = DataRecordOffset;
+    const std::uint8_t *b = in.data();
+    TcapteursInfos p;
+    p.DateSysteme = get<double>(b + O::DateSysteme);
+    p.ValueSkyVolts = get<float>(b + O::ValueSkyVolts);
+    p.ValueSkyDeg = get<float>(b + O::ValueSkyDeg);
+    p.ValueCanVolts = get<float>(b + O::ValueCanVolts);
+    p.ValueCanDeg = get<float>(b + O::ValueCanDeg);
+    p.ValueTempDeg = get<float>(b + O::ValueTempDeg);
+    p.ValueTempFceDeg = get<float>(b + O::ValueTempFceDeg);
+    p.DeltaTempDeg = get<float>(b + O::DeltaTempDeg);
+    p.Humidity = get<float>(b + O::Humidity);
+    p.DewPoint = get<float>(b + O::DewPoint);
+    p.WindSpeedMax_ms = get<float>(b + O::WindSpeedMax_ms);
+    p.DirSpeedMax_deg = get<float>(b + O::DirSpeedMax_deg);
+    p.ValidWindGUST = b[O::ValidWindGUST] != 0;
+    p.RainStatus = b[O::RainStatus];
+    p.PowerRainDet = b[O::PowerRainDet];
+    p.LightValueAbs = get<std::uint32_t>(b + O::LightValueAbs);
+    p.GainLight = b[O::GainLight];
+    p.DividLight = b[O::DividLight];
+    p.ValidLight = b[O::ValidLight] != 0;
+    p.Lumex = get<double>(b + O::Lumex);
+    p.PowerVolts = get<float>(b + O::PowerVolts);
+    return p;
+}
+
+void EncodeDataFileHeader(Cardinal count, std::span<std::uint8_t, kDataFileHeaderSize> out) {
+    put<std::uint32_t>(out.data(), DataFileSignature);
+    put<std::uint32_t>(out.data() + 4, count);
+}
+
+std::vector<std::uint8_t> EncodeDataFile(std::span<const TcapteursInfos> points) {
+    std::vector<std::uint8_t> image(kDataFileHeaderSize + kDataRecordSize * points.size());
+    EncodeDataFileHeader(
+        static_cast<Cardinal>(points.size()),
+        std::span<std::uint8_t, kDataFileHeaderSize>(image.data(), kDataFileHeaderSize));
+    std::uint8_t *record = image.data() + kDataFileHeaderSize;
+    for (const TcapteursInfos &p : points) {
+        EncodeDataRecord(p, DataRecordBytes(record, kDataRecordSize));
+        record += kDataRecordSize;
+    }
+    return image;
+}
+
+DecodedDataFile DecodeDataFile(std::span<const std::uint8_t> image) {
+    DecodedDataFile file;
+    if (image.size() < 4)
+        return file;
+    file.SignatureOk = get<std::uint32_t>(image.data()) == DataFileSignature;
+    if (!file.SignatureOk)
+        return file;
+    if (image.size() < kDataFileHeaderSize) {
+        file.TrailingBytes = image.size() - 4;
+        return file;
+    }
+    file.HeaderComplete = true;
+    file.DeclaredCount = get<std::uint32_t>(image.data() + 4);
+    const std::size_t body = image.size() - kDataFileHeaderSize;
+    const std::size_t whole = body / kDataRecordSize;
+    file.TrailingBytes = body % kDataRecordSize;
+    file.Points.reserve(whole);
+    const std::uint8_t *record = image.data() + kDataFileHeaderSize;
+    for (std::size_t i = 0; i < whole; ++i, record += kDataRecordSize)
+        file.Points.push_back(DecodeDataRecord(ConstDataRecordBytes(record, kDataRecordSize)));
+    return file;
+}

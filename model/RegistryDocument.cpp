@@ -1,0 +1,306 @@
+#include "model/RegistryDocument.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && SameRegName(s.substr(0, prefix.size()), prefix);
+}
+
+// Reads a quoted string at the start of s (REGEDIT4 escapes \\ and \"); returns false when the
+// closing quote is missing. rest receives what follows the closing quote.
+bool readQuoted(std::string_view s, std::string &out, std::string_view &rest) {
+    if (s.empty() || s.front() != '"')
+        return false;
+    out.clear();
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '\\' && i + 1 < s.size() && (s[i + 1] == '\\' || s[i + 1] == '"')) {
+            out += s[++i];
+        } else if (c == '"') {
+            rest = s.substr(i + 1);
+            return true;
+        } else {
+            out += c;
+        }
+    }
+    return false;
+}
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+bool parseHexBytes(std::string_view list, std::string &bytes) {
+    bytes.clear();
+    list = trim(list);
+    while (!list.empty()) {
+        std::size_t comma = list.find(',');
+        std::string_view item = trim(list.substr(0, comma));
+        if (item.empty() || item.size() > 2)
+            return false;
+        int v = 0;
+        for (char c : item) {
+            int d = std::isdigit(static_cast<unsigned char>(c))      ? c - '0'
+                    : (lowerAscii(c) >= 'a' && lowerAscii(c) <= 'f') ? lowerAscii(c) - 'a' + 10
+                                                                     : -1;
+            if (d < 0)
+                return false;
+            v = v * 16 + d;
+        }
+        bytes += static_cast<char>(v);
+        if (comma == std::string_view::npos)
+            break;
+        list.remove_prefix(comma + 1);
+    }
+    return true;
+}
+
+std::string hexBytes(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        auto b = static_cast<unsigned char>(bytes[i]);
+        out += digits[b >> 4];
+        out += digits[b & 0xF];
+    }
+    return out;
+}
+
+bool needsHexText(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+// The right-hand side of a value line.
+bool parseValueData(std::string_view rhs, TRegValue &value) {
+    std::string_view rest;
+    if (!rhs.empty() && rhs.front() == '"') {
+        if (!readQuoted(rhs, value.Data, rest) || !trim(rest).empty())
+            return false;
+        value.kind = TRegValue::Kind::Text;
+        return true;
+    }
+    if (startsWithNoCase(rhs, "hex:")) {
+        value.kind = TRegValue::Kind::Binary;
+        return parseHexBytes(rhs.substr(4), value.Data);
+    }
+    if (startsWithNoCase(rhs, "hex(1):")) {
+        // A text holding control characters; the last NUL ends it.
+        value.kind = TRegValue::Kind::Text;
+        if (!parseHexBytes(rhs.substr(7), value.Data))
+            return false;
+        if (!value.Data.empty() && value.Data.back() == '\0')
+            value.Data.pop_back();
+        return true;
+    }
+    if (rhs.empty())
+        return false;
+    value.kind = TRegValue::Kind::Other;
+    value.Data = std::string(rhs);
+    return true;
+}
+
+} // namespace
+
+namespace {
+// The key itself or a key below it.
+bool isAtOrBelow(const std::string &keyPath, const std::string &wanted) {
+    return SameRegName(keyPath, wanted) ||
+           (keyPath.size() > wanted.size() && keyPath[wanted.size()] == '\\' &&
+            SameRegName(std::string_view(keyPath).substr(0, wanted.size()), wanted));
+}
+} // namespace
+
+bool SameRegName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerAscii(x) == lowerAscii(y);
+           });
+}
+
+std::string NormalizeKeyPath(std::string_view path) {
+    std::string out;
+    while (!path.empty()) {
+        std::size_t sep = path.find('\\');
+        std::string_view part = path.substr(0, sep);
+        if (!part.empty()) {
+            if (!out.empty())
+                out += '\\';
+            out += part;
+        }
+        if (sep == std::string_view::npos)
+            break;
+        path.remove_prefix(sep + 1);
+    }
+    return out;
+}
+
+TRegDocument TRegDocument::parse(std::string_view text) {
+    TRegDocument doc;
+    TRegKey *current = nullptr;
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        std::size_t nl = text.find('\n');
+        lines.push_back(text.substr(0, nl));
+        if (nl == std::string_view::npos)
+            break;
+        text.remove_prefix(nl + 1);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = trim(lines[i]);
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            current = nullptr;
+            if (line.back() != ']' || line.size() < 3 || line[1] == '-')
+                continue; // deletion entries and broken headers are not keys
+            current = &doc.ensureKey(line.substr(1, line.size() - 2));
+            continue;
+        }
+        if (current == nullptr)
+            continue;
+        TRegValue value;
+        std::string_view rest;
+        if (line.front() == '@') {
+            rest = line.substr(1);
+        } else if (!readQuoted(line, value.Name, rest)) {
+            continue;
+        }
+        rest = trim(rest);
+        if (rest.empty() || rest.front() != '=')
+            continue;
+        std::string rhs(trim(rest.substr(1)));
+        // hex lists may continue on the next lines after a trailing backslash
+        if (startsWithNoCase(rhs, "hex")) {
+            while (!rhs.empty() && rhs.back() == '\\' && i + 1 < lines.size()) {
+                rhs.pop_back();
+                rhs += trim(lines[++i]);
+            }
+        }
+        if (parseValueData(rhs, value))
+            current->Values.push_back(std::move(value));
+    }
+    return doc;
+}
+
+std::string TRegDocument::format() const {
+    std::string out = "REGEDIT4\n";
+    for (const TRegKey &key : m_keys) {
+        out += "\n[" + key.Path + "]\n";
+        for (const TRegValue &v : key.Values) {
+            out += v.Name.empty() ? std::string("@") : quoted(v.Name);
+            out += '=';
+            switch (v.kind) {
+            case TRegValue::Kind::Text:
+                if (needsHexText(v.Data))
+                    out += "hex(1):" + hexBytes(v.Data + std::string(1, '\0'));
+                else
+                    out += quoted(v.Data);
+                break;
+            case TRegValue::Kind::Binary:
+                out += "hex:" + hexBytes(v.Data);
+                break;
+            case TRegValue::Kind::Other:
+                out += v.Data;
+                break;
+            }
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+TRegKey *TRegDocument::findKey(std::string_view path) {
+    std::string wanted = NormalizeKeyPath(path);
+    for (TRegKey &key : m_keys)
+        if (SameRegName(key.Path, wanted))
+            return &key;
+    return nullptr;
+}
+
+const TRegKey *TRegDocument::findKey(std::string_view path) const {
+    return const_cast<TRegDocument *>(this)->findKey(path);
+}
+
+TRegKey &TRegDocument::ensureKey(std::string_view path) {
+    if (TRegKey *key = findKey(path))
+        return *key;
+    m_keys.push_back(TRegKey{NormalizeKeyPath(path), {}});
+    return m_keys.back();
+}
+
+bool TRegDocument::keyExists(std::string_view path) const {
+    std::string wanted = NormalizeKeyPath(path);
+    return std::any_of(m_keys.begin(), m_keys.end(),
+                       [&](const TRegKey &key) { return isAtOrBelow(key.Path, wanted); });
+}
+
+const TRegValue *TRegDocument::findValue(std::string_view keyPath, std::string_view name) const {
+    const TRegKey *key = findKey(keyPath);
+    if (key == nullptr)
+        return nullptr;
+    for (const TRegValue &v : key->Values)
+        if (SameRegName(v.Name, name))
+            return &v;
+    return nullptr;
+}
+
+void TRegDocument::setValue(std::string_view keyPath, TRegValue value) {
+    TRegKey &key = ensureKey(keyPath);
+    for (TRegValue &v : key.Values) {
+        if (SameRegName(v.Name, value.Name)) {
+            v.kind = value.kind;
+            v.Data = std::move(value.Data);
+            return;
+        }
+    }
+    key.Values.push_back(std::move(value));
+}
+
+void TRegDocument::createKey(std::string_view path) {
+    ensureKey(path);
+}
+
+bool TRegDocument::deleteKey(std::string_view path) {
+    std::string wanted = NormalizeKeyPath(path);
+    auto end = std::remove_if(m_keys.begin(), m_keys.end(),
+                              [&](const TRegKey &key) { return isAtOrBelow(key.Path, wanted); });
+    bool any = end != m_keys.end();
+    m_keys.erase(end, m_keys.end());
+    return any;
+}
+
+bool TRegDocument::deleteValue(std::string_view keyPath, std::string_view name) {
+    TRegKey *key = findKey(keyPath);
+    if (key == nullptr)
+        return false;
+    auto it = std::find_if(key->Values.begin(), key->Values.end(),
+                           [&](const TRegValue &v) { return SameRegName(v.Name, name); });
+    if (it == key->Values.end())
+        return false;
+    key->Values.erase(it);
+    return true;
+}

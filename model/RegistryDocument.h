@@ -1,0 +1,52 @@
+// The settings store's text file in memory: REGEDIT4-like keys in brackets with "Name"="text"
+// and "Name"=hex:.. lines; key and value names match without regard to case and keep their case.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TRegValue {
+    enum class Kind { Text, Binary, Other };
+    std::string Name; // empty: the key's default value, written @=
+    Kind kind = Kind::Text;
+    // Text: the text itself (UTF-8); Binary: the bytes; Other: a value form this program does not
+    // use (dword:, hex(2):...), kept as found so a rewrite never drops it.
+    std::string Data;
+};
+
+struct TRegKey {
+    std::string Path; // normalised: "HKEY_CURRENT_USER\Software\Brumacast\Config"
+    std::vector<TRegValue> Values;
+};
+
+class TRegDocument {
+public:
+    // Tolerant: blank lines, comments (;) and lines it cannot read are skipped.
+    static TRegDocument parse(std::string_view text);
+    std::string format() const;
+
+    // True when the key, or a key below it, is in the document.
+    bool keyExists(std::string_view path) const;
+    const TRegValue *findValue(std::string_view keyPath, std::string_view name) const;
+    // Creates the key when missing; a value of the same name (any case) keeps its name's case.
+    void setValue(std::string_view keyPath, TRegValue value);
+    void createKey(std::string_view path);
+    // Deletes the key and every key below it; false when there was none.
+    bool deleteKey(std::string_view path);
+    bool deleteValue(std::string_view keyPath, std::string_view name);
+
+    const std::vector<TRegKey> &keys() const { return m_keys; }
+
+private:
+    TRegKey *findKey(std::string_view path);
+    const TRegKey *findKey(std::string_view path) const;
+    TRegKey &ensureKey(std::string_view path);
+
+    std::vector<TRegKey> m_keys;
+};
+
+// "\Software\\Brumacast\Config\" -> "Software\Brumacast\Config": empty components dropped.
+std::string NormalizeKeyPath(std::string_view path);
+// ASCII case-insensitive equality, as registry names compare.
+bool SameRegName(std::string_view a, std::string_view b);

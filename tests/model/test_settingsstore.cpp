@@ -1,0 +1,404 @@
+#include "model/AtomicFile.h"
+#include "model/Folders.h"
+#include "model/Log.h"
+#include "model/RegistryKeys.h"
+#include "model/SettingsStore.h"
+#include "tests/support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A store on a file of its own in a fresh folder.
+struct StoreFile {
+    std::string folder = MakeTestFolder("store");
+    std::string name = folder + "/Brumacast.reg";
+    TDatabaseRegistry open() const { return TDatabaseRegistry(TRegStoreLocation{name}); }
+    std::string text() const {
+        auto bytes = ReadWholeFile(name);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    // The stored text of a value, as a person or another tool sees it.
+    std::string stored(const std::string &section, const std::string &value) const {
+        const TRegDocument doc = TRegDocument::parse(text());
+        const TRegValue *v =
+            doc.findValue("HKEY_CURRENT_USER\\Software\\Brumacast" + section, value);
+        return v == nullptr ? "<missing>" : v->Data;
+    }
+};
+
+class FrenchLocale {
+public:
+    FrenchLocale() { std::setlocale(LC_ALL, "fr_FR.UTF-8"); }
+    ~FrenchLocale() { std::setlocale(LC_ALL, "C"); }
+};
+
+} // namespace
+
+TEST(SettingsStore, ValueTextsAreLocaleFreeAndReadBack) {
+    FrenchLocale french;
+    StoreFile f;
+    auto store = f.open();
+    const TDateTime april5 = EncodeDateTime(2010, 4, 5, 12, 0, 0);
+    store.WriteCFGtoRegister("\\Config", 0.0025, "Offset_Photodiode");
+    store.WriteCFGtoRegister("\\Config", std::int32_t{30}, "IntSAVDATAS_Min");
+    store.WriteCFGtoRegister("\\Stats\\", april5, "DateDeb");
+    store.WriteCFGtoRegister("\\Config", 0.00001, "Tiny");
+    store.WriteCFGtoRegister("\\Config", 2.5e20, "Huge");
+    store.WriteCFGtoRegister("\\Config", -0.0000123456789012345678, "SmallDigits");
+    store.WriteCFGtoRegister("\\Config", -20.0, "Negative");
+    store.WriteCFGtoRegister("\\Config", true, "BlueTooth");
+    store.WriteCFGtoRegister("\\Config", false, "DisplayMag");
+    store.WriteCFGtoRegister("\\Webpublish", std::string("a \"quoted\" name"), "Login");
+    store.WriteCFGtoRegister("\\Config", TRegVariant::integer(varShortInt, -5), "Signed8");
+
+    struct Case {
+        const char *section, *name, *text;
+    } cases[] = {
+        {"\\Config", "Offset_Photodiode", "0.0025"},
+        {"\\Config", "IntSAVDATAS_Min", "30"},
+        {"\\Stats", "DateDeb", "40273.5"},
+        {"\\Config", "Tiny", "1E-5"},
+        {"\\Config", "Huge", "2.5E20"},
+        {"\\Config", "SmallDigits", "-1.23456789012346E-5"},
+        {"\\Config", "Negative", "-20"},
+        {"\\Config", "BlueTooth", "Yes"},
+        {"\\Config", "DisplayMag", "No"},
+        {"\\Webpublish", "Login", "\"a \"quoted\" name\""},
+        {"\\Config", "Signed8", "-5"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(f.stored(c.section, c.name), c.text) << c.name;
+
+    double offset = 0, date = 0;
+    std::string login;
+    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Config", offset, "Offset_Photodiode", varDouble));
+    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Stats\\", date, "DateDeb", varDouble));
+    EXPECT_TRUE(store.read(RegSetting::Login, login));
+    EXPECT_DOUBLE_EQ(offset, 0.0025);
+    EXPECT_DOUBLE_EQ(date, april5);
+    EXPECT_EQ(login, "a \"quoted\" name");
+}
+
+TEST(SettingsStore, ReadRulesKeepTheDefaultOnEveryFailure) {
+    StoreFile f;
+    auto store = f.open();
+    auto raw = [&](const char *name, const std::string &text) {
+        ASSERT_TRUE(store.WriteText("\\Config", name, text));
+    };
+    raw("LowerYes", "yes");
+    raw("Yes", "Yes");
+    raw("Two", "ab");
+    raw("One", "a");
+    raw("Quoted", "\"abc\"");
+    raw("Half", "12.5");
+    raw("PortCom", "65537");
+    raw("VerboseLevel", "7");
+    raw("NbMonthtoLoad", "13");
+    raw("Negative", "-1");
+    raw("Long", "\"" + std::string(300, 'x') + "\"");
+    raw("UnderSampleDataFactor", "0");
+
+    bool lowerYes = true, yes = false, missing = true;
+    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Config", lowerYes, "LowerYes", varBoolean));
+    EXPECT_FALSE(lowerYes);
+    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Config", yes, "yes", varBoolean));
+    EXPECT_TRUE(yes);
+    EXPECT_FALSE(store.ReadValueRegisterDFset("\\Config", missing, "NoSuchValue", varBoolean));
+    EXPECT_TRUE(missing);
+
+    std::string two = "d", one = "d", quoted = "d";
+    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Config", two, "Two", varString));
+    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Config", one, "One", varString));
+    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Config", quoted, "Quoted", varString));
+    EXPECT_EQ(two, "");
+    EXPECT_EQ(one, "");
+    EXPECT_EQ(quoted, "abc");
+
+    // Failures: the variable keeps its default and the message says why.
+    struct Failure {
+        const char *name;
+        std::function<bool(std::int64_t &)> read;
+        std::int64_t defaultValue;
+        const char *message;
+    } failures[] = {
+        {"integer text 12.5",
+         [&](std::int64_t &out) {
+             std::int32_t v = static_cast<std::int32_t>(out);
+             bool ok = store.ReadValueRegisterDFset("\\Config", v, "Half", varInteger);
+             out = v;
+             return ok;
+         },
+         4,
+         "Registry Read Error : -> \\Software\\Brumacast\\Config:Half : Failed to read., "
+         "Default value used..."},
+        {"port beyond 16 bits",
+         [&](std::int64_t &out) {
+             Word v = static_cast<Word>(out);
+             bool ok = store.read(RegSetting::PortCom, v);
+             out = v;
+             return ok;
+         },
+         1, "PortCom : value out of range."},
+        {"log level beyond the enumeration",
+         [&](std::int64_t &out) {
+             TlogVerbose v = static_cast<TlogVerbose>(out);
+             bool ok = store.read(RegSetting::VerboseLevel, v);
+             out = v;
+             return ok;
+         },
+         LogExpert, "VerboseLevel : value out of range."},
+        {"thirteen months",
+         [&](std::int64_t &out) {
+             Word v = static_cast<Word>(out);
+             bool ok = store.read(RegSetting::NbMonthtoLoad, v);
+             out = v;
+             return ok;
+         },
+         1, "NbMonthtoLoad : value out of range."},
+        {"under-sampling of 0",
+         [&](std::int64_t &out) {
+             Word v = static_cast<Word>(out);
+             bool ok = store.read(RegSetting::UnderSampleDataFactor, v);
+             out = v;
+             return ok;
+         },
+         3, "UnderSampleDataFactor : value out of range."},
+        {"negative unsigned 32-bit",
+         [&](std::int64_t &out) {
+             Cardinal v = static_cast<Cardinal>(out);
+             bool ok = store.ReadValueRegisterDFset("\\Config", v, "Negative", varLongWord);
+             out = v;
+             return ok;
+         },
+         60, "Negative : value out of range."},
+        {"missing value",
+         [&](std::int64_t &out) {
+             Word v = static_cast<Word>(out);
+             bool ok = store.ReadValueRegisterDFset("\\Config", v, "Absent", varWord);
+             out = v;
+             return ok;
+         },
+         1,
+         "Registry Read Error : -> \\Software\\Brumacast\\Config:Absent : value does not "
+         "exists., Default value used..."},
+        {"missing section",
+         [&](std::int64_t &out) {
+             Word v = static_cast<Word>(out);
+             bool ok = store.ReadValueRegisterDFset("\\Nowhere", v, "PortCom", varWord);
+             out = v;
+             return ok;
+         },
+         1, "Registry Read Error : Key \\Software\\Brumacast\\Nowhere not found!"},
+        {"default that is no integer",
+         [&](std::int64_t &out) {
+             double v = 2.5;
+             bool ok = store.ReadValueRegisterDFset("\\Config", v, "PortCom", varInteger);
+             out = v == 2.5 ? out : -999;
+             return ok;
+         },
+         7, "PortCom : Default value has wrong type."},
+        {"currency code",
+         [&](std::int64_t &out) {
+             std::int64_t v = out;
+             bool ok = store.ReadValueRegisterDFset("\\Config", v, "PortCom", varCurrency);
+             out = v;
+             return ok;
+         },
+         9, "PortCom : Data type not supported !"},
+        {"signed 8-bit code is write-only",
+         [&](std::int64_t &out) {
+             std::int8_t v = static_cast<std::int8_t>(out);
+             bool ok = store.ReadValueRegisterDFset("\\Config", v, "PortCom", varShortInt);
+             out = v;
+             return ok;
+         },
+         5, "Read register for \\ConfigPortCom has failed !"},
+    };
+    for (const Failure &c : failures) {
+        store.ErrorMessage.clear();
+        std::int64_t value = c.defaultValue;
+        EXPECT_FALSE(c.read(value)) << c.name;
+        EXPECT_EQ(value, c.defaultValue) << c.name;
+        EXPECT_NE(store.ErrorMessage.find(c.message), std::string::npos)
+            << c.name << ": " << store.ErrorMessage;
+    }
+
+    std::string shortString = "default";
+    EXPECT_FALSE(store.ReadValueRegisterDFset("\\Config", shortString, "Long", varShortString));
+    EXPECT_EQ(shortString, "default");
+    EXPECT_EQ(store.ErrorMessage, "Read register for \\ConfigLong String too long !");
+
+    Word months = 1;
+    ASSERT_TRUE(store.WriteText("\\Config", "NbMonthtoLoad", "12"));
+    EXPECT_TRUE(store.read(RegSetting::NbMonthtoLoad, months));
+    EXPECT_EQ(months, 12);
+}
+
+TEST(SettingsStore, TwoStoresShareOneFileWithoutLosingValues) {
+    StoreFile f;
+    auto first = f.open();
+    auto second = f.open();
+    first.write(RegSetting::PortCom, Word{3});
+    first.write(RegSetting::VerboseLevel, LogExpert);
+    first.write(RegSetting::DateFin, 45000.25);
+    first.WriteCFGtoRegister("\\Stats", TRegVariant::date(45001.5), "Binary");
+
+    Word port = 1;
+    TlogVerbose level = LogBasic;
+    double dateFin = 0, binary = 0;
+    EXPECT_TRUE(second.read(RegSetting::PortCom, port));
+    EXPECT_TRUE(second.read(RegSetting::VerboseLevel, level));
+    EXPECT_TRUE(second.read(RegSetting::DateFin, dateFin));
+    EXPECT_TRUE(second.ReadValueRegisterDFset("\\Stats\\", binary, "Binary", varDate));
+    EXPECT_EQ(port, 3);
+    EXPECT_EQ(level, LogExpert);
+    EXPECT_EQ(dateFin, 45000.25);
+    EXPECT_EQ(binary, 45001.5);
+
+    // Each writes after the other's last write: neither value is lost, names keep their case.
+    second.WriteCFGtoRegister("\\config", std::int32_t{1036}, "CURRENTLANG");
+    first.write(RegSetting::SeuilCloudy, std::int32_t{-18});
+    first.write(RegSetting::CurrentLang, std::int32_t{1033});
+    std::int32_t lang = 0, cloudy = 0;
+    EXPECT_TRUE(second.read(RegSetting::CurrentLang, lang));
+    EXPECT_TRUE(second.read(RegSetting::SeuilCloudy, cloudy));
+    EXPECT_EQ(lang, 1033);
+    EXPECT_EQ(cloudy, -18);
+
+    const std::string text = f.text();
+    EXPECT_EQ(text.rfind("REGEDIT4\n", 0), 0u);
+    EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Brumacast\\Config]\n"), std::string::npos);
+    EXPECT_NE(text.find("\"CURRENTLANG\"=\"1033\"\n"), std::string::npos);
+    EXPECT_NE(text.find("\"VerboseLevel\"=\"1\"\n"), std::string::npos);
+    EXPECT_NE(text.find("\"Binary\"=hex:00,00,00,00,30,f9,e5,40\n"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(f.name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(SettingsStore, ConcurrentProcessesKeepEveryValue) {
+    StoreFile f;
+    constexpr int kProcesses = 4, kValues = 15;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            auto store = f.open();
+            for (int i = 0; i < kValues; ++i)
+                store.WriteCFGtoRegister("\\Config", std::int32_t{p * 100 + i},
+                                         "P" + std::to_string(p) + "V" + std::to_string(i));
+            ::_exit(store.LastWriteError().empty() ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto store = f.open();
+    for (int p = 0; p < kProcesses; ++p) {
+        for (int i = 0; i < kValues; ++i) {
+            std::int32_t v = -1;
+            EXPECT_TRUE(store.ReadValueRegisterDFset(
+                "\\Config", v, "P" + std::to_string(p) + "V" + std::to_string(i), varInteger));
+            EXPECT_EQ(v, p * 100 + i);
+        }
+    }
+}
+
+TEST(SettingsStore, FailedWriteIsLoggedAndLeavesTheFileWhole) {
+    StoreFile f;
+    LogPath = MakeTestFolder("store-log") + "/";
+    auto store = f.open();
+    store.write(RegSetting::PortCom, Word{4});
+    const std::string before = f.text();
+    // A folder where the temporary file should go makes the write fail, even for root.
+    ASSERT_EQ(::mkdir((f.name + ".tmp").c_str(), 0700), 0);
+    store.write(RegSetting::PortCom, Word{5});
+    EXPECT_FALSE(store.LastWriteError().empty());
+    EXPECT_EQ(f.text(), before);
+    auto logBytes = ReadWholeFile(LogPath + LogFileName());
+    std::string log(logBytes.begin(), logBytes.end());
+    EXPECT_NE(log.find("Settings store: " + f.name + " not written"), std::string::npos) << log;
+    ::rmdir((f.name + ".tmp").c_str());
+}
+
+TEST(SettingsStore, HandEditedFileIsReadAndItsOtherLinesSurviveARewrite) {
+    StoreFile f;
+    WriteFileAtomically(f.name, std::string("Windows Registry Editor Version 5.00\r\n"
+                                            "; edited by hand\r\n"
+                                            "[HKEY_CURRENT_USER\\Software\\Brumacast\\Config]\r\n"
+                                            "\"portcom\"=\"7\"\r\n"
+                                            "\"Flags\"=dword:0000000a\r\n"
+                                            "\"Path\"=\"\\\"C:\\\\data\\\"\"\r\n"
+                                            "\"Blob\"=hex:01,02,\\\r\n"
+                                            "  03\r\n"));
+    auto store = f.open();
+    Word port = 1;
+    std::string path;
+    EXPECT_TRUE(store.read(RegSetting::PortCom, port));
+    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Config", path, "Path", varString));
+    EXPECT_EQ(port, 7);
+    EXPECT_EQ(path, "C:\\data");
+    store.write(RegSetting::PortCom, Word{8});
+    store.WriteCFGtoRegister("\\Config", std::string("two\nlines"), "Note");
+    const std::string text = f.text();
+    EXPECT_NE(text.find("\"portcom\"=\"8\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Flags\"=dword:0000000a"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Blob\"=hex:01,02,03"), std::string::npos) << text;
+    std::string note;
+    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Config", note, "Note", varString));
+    EXPECT_EQ(note, "two\nlines");
+}
+
+TEST(SettingsStore, KeysAndPlainTextValuesForAClassRegistry) {
+    StoreFile f;
+    TDatabaseRegistry classes(TRegStoreLocation{f.name, "HKEY_CLASSES_ROOT", "", 0644});
+    const std::string clsid = "CLSID\\{782C0A2F-CC19-45DD-AB47-3E71E8C55A4D}";
+    ASSERT_TRUE(classes.WriteText(clsid, "", "VavuvArezov"));
+    ASSERT_TRUE(classes.WriteText(clsid + "\\LocalServer32", "", "/opt/brumacast/Brumacast"));
+    std::string text;
+    EXPECT_TRUE(classes.ReadText(clsid, "", text));
+    EXPECT_EQ(text, "VavuvArezov");
+    EXPECT_TRUE(classes.KeyExists("clsid"));
+    EXPECT_NE(f.text().find("[HKEY_CLASSES_ROOT\\" + clsid + "\\LocalServer32]\n@=\"/opt/"),
+              std::string::npos);
+    ASSERT_TRUE(classes.DeleteKeyTree(clsid));
+    EXPECT_FALSE(classes.KeyExists(clsid + "\\LocalServer32"));
+    struct stat st {};
+    ASSERT_EQ(::stat(f.name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST(SettingsStore, BatchWritesOnceAndTheGlobalUsesThePerUserFile) {
+    StoreFile f;
+    auto store = f.open();
+    {
+        TDatabaseRegistry::Batch batch(store);
+        store.write(RegSetting::SeuilWindy, std::int32_t{6});
+        store.write(RegSetting::SeuilVeryWindy, std::int32_t{16});
+        std::int32_t windy = 0;
+        EXPECT_TRUE(store.read(RegSetting::SeuilWindy, windy)); // pending writes are seen
+        EXPECT_EQ(windy, 6);
+        EXPECT_FALSE(FileExists(f.name));
+    }
+    EXPECT_EQ(f.stored("\\Config", "SeuilVeryWindy"), "16");
+
+    EXPECT_EQ(DatabaseRegistry.FileName(),
+              std::string(std::getenv("XDG_CONFIG_HOME")) + "/Brumacast/Brumacast.reg");
+    DatabaseRegistry.write(RegSetting::Hostname, std::string("ftp.example.org"));
+    std::string host;
+    EXPECT_TRUE(DatabaseRegistry.read(RegSetting::Hostname, host));
+    EXPECT_EQ(host, "ftp.example.org");
+    struct stat st {};
+    ASSERT_EQ(::stat((std::string(std::getenv("XDG_CONFIG_HOME")) + "/Brumacast").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
