@@ -2,7 +2,7 @@
 
 #include "model/DateTime.h"
 #include "model/Log.h"
-#include "observatory/AtomicFile.h"
+#include "observatory/ReplaceFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -54,11 +54,6 @@ void checkServer(const std::string &serverPath) {
     if (::stat(serverPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         ::access(serverPath.c_str(), X_OK) != 0)
         throw EOleRegistrationError(serverPath + " : program not found or not executable");
-}
-
-ClassesRootFile openRoot(const RegistrationTarget &target) {
-    makeFolders(folderOf(target.classesRootFile));
-    return ClassesRootFile(target.classesRootFile);
 }
 
 void registerTypeLibrary(ClassesRootFile &root, const std::string &programPath) {
@@ -222,15 +217,18 @@ std::vector<std::string> RegisterAutomationClasses(const RegistrationTarget &tar
         try {
             // A missing monitor would register classes that nothing can serve.
             checkServer(serverPath);
-            ClassesRootFile root = openRoot(target);
+            ClassesRootFile root(target.classesRootFile);
             TAutoObjectFactoryEnhanced factory(root, step.cls, serverPath);
-            factory.UpdateRegistry(true, serverPath);
-            if (step.alias)
-                factory.TweakRegistry(kClarityAliasProgId, step.cls.classGuid);
-            factory.DCOM_Update(step.description, step.cls.classGuid);
-            if (step.fixDcom)
-                factory.FixDCOM(step.cls.classGuid);
-            factory.FixEXENAME(step.cls.classGuid, serverPath);
+            // One update per class: its entries are all written or none.
+            root.update([&] {
+                factory.UpdateRegistry(true, serverPath);
+                if (step.alias)
+                    factory.TweakRegistry(kClarityAliasProgId, step.cls.classGuid);
+                factory.DCOM_Update(step.description, step.cls.classGuid);
+                if (step.fixDcom)
+                    factory.FixDCOM(step.cls.classGuid);
+                factory.FixEXENAME(step.cls.classGuid, serverPath);
+            });
             WriteActivationFile(target.serviceFolder, step.cls.progId, serverPath);
             if (step.alias)
                 WriteActivationFile(target.serviceFolder, kClarityAliasProgId, serverPath);
@@ -242,12 +240,14 @@ std::vector<std::string> RegisterAutomationClasses(const RegistrationTarget &tar
 }
 
 void RegisterServer(const RegistrationTarget &target, const std::string &monitorPath) {
-    ClassesRootFile root = openRoot(target);
-    registerTypeLibrary(root, monitorPath);
-    for (const auto &cls : ClarityIILibrary().classes) {
-        TAutoObjectFactoryEnhanced(root, cls, "None").UpdateRegistry(true, monitorPath);
+    ClassesRootFile root(target.classesRootFile);
+    root.update([&] {
+        registerTypeLibrary(root, monitorPath);
+        for (const auto &cls : ClarityIILibrary().classes)
+            TAutoObjectFactoryEnhanced(root, cls, "None").UpdateRegistry(true, monitorPath);
+    });
+    for (const auto &cls : ClarityIILibrary().classes)
         WriteActivationFile(target.serviceFolder, cls.progId, monitorPath);
-    }
 }
 
 void UnregisterServer(const RegistrationTarget &target) {
@@ -255,11 +255,13 @@ void UnregisterServer(const RegistrationTarget &target) {
         RemoveActivationFile(target.serviceFolder, cls.progId);
     try {
         ClassesRootFile root(target.classesRootFile);
-        unregisterTypeLibrary(root);
-        for (const auto &cls : ClarityIILibrary().classes)
-            TAutoObjectFactoryEnhanced(root, cls, "None").UpdateRegistry(false, {});
+        root.update([&] {
+            unregisterTypeLibrary(root);
+            for (const auto &cls : ClarityIILibrary().classes)
+                TAutoObjectFactoryEnhanced(root, cls, "None").UpdateRegistry(false, {});
+        });
     } catch (const EOleRegistrationError &) {
-        // Nothing to remove from a store that cannot be reached.
+        // A store that cannot be written keeps its entries: nothing more to do here.
     }
 }
 

@@ -1,8 +1,9 @@
 // The class registry of the automation classes (keys and string values, as under the Windows
-// classes root), kept in one file.
+// classes root), kept by the settings store in a file of its own.
 #pragma once
 
 #include "model/Errors.h"
+#include "model/SettingsStore.h"
 
 #include <map>
 #include <string>
@@ -21,28 +22,34 @@ struct RegistryNameLess {
 using RegistryValues = std::map<std::string, std::string, RegistryNameLess>; // "" = default
 using RegistryKeys = std::map<std::string, RegistryValues, RegistryNameLess>;
 
-// The file is a REGEDIT4 text: "[HKEY_CLASSES_ROOT\key]" sections, then @="default" and
-// "Name"="value" lines. Every change rewrites it whole through a temporary file (mode 0644).
+// Keys are relative to the root ("CLSID\{...}\LocalServer32"). The file is readable by every
+// user (mode 0644) and is replaced whole at each update.
 class ClassesRootFile {
 public:
-    // Reads the file when it exists; raises EOleRegistrationError when it cannot be read.
-    explicit ClassesRootFile(std::string fileName);
+    explicit ClassesRootFile(const std::string &fileName);
 
-    // Creates the key if needed and sets one value (empty name: the default value). Raises
-    // EOleRegistrationError when the file cannot be written; nothing is changed then.
+    // Creates the key if needed and sets one value (empty name: the default value). Inside
+    // update() the write waits for the end of the update. Raises EOleRegistrationError.
     void createKey(const std::string &key, const std::string &valueName, const std::string &value);
-    // Deletes one key with its values; a key that still has subkeys, or a failure, is left.
+    // Deletes the key with everything below it; a failure is ignored.
     void deleteKey(const std::string &key);
 
-    const RegistryKeys &keys() const { return m_keys; }
+    // Runs `steps` as one update of the file: a reader sees all of their entries or none.
+    // Raises EOleRegistrationError when the file cannot be written.
+    template <typename Steps> void update(Steps steps) {
+        {
+            TDatabaseRegistry::Batch batch(m_store);
+            steps();
+        }
+        if (!m_store.LastWriteError().empty())
+            throw EOleRegistrationError(m_store.LastWriteError());
+    }
+
+    // The keys as the file holds them now.
+    RegistryKeys keys() const;
     const std::string &fileName() const { return m_fileName; }
 
-    static std::string toText(const RegistryKeys &keys);
-    static RegistryKeys fromText(const std::string &text);
-
 private:
-    void save(const RegistryKeys &keys);
-
     std::string m_fileName;
-    RegistryKeys m_keys;
+    TDatabaseRegistry m_store;
 };

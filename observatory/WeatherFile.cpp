@@ -1,6 +1,6 @@
 #include "observatory/WeatherFile.h"
 
-#include "observatory/AtomicFile.h"
+#include "observatory/ReplaceFile.h"
 
 #include "model/Errors.h"
 #include "model/Folders.h"

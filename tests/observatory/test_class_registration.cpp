@@ -173,14 +173,4 @@ TEST(ExecQuoting, PathsReachTheProgramUnchanged) {
     EXPECT_THROW(QuoteExecArgument("/a\nb"), EOleRegistrationError);
 }
 
-TEST(ClassesRootText, RoundTripKeepsQuotesBackslashesAndIgnoresCase) {
-    RegistryKeys keys;
-    keys["CLSID\\{X}\\LocalServer32"][""] = "C:\\odd \"path\"";
-    keys["ClarityII.VavuvArezov"]["ProgName"] = "/opt/é/Brumacast";
-    const RegistryKeys back = ClassesRootFile::fromText(ClassesRootFile::toText(keys));
-    EXPECT_EQ(back, keys);
-    EXPECT_EQ(back.at("clsid\\{x}\\localserver32").at(""), "C:\\odd \"path\"");
-    EXPECT_EQ(back.at("CLARITYII.VAVUVAREZOV").at("progname"), "/opt/é/Brumacast");
-}
-
 } // namespace

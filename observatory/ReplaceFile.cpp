@@ -1,4 +1,4 @@
-#include "observatory/AtomicFile.h"
+#include "observatory/ReplaceFile.h"
 
 #include "model/Errors.h"
 
