@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ using TADouble = std::vector<double>;
 struct TTDataStation {
     std::vector<TcapteursInfos> Points;
     mutable std::mutex Lock;
+    // Monthly files every point of which is in Points (kept by the data files under Lock): a
+    // month not listed is merged with its file when saved, so its other points are never lost.
+    std::set<std::string> WholeMonthFiles;
 };
 
 // A head-side value: what the head last reported, what this system wants it to use, and

@@ -1,0 +1,501 @@
+#include "model/DataFiles.h"
+
+#include "model/AtomicFile.h"
+#include "model/DataRecordCodec.h"
+#include "model/Errors.h"
+#include "model/Folders.h"
+#include "model/Locks.h"
+#include "model/Log.h"
+#include "model/NumberText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+// Months counted from year 0: year * 12 + month - 1, so month arithmetic crosses years.
+using MonthKey = std::int64_t;
+
+constexpr std::size_t kCopyBlock = 65500;
+// Every month of years 1 to 9999: a wider span can only come from a wrong date.
+constexpr Cardinal kMaxMonths = 9999 * 12;
+
+MonthKey keyOf(int year, int month) {
+    return static_cast<MonthKey>(year) * 12 + (month - 1);
+}
+int yearOf(MonthKey key) {
+    return static_cast<int>(key / 12);
+}
+int monthOf(MonthKey key) {
+    return static_cast<int>(key % 12) + 1;
+}
+
+// False for a date no month can hold (not finite, or outside years 1 to 9999).
+bool monthKeyOf(TDateTime date, MonthKey &key) {
+    if (!std::isfinite(date) || date < -693593.0 || date >= 2958466.0)
+        return false;
+    DateParts d = DecodeDate(date);
+    key = keyOf(d.year, d.month);
+    return true;
+}
+
+MonthKey monthKeyOrRaise(TDateTime date) {
+    MonthKey key = 0;
+    if (!monthKeyOf(date, key))
+        throw ERangeError("Invalid date-time value");
+    return key;
+}
+
+std::string fileNameOf(const std::string &Dir, MonthKey key) {
+    return DataFileName(Dir, yearOf(key), monthOf(key));
+}
+
+// The 74-byte image orders and compares points exactly, NaN fields included.
+using Image = std::array<std::uint8_t, kDataRecordSize>;
+Image imageOf(const TcapteursInfos &p) {
+    Image image{};
+    EncodeDataRecord(p, DataRecordBytes(image.data(), image.size()));
+    return image;
+}
+
+// A time to sort by: a point without a usable date goes last.
+double sortTime(const TcapteursInfos &p) {
+    return std::isnan(p.DateSysteme) ? std::numeric_limits<double>::infinity() : p.DateSysteme;
+}
+
+struct Keyed {
+    double time;
+    Image image;
+    const TcapteursInfos *point;
+};
+
+std::vector<Keyed> keyed(const std::vector<TcapteursInfos> &points) {
+    std::vector<Keyed> out;
+    out.reserve(points.size());
+    for (const TcapteursInfos &p : points)
+        out.push_back(Keyed{sortTime(p), imageOf(p), &p});
+    std::sort(out.begin(), out.end(), [](const Keyed &a, const Keyed &b) {
+        return a.time != b.time ? a.time < b.time : a.image < b.image;
+    });
+    return out;
+}
+
+struct Merged {
+    std::vector<TcapteursInfos> points; // in time order, exact duplicates dropped
+    bool fileWithinMemory = true;       // every point of the file is also in memory
+    bool memoryWithinFile = true;       // the file already holds every point of memory
+};
+
+Merged merge(const std::vector<TcapteursInfos> &file, const std::vector<TcapteursInfos> &memory) {
+    const std::vector<Keyed> a = keyed(file), b = keyed(memory);
+    auto less = [](const Keyed &x, const Keyed &y) {
+        return x.time != y.time ? x.time < y.time : x.image < y.image;
+    };
+    Merged m;
+    m.points.reserve(a.size() + b.size());
+    const Image *last = nullptr;
+    std::size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        const bool fromFile = j == b.size() || (i < a.size() && !less(b[j], a[i]));
+        const bool fromMemory = i == a.size() || (j < b.size() && !less(a[i], b[j]));
+        const Keyed &next = fromFile ? a[i] : b[j];
+        i += fromFile;
+        j += fromMemory;
+        if (last != nullptr && *last == next.image)
+            continue; // an exact duplicate of the point just taken
+        last = &next.image;
+        m.points.push_back(*next.point);
+        if (!fromMemory)
+            m.fileWithinMemory = false;
+        if (!fromFile)
+            m.memoryWithinFile = false;
+    }
+    return m;
+}
+
+void logDamage(const std::string &name, std::size_t size, const DecodedDataFile &d) {
+    LogMessage(Format("%s is damaged: %u points declared, %d bytes, %d whole points read", name,
+                      d.DeclaredCount, static_cast<long long>(size),
+                      static_cast<long long>(d.Points.size())));
+}
+
+std::string formatError(const std::string &name) {
+    return name + " n'a pas le bon format !";
+}
+
+// Writes one month: ".back" copy of the previous content, then an atomic replacement.
+void writeMonthFile(const std::string &name, const std::vector<TcapteursInfos> &points) {
+    if (FileExists(name))
+        CopyFileBlock(name, name + ".back"); // a failed copy leaves the file itself untouched
+    LogMessage("Saving -> " + name);
+    WriteFileAtomically(name, EncodeDataFile(points));
+    LogMessage(Format("Saved -> %s %d points", name, static_cast<long long>(points.size())));
+}
+
+// A file that cannot be decoded is never overwritten: it is kept beside under a new name.
+void setAside(const std::string &name) {
+    std::string aside = name + ".damaged";
+    for (int n = 1; FileExists(aside); ++n)
+        aside = name + ".damaged" + std::to_string(n);
+    if (::rename(name.c_str(), aside.c_str()) != 0)
+        throw EInOutError("Cannot rename " + name + " : " + std::strerror(errno), errno);
+    LogMessage(formatError(name) + " -> kept as " + aside);
+}
+
+// Parses Dir + "YYYY_MM.bin" back into its month.
+bool monthOfFileName(const std::string &Dir, const std::string &name, MonthKey &key) {
+    const std::string prefix = DataFileName(Dir, 1, 1);
+    const std::string dir = prefix.substr(0, prefix.size() - std::string("1_01.bin").size());
+    if (name.compare(0, dir.size(), dir) != 0)
+        return false;
+    std::string base = name.substr(dir.size());
+    int year = 0, month = 0;
+    std::size_t sep = base.find('_');
+    if (sep == std::string::npos || base.size() != sep + 7 || base.compare(sep + 3, 4, ".bin"))
+        return false;
+    std::int64_t y = 0, m = 0;
+    if (!TryStrToInt64(base.substr(0, sep), y) || !TryStrToInt64(base.substr(sep + 1, 2), m))
+        return false;
+    year = static_cast<int>(y);
+    month = static_cast<int>(m);
+    if (month < 1 || month > 12 || DataFileName(Dir, year, month) != name)
+        return false;
+    key = keyOf(year, month);
+    return true;
+}
+
+void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, MonthKey newest) {
+    PumpingLock filesLock(CS_DataFiles);
+    if (NbMonths == 0)
+        return;
+    const MonthKey oldest = newest - static_cast<MonthKey>(std::min(NbMonths, kMaxMonths)) + 1;
+
+    // Take the points of the months to write as they are now; later appends go next time.
+    std::map<MonthKey, std::vector<TcapteursInfos>, std::greater<>> months;
+    std::set<std::string> whole;
+    {
+        std::lock_guard dataLock(Data.Lock);
+        if (Data.Points.empty())
+            return; // e.g. after the history was emptied at shutdown: never wipe the files
+        MonthKey cached = -1;
+        TDateTime cachedFrom = 1, cachedTo = 0; // [from, to) of the month last seen
+        for (const TcapteursInfos &p : Data.Points) {
+            MonthKey key = 0;
+            if (p.DateSysteme >= cachedFrom && p.DateSysteme < cachedTo) {
+                key = cached;
+            } else {
+                if (!monthKeyOf(p.DateSysteme, key))
+                    continue;
+                cached = key;
+                // Inner bounds, clear of the millisecond rounding at midnight.
+                cachedFrom = EncodeDate(yearOf(key), monthOf(key), 1) + 0.001;
+                cachedTo =
+                    EncodeDate(yearOf(key), monthOf(key), DaysInMonth(yearOf(key), monthOf(key))) +
+                    1 - 0.001;
+            }
+            if (key >= oldest && key <= newest)
+                months[key].push_back(p);
+        }
+        whole = Data.WholeMonthFiles;
+    }
+    for (const std::string &name : whole) {
+        MonthKey key = 0;
+        if (monthOfFileName(Dir, name, key) && key >= oldest && key <= newest)
+            months[key]; // a month held whole is written even when memory has none of it left
+    }
+
+    ForceDirectories(Dir);
+    for (auto &[key, points] : months) {
+        const std::string name = fileNameOf(Dir, key);
+        const bool exists = FileExists(name);
+        if (whole.count(name) != 0) {
+            if (points.empty() && !exists)
+                continue;
+            writeMonthFile(name, points);
+            continue;
+        }
+        if (points.empty())
+            continue;
+        bool becomesWhole = true;
+        if (exists) {
+            std::vector<TcapteursInfos> onDisk;
+            bool readable = true;
+            try {
+                onDisk = ReadDataFile(name);
+            } catch (const EInOutError &) {
+                throw; // unreadable for now: write nothing rather than lose what it holds
+            } catch (const Exception &) {
+                readable = false;
+            }
+            if (!readable) {
+                setAside(name);
+                writeMonthFile(name, points);
+            } else {
+                Merged merged = merge(onDisk, points);
+                LogMessage(Format("Merging -> %s %d points on file, %d in memory", name,
+                                  static_cast<long long>(onDisk.size()),
+                                  static_cast<long long>(points.size())));
+                if (!merged.memoryWithinFile)
+                    writeMonthFile(name, merged.points);
+                becomesWhole = merged.fileWithinMemory;
+            }
+        } else {
+            writeMonthFile(name, points);
+        }
+        if (becomesWhole) {
+            std::lock_guard dataLock(Data.Lock);
+            Data.WholeMonthFiles.insert(name);
+        }
+    }
+}
+
+bool deleteAndLog(const std::string &name) {
+    bool ok = ::unlink(name.c_str()) == 0;
+    LogMessage(name + (ok ? " -> deleted !" : " -> delete FAILED !"));
+    return ok;
+}
+
+void convertDataBin(const std::string &Dir, TTDataStation &Data) {
+    const std::string name = AppPath + "Data.bin";
+    const std::vector<TcapteursInfos> points = ReadDataFile(name);
+    {
+        std::lock_guard dataLock(Data.Lock);
+        Data.Points = points;
+        Data.WholeMonthFiles.clear();
+    }
+    const Cardinal discarded = CheckChronology(Data);
+    TDateTime first = 0, last = 0;
+    bool any = false;
+    {
+        std::lock_guard dataLock(Data.Lock);
+        if (!Data.Points.empty()) {
+            any = true;
+            first = Data.Points.front().DateSysteme;
+            last = Data.Points.back().DateSysteme;
+        }
+    }
+    // Every converted point reaches its monthly file before "Data.bin" goes.
+    if (any)
+        SaveDataFiles(Dir, MonthsSpanned(FirstDate{first}, LastDate{last}), Data, LastDate{last});
+    if (discarded == 0) {
+        deleteAndLog(name);
+        deleteAndLog(name + ".back");
+        return;
+    }
+    // The discarded points live on only in "Data.bin": keep it, out of the way of the next start.
+    const std::string kept = name + ".kept";
+    if (::rename(name.c_str(), kept.c_str()) == 0)
+        LogMessage(Format("%s -> kept as %s (%u points discarded)", name, kept, discarded));
+    else
+        LogMessage(name + " -> rename FAILED : " + std::strerror(errno));
+}
+
+} // namespace
+
+std::string DataFileName(const std::string &Dir, int year, int month) {
+    std::string dir = Dir;
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    return dir + std::to_string(year) + (month < 10 ? "_0" : "_") + std::to_string(month) + ".bin";
+}
+
+Cardinal MonthsSpanned(FirstDate First, LastDate Last) {
+    const MonthKey span = monthKeyOrRaise(Last.Value) - monthKeyOrRaise(First.Value) + 1;
+    if (span < 0)
+        throw ERangeError();
+    return static_cast<Cardinal>(span);
+}
+
+Cardinal EepromRecordCount(Cardinal Address) {
+    return Address / 17;
+}
+
+int CopyFileBlock(const std::string &Source, const std::string &Destination) {
+    int in = ::open(Source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return 1;
+    int out = ::open(Destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        ::close(in);
+        return 1;
+    }
+    std::vector<char> block(kCopyBlock);
+    int result = 0;
+    for (;;) {
+        ssize_t n = ::read(in, block.data(), block.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result = 1;
+            break;
+        }
+        ssize_t done = 0;
+        while (done < n) {
+            ssize_t w = ::write(out, block.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                result = 1;
+                break;
+            }
+            done += w;
+        }
+        if (result != 0 || n < static_cast<ssize_t>(kCopyBlock))
+            break;
+    }
+    if (::close(out) != 0)
+        result = 1;
+    ::close(in);
+    return result;
+}
+
+Cardinal CheckChronology(TTDataStation &Data) {
+    std::lock_guard dataLock(Data.Lock);
+    std::vector<TcapteursInfos> &points = Data.Points;
+    LogMessage(Format("Loaded points : %d", static_cast<long long>(points.size())));
+
+    // Longest run that never goes back in time (not necessarily contiguous): patience sorting
+    // with upper bounds, so equal times extend it.
+    const std::size_t n = points.size();
+    std::vector<std::size_t> tails; // index of the last point of the best run of each length
+    std::vector<std::ptrdiff_t> prev(n, -1);
+    std::vector<bool> usable(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        MonthKey key = 0;
+        usable[i] = monthKeyOf(points[i].DateSysteme, key);
+        if (!usable[i])
+            continue;
+        const double t = points[i].DateSysteme;
+        auto pos = std::upper_bound(tails.begin(), tails.end(), t, [&](double v, std::size_t idx) {
+            return v < points[idx].DateSysteme;
+        });
+        if (pos != tails.begin())
+            prev[i] = static_cast<std::ptrdiff_t>(*(pos - 1));
+        if (pos == tails.end())
+            tails.push_back(i);
+        else
+            *pos = i;
+    }
+    std::vector<bool> keep(n, false);
+    for (std::ptrdiff_t i = tails.empty() ? -1 : static_cast<std::ptrdiff_t>(tails.back()); i >= 0;
+         i = prev[static_cast<std::size_t>(i)])
+        keep[static_cast<std::size_t>(i)] = true;
+
+    Cardinal discarded = 0;
+    std::ptrdiff_t lastKept = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (keep[i]) {
+            lastKept = static_cast<std::ptrdiff_t>(i);
+            continue;
+        }
+        ++discarded;
+        if (!usable[i]) {
+            LogMessage(Format("Point #%d has a problem -> invalid date, point discarded !",
+                              static_cast<long long>(i)));
+            continue;
+        }
+        // Name the pair that goes back in time: this point and the kept one before or after it.
+        TDateTime next = points[i].DateSysteme, before = next;
+        if (lastKept >= 0 && points[static_cast<std::size_t>(lastKept)].DateSysteme > next) {
+            before = points[static_cast<std::size_t>(lastKept)].DateSysteme;
+        } else {
+            std::size_t k = i + 1;
+            while (k < n && !keep[k])
+                ++k;
+            if (k < n)
+                next = points[k].DateSysteme;
+        }
+        LogMessage(Format("Point #%d has a problem -> next=%s < prev=%s , point discarded !",
+                          static_cast<long long>(i), DateTimeToStr(next), DateTimeToStr(before)));
+    }
+    if (discarded > 0) {
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (keep[i])
+                points[out++] = points[i];
+        points.resize(out);
+    }
+    LogMessage(Format("Discarded points : %u", discarded));
+    return discarded;
+}
+
+std::vector<TcapteursInfos> ReadDataFile(const std::string &name) {
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(name);
+    DecodedDataFile decoded = DecodeDataFile(bytes);
+    if (!decoded.SignatureOk)
+        throw Exception(formatError(name));
+    if (!decoded.Intact())
+        logDamage(name, bytes.size(), decoded);
+    return std::move(decoded.Points);
+}
+
+void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data) {
+    saveMonths(Dir, NbMonths, Data, monthKeyOrRaise(Now()));
+}
+
+void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data,
+                   LastDate NewestMonth) {
+    saveMonths(Dir, NbMonths, Data, monthKeyOrRaise(NewestMonth.Value));
+}
+
+void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data) {
+    LoadDataFiles(Dir, NbMonths, Data, Now());
+}
+
+void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, TDateTime Today) {
+    if (FileExists(AppPath + "Data.bin")) {
+        convertDataBin(Dir, Data);
+        return;
+    }
+    const MonthKey current = monthKeyOrRaise(Today);
+    const int months = std::clamp<int>(NbMonths, 1, 12);
+    std::vector<TcapteursInfos> loaded;
+    std::set<std::string> whole;
+    bool anyRead = false;
+    std::string firstError;
+    for (int k = months - 1; k >= 0; --k) {
+        const MonthKey key = current - k;
+        const std::string name = fileNameOf(Dir, key);
+        LogMessage("Attempting to open -> " + name);
+        if (!FileExists(name)) {
+            LogMessage("Does not exists -> " + name);
+            continue;
+        }
+        std::vector<TcapteursInfos> points;
+        try {
+            points = ReadDataFile(name);
+        } catch (const Exception &e) {
+            // The other months still load; the error is raised once they are in.
+            LogMessage(e.Message());
+            if (firstError.empty())
+                firstError = e.Message();
+            continue;
+        }
+        anyRead = true;
+        // Points of another month (older versions could put them there) stay in this file:
+        // the month is then merged when saved rather than rewritten from memory.
+        const bool ownMonthOnly =
+            std::all_of(points.begin(), points.end(), [&](const TcapteursInfos &p) {
+                MonthKey pk = 0;
+                return monthKeyOf(p.DateSysteme, pk) && pk == key;
+            });
+        if (ownMonthOnly)
+            whole.insert(name);
+        else
+            LogMessage(name + " holds points of other months: merged when saved");
+        loaded.insert(loaded.end(), points.begin(), points.end());
+    }
+    if (anyRead) {
+        std::lock_guard dataLock(Data.Lock);
+        Data.Points = std::move(loaded);
+        Data.WholeMonthFiles = std::move(whole);
+    }
+    if (!firstError.empty())
+        throw Exception(firstError);
+}

@@ -1,0 +1,65 @@
+// The history on disk: one binary file per calendar month, rewritten atomically, merged with
+// the file for any month memory does not hold whole, and the one-time conversion of "Data.bin".
+#pragma once
+
+#include "model/DateTime.h"
+#include "model/Records.h"
+
+#include <span>
+#include <string>
+#include <vector>
+
+// Dates passed by role, so the first and the last point cannot be swapped by mistake:
+// MonthsSpanned(FirstDate{first}, LastDate{last}).
+struct FirstDate {
+    explicit FirstDate(TDateTime value)
+        : Value(value) {}
+    TDateTime Value;
+};
+struct LastDate {
+    explicit LastDate(TDateTime value)
+        : Value(value) {}
+    TDateTime Value;
+};
+
+// Dir + "2024_03.bin" (Dir gets its "/" when it has none).
+std::string DataFileName(const std::string &Dir, int year, int month);
+
+// (year of Last - year of First) x 12 + month of Last - month of First + 1: 1 for two dates of
+// one month, 0 when Last lies in the month before First; below that an ERangeError.
+Cardinal MonthsSpanned(FirstDate First, LastDate Last);
+
+// Records of 17 bytes below the head's memory pointer.
+Cardinal EepromRecordCount(Cardinal Address);
+
+// 0 when the copy succeeded, 1 when anything failed; never raises.
+int CopyFileBlock(const std::string &Source, const std::string &Destination);
+
+// Removes the fewest points that keep the history in time order (equal times both stay), so one
+// point with a wrong date never takes the rest of the history with it; points without a usable
+// date go too. Logs each one; returns how many were removed.
+Cardinal CheckChronology(TTDataStation &Data);
+
+// Rewrites the monthly files of the NbMonths months up to the current one from the points of
+// Data, grouped by year and month wherever they lie in the history. A month whose file Data
+// holds whole is written from memory (deletions persist, an emptied month is written with no
+// point); any other month is merged with its file first (in time order, exact duplicates
+// dropped). Each file is copied to ".back", then replaced atomically. Takes CS_DataFiles, then
+// Data.Lock only to take its points. Raises EInOutError when a file cannot be written.
+void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data);
+// The same with the newest month given: the months up to that of NewestMonth (after a memory
+// download, the last downloaded point: SaveDataFiles(dir, MonthsSpanned(FirstDate{first},
+// LastDate{last}), DataStation, LastDate{last})).
+void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data,
+                   LastDate NewestMonth);
+
+// Converts AppPath + "Data.bin" when it exists; otherwise loads the files of the last NbMonths
+// months (clamped to 1..12), oldest first, into Data. A damaged file gives the whole records
+// it holds; a file of the wrong format is skipped, the others still load, and then an
+// Exception names it (" n'a pas le bon format !").
+void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data);
+void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, TDateTime Today);
+
+// One monthly file: its points, whole records only (a damage is logged). Raises Exception with
+// name + " n'a pas le bon format !" for a wrong signature, EInOutError when it cannot be read.
+std::vector<TcapteursInfos> ReadDataFile(const std::string &name);

@@ -1,0 +1,400 @@
+#include "model/AtomicFile.h"
+#include "model/DataFiles.h"
+#include "model/DataRecordCodec.h"
+#include "model/Errors.h"
+#include "model/Folders.h"
+#include "model/Log.h"
+#include "tests/support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+#include <type_traits>
+#include <unistd.h>
+
+namespace {
+
+TcapteursInfos pointAt(TDateTime t, float tag = 0) {
+    TcapteursInfos p;
+    p.DateSysteme = t;
+    p.ValueTempDeg = tag;
+    p.Humidity = 50;
+    p.LightValueAbs = 1234;
+    return p;
+}
+
+// n points a minute apart from start, tagged from firstTag on.
+std::vector<TcapteursInfos> minutes(TDateTime start, int n, float firstTag = 0) {
+    std::vector<TcapteursInfos> points;
+    for (int i = 0; i < n; ++i)
+        points.push_back(pointAt(start + i * OneMinute, firstTag + static_cast<float>(i)));
+    return points;
+}
+
+std::vector<TDateTime> timesOf(const std::vector<TcapteursInfos> &points) {
+    std::vector<TDateTime> t;
+    for (const auto &p : points)
+        t.push_back(p.DateSysteme);
+    return t;
+}
+
+bool sortedByTime(const std::vector<TcapteursInfos> &points) {
+    return std::is_sorted(points.begin(), points.end(), [](const auto &a, const auto &b) {
+        return a.DateSysteme < b.DateSysteme;
+    });
+}
+
+class DataFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string root = MakeTestFolder("datafiles");
+        AppPath = root + "/app/";
+        LogPath = root + "/logs/";
+        DataPath = root + "/Datas/";
+        ForceDirectories(AppPath);
+        ForceDirectories(LogPath);
+    }
+    void TearDown() override { BeforeAtomicRenameHook = nullptr; }
+
+    std::string file(int year, int month) const { return DataFileName(DataPath, year, month); }
+    static void writeFile(const std::string &name, const std::vector<TcapteursInfos> &points) {
+        ForceDirectories(name.substr(0, name.rfind('/')));
+        WriteFileAtomically(name, EncodeDataFile(points));
+    }
+    static std::vector<TcapteursInfos> readFile(const std::string &name) {
+        DecodedDataFile d = DecodeDataFile(ReadWholeFile(name));
+        EXPECT_TRUE(d.Intact()) << name;
+        return d.Points;
+    }
+    std::string log() const {
+        if (!FileExists(LogPath + LogFileName()))
+            return {};
+        auto bytes = ReadWholeFile(LogPath + LogFileName());
+        return std::string(bytes.begin(), bytes.end());
+    }
+    static void append(TTDataStation &data, const std::vector<TcapteursInfos> &points) {
+        std::lock_guard lock(data.Lock);
+        data.Points.insert(data.Points.end(), points.begin(), points.end());
+    }
+};
+
+} // namespace
+
+TEST(DataFiles, NamesSpansAndRecordCounts) {
+    EXPECT_EQ(DataFileName("/d/", 2024, 3), "/d/2024_03.bin");
+    EXPECT_EQ(DataFileName("/d", 2024, 11), "/d/2024_11.bin");
+    EXPECT_EQ(DataFileName("/d/", 987, 1), "/d/987_01.bin");
+
+    struct Span {
+        TDateTime first, last;
+        Cardinal months;
+    } spans[] = {
+        {EncodeDate(2024, 3, 1), EncodeDateTime(2024, 3, 31, 23, 59), 1},
+        {EncodeDate(2023, 12, 31), EncodeDate(2024, 1, 1), 2},
+        {EncodeDate(2023, 11, 20), EncodeDate(2024, 2, 1), 4},
+        {EncodeDate(2024, 3, 5), EncodeDate(2024, 2, 20), 0},
+        {EncodeDate(2024, 1, 5), EncodeDate(2023, 12, 20), 0},
+    };
+    for (const Span &s : spans)
+        EXPECT_EQ(MonthsSpanned(FirstDate{s.first}, LastDate{s.last}), s.months)
+            << DateToStr(s.first);
+    EXPECT_THROW(
+        MonthsSpanned(FirstDate{EncodeDate(2024, 3, 5)}, LastDate{EncodeDate(2024, 1, 31)}),
+        ERangeError);
+    // The roles are types: swapped or bare dates do not compile.
+    static_assert(!std::is_invocable_v<decltype(MonthsSpanned), LastDate, FirstDate>);
+    static_assert(!std::is_invocable_v<decltype(MonthsSpanned), double, double>);
+
+    EXPECT_EQ(EepromRecordCount(16), 0u);
+    EXPECT_EQ(EepromRecordCount(17), 1u);
+    EXPECT_EQ(EepromRecordCount(34), 2u);
+}
+
+TEST_F(DataFilesTest, DownloadAcrossAMonthEndMergesWithTheMonthNotLoaded) {
+    const auto onFile = minutes(EncodeDateTime(2024, 2, 10, 8, 0), 500);
+    writeFile(file(2024, 2), onFile);
+    const TDateTime today = EncodeDateTime(2024, 3, 2, 9, 0);
+
+    TTDataStation data;
+    LoadDataFiles(DataPath, 1, data, today); // March only: February is not in memory
+    EXPECT_TRUE(data.Points.empty());
+
+    // The head recorded while the PC was off: 20 February and 10 March records, plus five it had
+    // already given (exact copies of saved points).
+    auto february = minutes(EncodeDateTime(2024, 2, 29, 23, 40), 20, 1000);
+    auto march = minutes(EncodeDateTime(2024, 3, 1, 0, 0), 10, 2000);
+    std::vector<TcapteursInfos> downloaded(onFile.end() - 5, onFile.end());
+    downloaded.insert(downloaded.end(), february.begin(), february.end());
+    downloaded.insert(downloaded.end(), march.begin(), march.end());
+    append(data, downloaded);
+    const TDateTime first = downloaded.front().DateSysteme, last = downloaded.back().DateSysteme;
+    SaveDataFiles(DataPath, MonthsSpanned(FirstDate{first}, LastDate{last}), data, LastDate{last});
+
+    auto saved = readFile(file(2024, 2));
+    EXPECT_EQ(saved.size(), 520u);
+    EXPECT_TRUE(sortedByTime(saved));
+    EXPECT_TRUE(
+        std::includes(saved.begin(), saved.end(), onFile.begin(), onFile.end(),
+                      [](const auto &a, const auto &b) { return a.DateSysteme < b.DateSysteme; }));
+    EXPECT_EQ(readFile(file(2024, 3)), march);
+
+    // The periodic saves that follow keep every point, once.
+    SaveDataFiles(DataPath, 2, data, LastDate{today});
+    append(data, minutes(EncodeDateTime(2024, 3, 2, 9, 0), 3, 3000));
+    SaveDataFiles(DataPath, 2, data, LastDate{today});
+    EXPECT_EQ(readFile(file(2024, 2)).size(), 520u);
+    EXPECT_EQ(readFile(file(2024, 3)).size(), 13u);
+}
+
+TEST_F(DataFilesTest, SaveGroupsByYearAndMonthWhereverThePointsLie) {
+    const TDateTime jan5 = EncodeDateTime(2025, 1, 5, 12, 0);
+    auto november = minutes(EncodeDateTime(2024, 11, 30, 10, 0), 2);
+    auto december = minutes(EncodeDateTime(2024, 12, 31, 23, 0), 30);
+    auto january = minutes(EncodeDateTime(2025, 1, 1, 0, 0), 40, 500);
+    TTDataStation data;
+    // A January point amid December's, and a late December point amid January's.
+    append(data, november);
+    append(data, {december.begin(), december.begin() + 10});
+    append(data, {january.front()});
+    append(data, {december.begin() + 10, december.end() - 1});
+    append(data, {january.begin() + 1, january.end()});
+    append(data, {december.back()});
+
+    SaveDataFiles(DataPath, 2, data, LastDate{jan5});
+    EXPECT_EQ(readFile(file(2024, 12)), december);
+    EXPECT_EQ(readFile(file(2025, 1)), january);
+    EXPECT_FALSE(FileExists(file(2024, 11))); // outside the two months
+    EXPECT_NE(log().find("Saved -> " + file(2025, 1) + " 40 points"), std::string::npos);
+
+    // A history that ends before the current month writes only the months it has.
+    struct Case {
+        const char *name;
+        TDateTime lastPoint;
+        bool previousWritten;
+    } cases[] = {
+        {"last point in the previous month", EncodeDateTime(2025, 2, 20, 8, 0), true},
+        {"last point two months back", EncodeDateTime(2025, 1, 20, 8, 0), false},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        TTDataStation only;
+        append(only, minutes(c.lastPoint, 1));
+        SaveDataFiles(DataPath, 2, only, LastDate{EncodeDate(2025, 3, 10)});
+        EXPECT_FALSE(FileExists(file(2025, 3))) << c.name;
+        EXPECT_EQ(FileExists(file(2025, 2)), c.previousWritten) << c.name;
+    }
+}
+
+TEST_F(DataFilesTest, MonthsLoadedWholeAreWrittenFromMemory) {
+    const TDateTime today = EncodeDateTime(2024, 3, 20, 12, 0);
+    auto february = minutes(EncodeDateTime(2024, 2, 27, 12, 0), 6);
+    auto march = minutes(EncodeDateTime(2024, 3, 20, 8, 0), 8, 100);
+    writeFile(file(2024, 2), february);
+    writeFile(file(2024, 3), march);
+    TTDataStation data;
+    LoadDataFiles(DataPath, 2, data, today);
+    ASSERT_EQ(data.Points.size(), 14u);
+    EXPECT_NE(log().find("Attempting to open -> " + file(2024, 2)), std::string::npos);
+
+    // The data page deletes every February point and two of March.
+    {
+        std::lock_guard lock(data.Lock);
+        data.Points.erase(data.Points.begin(), data.Points.begin() + 6 + 2);
+    }
+    SaveDataFiles(DataPath, 2, data, LastDate{today});
+    EXPECT_TRUE(readFile(file(2024, 2)).empty());
+    EXPECT_EQ(readFile(file(2024, 3)), std::vector(march.begin() + 2, march.end()));
+    // Saved twice: ".back" holds the content before the second save.
+    EXPECT_EQ(readFile(file(2024, 3) + ".back"), march);
+    EXPECT_EQ(readFile(file(2024, 2) + ".back"), february);
+
+    // A history emptied at shutdown is never written over the files.
+    {
+        std::lock_guard lock(data.Lock);
+        data.Points.clear();
+    }
+    SaveDataFiles(DataPath, 2, data, LastDate{today});
+    EXPECT_EQ(readFile(file(2024, 3)).size(), 6u);
+}
+
+TEST_F(DataFilesTest, LoadCountsMonthsBackAcrossTheYear) {
+    for (int m = 0; m < 14; ++m) {
+        const int year = 2023 + (1 + m) / 12, month = (1 + m) % 12 + 1; // Feb 2023 .. Mar 2024
+        writeFile(file(year, month), {pointAt(EncodeDate(year, month, 15))});
+    }
+    const TDateTime today = EncodeDateTime(2024, 3, 8, 10, 0);
+    struct Case {
+        Word asked;
+        std::size_t months;
+        TDateTime oldest;
+    } cases[] = {
+        {12, 12, EncodeDate(2023, 4, 15)}, {1, 1, EncodeDate(2024, 3, 15)},
+        {0, 1, EncodeDate(2024, 3, 15)},   {40, 12, EncodeDate(2023, 4, 15)},
+        {3, 3, EncodeDate(2024, 1, 15)},
+    };
+    for (const Case &c : cases) {
+        TTDataStation data;
+        LoadDataFiles(DataPath, c.asked, data, today);
+        ASSERT_EQ(data.Points.size(), c.months) << c.asked;
+        EXPECT_EQ(data.Points.front().DateSysteme, c.oldest) << c.asked;
+        EXPECT_EQ(data.Points.back().DateSysteme, EncodeDate(2024, 3, 15)) << c.asked;
+        EXPECT_TRUE(sortedByTime(data.Points));
+    }
+}
+
+TEST_F(DataFilesTest, DamagedFilesGiveTheirWholePointsAndSpareTheOthers) {
+    const TDateTime today = EncodeDateTime(2024, 4, 10, 12, 0);
+    auto january = minutes(EncodeDate(2024, 1, 3), 4);
+    auto february = minutes(EncodeDate(2024, 2, 3), 10, 100);
+    auto march = minutes(EncodeDate(2024, 3, 3), 3, 200);
+    auto april = minutes(EncodeDate(2024, 4, 3), 2, 300);
+    ForceDirectories(DataPath);
+    // January: not a data file at all.
+    WriteFileAtomically(file(2024, 1), std::string(8 + 74 * 4, '\0'));
+    // February: cut in the middle of its seventh point.
+    auto image = EncodeDataFile(february);
+    image.resize(8 + 74 * 6 + 30);
+    WriteFileAtomically(file(2024, 2), image);
+    // March: a forged count.
+    image = EncodeDataFile(march);
+    std::memset(image.data() + 4, 0xFF, 4);
+    WriteFileAtomically(file(2024, 3), image);
+    // April: an empty file written by an older version.
+    writeFile(file(2024, 4), {});
+
+    TTDataStation data;
+    try {
+        LoadDataFiles(DataPath, 4, data, today);
+        ADD_FAILURE() << "the January file should be reported";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), file(2024, 1) + " n'a pas le bon format !");
+    }
+    std::vector<TcapteursInfos> expected(february.begin(), february.begin() + 6);
+    expected.insert(expected.end(), march.begin(), march.end());
+    EXPECT_EQ(data.Points, expected);
+    EXPECT_NE(log().find(file(2024, 2) + " is damaged: 10 points declared, 482 bytes, 6 whole "
+                                         "points read"),
+              std::string::npos)
+        << log();
+
+    // Saving the four months repairs the damaged ones and keeps the foreign file aside.
+    append(data, january);
+    append(data, april);
+    SaveDataFiles(DataPath, 4, data, LastDate{today});
+    EXPECT_EQ(readFile(file(2024, 1)), january);
+    EXPECT_EQ(ReadWholeFile(file(2024, 1) + ".damaged"), std::vector<std::uint8_t>(8 + 74 * 4));
+    EXPECT_EQ(readFile(file(2024, 2)), std::vector(february.begin(), february.begin() + 6));
+    EXPECT_EQ(readFile(file(2024, 3)), march);
+    EXPECT_EQ(readFile(file(2024, 4)), april);
+}
+
+TEST_F(DataFilesTest, ChronologyDropsOnlyThePointsOutOfOrder) {
+    const TDateTime day = EncodeDate(2024, 3, 5);
+    auto at = [&](int hour, int minute = 0) { return day + EncodeTime(hour, minute, 0, 0); };
+    const TDateTime future = EncodeDateTime(2031, 7, 1, 3, 0);
+    struct Case {
+        const char *name;
+        std::vector<TDateTime> in, out;
+    } cases[] = {
+        {"a future date amid the history",
+         {at(1), at(2), at(3), future, at(4), at(5), at(6)},
+         {at(1), at(2), at(3), at(4), at(5), at(6)}},
+        {"a stray past point", {at(1), at(2), at(0), at(3)}, {at(1), at(2), at(3)}},
+        {"first point too late", {at(10), at(9), at(9, 30), at(11)}, {at(9), at(9, 30), at(11)}},
+        {"equal times both stay", {at(1), at(1), at(2)}, {at(1), at(1), at(2)}},
+        {"no usable date", {at(1), std::nan(""), at(2)}, {at(1), at(2)}},
+        {"a single point", {at(1)}, {at(1)}},
+    };
+    for (const Case &c : cases) {
+        TTDataStation data;
+        for (TDateTime t : c.in)
+            append(data, {pointAt(t)});
+        EXPECT_EQ(CheckChronology(data), c.in.size() - c.out.size()) << c.name;
+        EXPECT_EQ(timesOf(data.Points), c.out) << c.name;
+    }
+    EXPECT_NE(log().find("Point #3 has a problem -> next=05/03/2024 04:00:00 < prev=01/07/2031 "
+                         "03:00:00 , point discarded !"),
+              std::string::npos)
+        << log();
+    EXPECT_NE(log().find("Discarded points : 1"), std::string::npos);
+}
+
+TEST_F(DataFilesTest, SaveKilledBeforeTheRenameLeavesTheOldFileWhole) {
+    const TDateTime today = EncodeDateTime(2024, 5, 20, 12, 0);
+    auto before = minutes(EncodeDate(2024, 5, 1), 300);
+    writeFile(file(2024, 5), before);
+    TTDataStation data;
+    LoadDataFiles(DataPath, 1, data, today);
+    append(data, minutes(EncodeDate(2024, 5, 19), 50, 900));
+
+    for (bool killBeforeRename : {true, false}) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (killBeforeRename)
+                BeforeAtomicRenameHook = [](const std::string &) { ::raise(SIGKILL); };
+            SaveDataFiles(DataPath, 1, data, LastDate{today});
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (killBeforeRename) {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(readFile(file(2024, 5)), before);
+            EXPECT_EQ(readFile(file(2024, 5) + ".tmp").size(), 350u); // written whole, never used
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(readFile(file(2024, 5)).size(), 350u);
+        }
+    }
+}
+
+TEST_F(DataFilesTest, DataBinIsConvertedIntoEveryMonthBeforeItGoes) {
+    const TDateTime today = EncodeDateTime(2024, 6, 1, 12, 0); // months after the old points
+    auto november = minutes(EncodeDate(2023, 11, 30), 3);
+    auto december = minutes(EncodeDate(2023, 12, 15), 4, 10);
+    auto january = minutes(EncodeDate(2024, 1, 2), 2, 20);
+    auto alreadyThere = minutes(EncodeDate(2023, 12, 1), 2, 30);
+    std::vector<TcapteursInfos> old = november;
+    old.insert(old.end(), december.begin(), december.end());
+    old.insert(old.end(), january.begin(), january.end());
+    writeFile(file(2023, 12), alreadyThere);
+
+    writeFile(AppPath + "Data.bin", old);
+    writeFile(AppPath + "Data.bin.back", old);
+    TTDataStation data;
+    LoadDataFiles(DataPath, 1, data, today);
+    EXPECT_EQ(data.Points, old);
+    EXPECT_EQ(readFile(file(2023, 11)), november);
+    std::vector<TcapteursInfos> mergedDecember = alreadyThere;
+    mergedDecember.insert(mergedDecember.end(), december.begin(), december.end());
+    EXPECT_EQ(readFile(file(2023, 12)), mergedDecember);
+    EXPECT_EQ(readFile(file(2024, 1)), january);
+    EXPECT_FALSE(FileExists(AppPath + "Data.bin"));
+    EXPECT_FALSE(FileExists(AppPath + "Data.bin.back"));
+    EXPECT_NE(log().find(AppPath + "Data.bin -> deleted !"), std::string::npos);
+
+    // With a point out of order the old file is kept, under a name the next start ignores.
+    std::vector<TcapteursInfos> shuffled = old;
+    std::swap(shuffled[1], shuffled[5]);
+    writeFile(AppPath + "Data.bin", shuffled);
+    TTDataStation again;
+    LoadDataFiles(DataPath, 1, again, today);
+    EXPECT_FALSE(FileExists(AppPath + "Data.bin"));
+    EXPECT_EQ(ReadWholeFile(AppPath + "Data.bin.kept"), EncodeDataFile(shuffled));
+
+    // A file of another format stops the conversion and stays.
+    WriteFileAtomically(AppPath + "Data.bin", std::string(16, '\0'));
+    TTDataStation bad;
+    try {
+        LoadDataFiles(DataPath, 1, bad, today);
+        ADD_FAILURE() << "no format error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), AppPath + "Data.bin n'a pas le bon format !");
+    }
+    EXPECT_TRUE(FileExists(AppPath + "Data.bin"));
+}
