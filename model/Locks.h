@@ -23,15 +23,19 @@ void MarkMainThread();
 //
 // Re-entry guard: a handler run while the main thread already HOLDS the lock (it was entered
 // by an outer frame that is now pumping, e.g. waiting for a second lock) cannot wait: the
-// holder is below it on the stack. The call then returns false without touching the lock, and
-// the caller must skip its work and redo it later (a save timer simply saves at its next
-// tick). The main thread must take these locks only through this function (or PumpingLock)
-// and release them with LeaveLockPumping, so that the guard knows what it holds.
+// holder is below it on the stack. The call then returns false without touching the lock,
+// which stays held by the outer frame. Other threads still cannot touch what it protects, so
+// a handler that only reads or copies may go on; but the outer frame may be half-way through
+// its own work, so work that must not nest (saving the data files) skips on false and is
+// redone later (the save timer saves again at its next tick). The main thread must take
+// these locks only through this function (or PumpingLock) and release them with
+// LeaveLockPumping, so that the guard knows what it holds.
 [[nodiscard]] bool EnterLockPumping(std::mutex &lock);
 // Releases a lock entered with EnterLockPumping.
 void LeaveLockPumping(std::mutex &lock);
 
-// RAII form of EnterLockPumping: check owns() before using what the lock protects.
+// RAII form of EnterLockPumping. owns() is false only in the nested case above: nothing to
+// release, and an outer frame of this thread holds the lock.
 class PumpingLock {
 public:
     explicit PumpingLock(std::mutex &lock)

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -121,6 +122,9 @@ int StartDetached(const std::string &program, const std::vector<std::string> &ar
             }
             ::_exit(0);
         }
+        // The program must not inherit our serial port, sockets or files: close them at exec
+        // (the report pipe already is, and stays open until then).
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -9,7 +9,9 @@ using ShowMessageHandler = std::function<void(const std::string &text)>;
 // Returns true for Yes.
 using ConfirmHandler = std::function<bool(const std::string &question)>;
 
-// An empty handler restores the default.
+// An empty handler restores the default. The handlers run in the caller's thread; the model
+// calls them from the main thread only (start-up, the folder opener, the single-instance
+// question).
 void SetShowMessageHandler(ShowMessageHandler handler);
 void SetConfirmHandler(ConfirmHandler handler);
 

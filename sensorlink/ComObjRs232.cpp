@@ -3,6 +3,7 @@
 #include "model/Errors.h"
 #include "model/Log.h"
 #include "model/NumberText.h"
+#include "model/Records.h"
 #include "sensorlink/PortTable.h"
 #include "sensorlink/TermiosLine.h"
 
@@ -18,8 +19,14 @@ TComObjRs232::TComObjRs232(TComTimings timings)
 
 TComObjRs232::~TComObjRs232() = default;
 
+TComObjRs232::LinePtr TComObjRs232::line() const {
+    std::lock_guard<std::mutex> guard(m_lineLock);
+    return m_line;
+}
+
 int TComObjRs232::HCom() const {
-    return m_line != nullptr ? m_line->descriptor() : -1;
+    const LinePtr current = line();
+    return current != nullptr ? current->descriptor() : -1;
 }
 
 void TComObjRs232::OpenCom(int NumCom, bool OverBlueTooth) {
@@ -38,7 +45,7 @@ void TComObjRs232::OpenCom(int NumCom, bool OverBlueTooth) {
         LogMessage("Failed to open COM : " + name);
         LogMessage(name + " -> " + (device.empty() ? std::string("no device") : device) + " : " +
                    e.Message());
-        throw Exception(Format("Ne peut ouvrir le port COM%d !", m_comNum));
+        throw Exception(Format("Ne peut ouvrir le port COM%d !", NumCom));
     }
     LogMessage("Succes opening open COM : " + name);
     LogMessage(name + " -> " + device);
@@ -46,11 +53,14 @@ void TComObjRs232::OpenCom(int NumCom, bool OverBlueTooth) {
 }
 
 void TComObjRs232::OpenOnLine(int NumCom, std::unique_ptr<SerialLine> line, bool OverBlueTooth) {
-    if (IsOpen() && line.get() != m_line.get())
+    if (IsOpen())
         CloseCom();
     m_comNum = NumCom;
     m_overBlueTooth = OverBlueTooth;
-    m_line = std::move(line);
+    {
+        std::lock_guard<std::mutex> guard(m_lineLock);
+        m_line = std::move(line);
+    }
     if (OverBlueTooth)
         std::this_thread::sleep_for(m_timings.BluetoothOpenPause);
 }
@@ -69,72 +79,91 @@ bool TComObjRs232::WaitUnlessClosing(std::chrono::milliseconds pause) {
 }
 
 void TComObjRs232::CloseCom() {
-    if (m_line == nullptr)
+    LinePtr closing;
+    {
+        std::lock_guard<std::mutex> guard(m_lineLock);
+        closing.swap(m_line);
+    }
+    if (closing == nullptr)
         return;
-    m_line.reset();
+    closing.reset();
     LogMessage("COM Closed");
 }
 
-void TComObjRs232::writeFrame(const TArrayByte &frame, const ExchangeTexts &texts) {
+void TComObjRs232::writeFrame(SerialLine *line, const TArrayByte &frame,
+                              const ExchangeTexts &texts) {
     std::size_t written = 0;
-    if (m_line != nullptr) {
+    if (line != nullptr) {
         const auto timeout =
             m_overBlueTooth ? m_timings.WriteTimeoutBluetooth : m_timings.WriteTimeout;
-        m_line->drainOutput(timeout);
-        written = m_line->write(frame.data(), frame.size(), timeout);
+        line->drainOutput(timeout);
+        written = line->write(frame.data(), frame.size(), timeout);
     }
     if (written != frame.size())
         throw Exception(texts.writeError(m_comNum, written, frame.size()));
 }
 
 void TComObjRs232::WriteBuffer(const TArrayByte &frame) {
-    writeFrame(frame, kNormalTexts);
+    writeFrame(line().get(), frame, kNormalTexts);
 }
 
 void TComObjRs232::QuickWriteBuffer(const TArrayByte &frame) {
-    writeFrame(frame, kQuickTexts);
+    writeFrame(line().get(), frame, kQuickTexts);
 }
 
-void TComObjRs232::readFrame(TArrayByte &buffer, int &count, const ExchangeTexts &texts) {
+void TComObjRs232::readFrame(SerialLine *line, TArrayByte &buffer, int &count,
+                             const ExchangeTexts &texts) {
     // Sized for any length byte: a reply longer than the protocol's is read whole (nothing of
     // it is left for the next exchange) and refused afterwards.
     buffer.assign(2 + 255, 0);
     const std::size_t header =
-        m_line != nullptr ? m_line->read(buffer.data(), 2, m_timings.ReadTimeout) : 0;
-    if (header < 2)
+        line != nullptr ? line->read(buffer.data(), 2, m_timings.ReadTimeout) : 0;
+    if (header < 2) {
+        buffer.resize(header); // what came, for the trace
         throw Exception(texts.headerShort(m_comNum, header));
+    }
     const std::size_t length = buffer[1];
-    const std::size_t body = m_line->read(buffer.data() + 2, length, m_timings.ReadTimeout);
-    if (body < length)
+    const std::size_t body = line->read(buffer.data() + 2, length, m_timings.ReadTimeout);
+    if (body < length) {
+        buffer.resize(2 + body);
         throw Exception(texts.dataShort(m_comNum, body, length));
+    }
     count = static_cast<int>(length + 2);
     buffer.resize(length + 2);
 }
 
 void TComObjRs232::ReadBuffer(TArrayByte &buffer, int &count) {
-    readFrame(buffer, count, kNormalTexts);
+    readFrame(line().get(), buffer, count, kNormalTexts);
 }
 
 void TComObjRs232::exchange(const TArrayByte &order, TArrayByte &payload,
                             const ExchangeTexts &texts) {
     const TArrayByte request = BuildRequestFrame(order);
+    const LinePtr current = line();
     // A late reply to an earlier request would otherwise be taken for this one's.
-    if (m_line != nullptr)
-        m_line->discardInput();
-    writeFrame(request, texts);
+    if (current != nullptr)
+        current->discardInput();
+    writeFrame(current.get(), request, texts);
     TArrayByte frame;
-    int count = 0;
-    readFrame(frame, count, texts);
-    switch (CheckReplyFrame(frame)) {
-    case ReplyFault::None:
-        break;
-    case ReplyFault::WrongStartByte:
-        throw Exception(texts.wrongStart(m_comNum));
-    case ReplyFault::TooLong:
-        // What a 24-byte reply buffer could have taken of it.
-        throw Exception(texts.dataShort(m_comNum, kMaxReplyLength, frame[1]));
-    case ReplyFault::BadChecksum:
-        throw Exception(texts.badChecksum());
+    try {
+        int count = 0;
+        readFrame(current.get(), frame, count, texts);
+        switch (CheckReplyFrame(frame)) {
+        case ReplyFault::None:
+            break;
+        case ReplyFault::WrongStartByte:
+            throw Exception(texts.wrongStart(m_comNum));
+        case ReplyFault::TooLong:
+            // What a 24-byte reply buffer could have taken of it.
+            throw Exception(texts.dataShort(m_comNum, kMaxReplyLength, frame[1]));
+        case ReplyFault::BadChecksum:
+            throw Exception(texts.badChecksum());
+        }
+    } catch (const Exception &) {
+        // The bytes behind a refused reply, for whoever reads an expert log after a failure.
+        if (SetupInfos.Log.VerboseLevel == LogExpert)
+            LogMessage("CMD <" + HexBytes(request) + "> RES <" + HexBytes(frame) + ">");
+        throw;
     }
     payload = ReplyPayload(frame);
 }

@@ -46,8 +46,8 @@ public:
     // The open line's descriptor; -1 while never opened, after a failed open and once closed.
     int HCom() const;
     // The port number last given to OpenCom; 0 before.
-    int ComNum() const { return m_comNum; }
-    bool IsOpen() const { return m_line != nullptr; }
+    int ComNum() const { return m_comNum.load(); }
+    bool IsOpen() const { return line() != nullptr; }
 
     const TComTimings &Timings() const { return m_timings; }
     void SetTimings(const TComTimings &timings) { m_timings = timings; }
@@ -63,13 +63,18 @@ public:
     void OpenOnLine(int NumCom, std::unique_ptr<SerialLine> line, bool OverBlueTooth = false);
 
 private:
+    using LinePtr = std::shared_ptr<SerialLine>;
+    LinePtr line() const;
     void exchange(const TArrayByte &order, TArrayByte &payload, const ExchangeTexts &texts);
-    void writeFrame(const TArrayByte &frame, const ExchangeTexts &texts);
-    void readFrame(TArrayByte &buffer, int &count, const ExchangeTexts &texts);
+    void writeFrame(SerialLine *line, const TArrayByte &frame, const ExchangeTexts &texts);
+    void readFrame(SerialLine *line, TArrayByte &buffer, int &count, const ExchangeTexts &texts);
 
-    std::unique_ptr<SerialLine> m_line;
-    int m_comNum = 0;
-    bool m_overBlueTooth = false;
+    // An exchange keeps its own reference to the line: a close that comes anyway while it
+    // runs takes effect when the exchange ends, never under its feet.
+    mutable std::mutex m_lineLock;
+    LinePtr m_line;
+    std::atomic<int> m_comNum{0};
+    std::atomic<bool> m_overBlueTooth{false};
     TComTimings m_timings;
     std::atomic<bool> m_closing{false};
     std::mutex m_closingLock;

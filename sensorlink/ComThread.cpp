@@ -6,6 +6,7 @@
 #include "sensorlink/ComMessages.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
 
 TGuardedText LastComError;
@@ -34,6 +35,19 @@ std::shared_ptr<TOrderExecutor> CurrentOrderExecutor() {
     if (!g_executor)
         return std::make_shared<NoOrders>();
     return g_executor;
+}
+
+bool WaitForComThreads(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const bool pump = IsMainThread() && QCoreApplication::instance() != nullptr;
+    while (NbThreadComRunning.load() > 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (pump)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 // What the list's thread and the main thread share. `owner` is touched in the main thread

@@ -70,6 +70,10 @@ extern TGuardedText LastComError;
 // Lists between the start and the end of their run, those waiting for the port included.
 extern std::atomic<std::uint16_t> NbThreadComRunning;
 
+// Waits until no list runs or waits for the port, at most `timeout` (shutdown, suspend). In
+// the main thread it keeps processing events meanwhile, so end handlers and messages go on.
+bool WaitForComThreads(std::chrono::milliseconds timeout);
+
 // What an order sees of the list that runs it.
 class TOrderContext {
 public:

@@ -81,6 +81,7 @@ std::unique_ptr<TermiosLine> TermiosLine::open(const std::string &devicePath) {
         throw Exception(systemError(devicePath + " is in use"));
     if (::ioctl(fd, TIOCEXCL) != 0)
         throw Exception(systemError(devicePath + ": exclusive use refused"));
+    line->m_exclusive = true;
     const std::string problem = MakeLineRaw(fd);
     if (!problem.empty())
         throw Exception(devicePath + ": " + problem);
@@ -89,10 +90,10 @@ std::unique_ptr<TermiosLine> TermiosLine::open(const std::string &devicePath) {
 }
 
 TermiosLine::~TermiosLine() {
-    if (m_fd >= 0) {
+    if (m_exclusive)
         ::ioctl(m_fd, TIOCNXCL);
+    if (m_fd >= 0)
         ::close(m_fd);
-    }
 }
 
 void TermiosLine::drainOutput(std::chrono::milliseconds timeout) {

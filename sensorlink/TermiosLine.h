@@ -27,6 +27,7 @@ private:
     explicit TermiosLine(int fd)
         : m_fd(fd) {}
     int m_fd;
+    bool m_exclusive = false; // TIOCEXCL is ours to clear only when we set it
 };
 
 // Puts the descriptor's line in raw 115200 8N1 mode without flow control and reads the

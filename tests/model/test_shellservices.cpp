@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -76,12 +78,19 @@ TEST(ShellServices, RunProgramStartsTheFileWithItsArgumentsNeverThroughAShell) {
     fs::create_directories(folder);
     const std::string marker = folder + "/args.txt";
     writeScript(folder + "/alarm.sh", "for a in \"$@\"; do printf '[%s]' \"$a\" >> '" + marker +
-                                          "'; done\npwd >> '" + marker + "'\ntouch '" + marker +
+                                          "'; done\necho \" \"$(ls /proc/$$/fd)\" \" > '" + folder +
+                                          "/fds.txt'\npwd >> '" + marker + "'\ntouch '" + marker +
                                           ".done'\n");
+    // A descriptor of ours without close-on-exec (a serial port, say) must not leak into it.
+    const int leaked = ::dup2(::open(marker.c_str(), O_RDONLY | O_CREAT, 0600), 200);
+    ASSERT_EQ(leaked, 200);
     RunProgram("\"" + folder + "/alarm.sh\" -x \"5 6\" ; touch pwned $HOME");
     // Run in its own folder, where a shell would have made "pwned".
     EXPECT_EQ(waitForFile(marker), "[-x][5 6][;][touch][pwned][$HOME]" + folder + "\n");
     EXPECT_FALSE(fs::exists(folder + "/pwned"));
+    EXPECT_EQ(readFile(folder + "/fds.txt").find(" 200 "), std::string::npos)
+        << readFile(folder + "/fds.txt");
+    ::close(leaked);
     EXPECT_NO_THROW(RunProgram(""));
     EXPECT_NO_THROW(RunProgram("   "));
 }

@@ -273,3 +273,26 @@ TEST_F(CommunicationThread, WithoutOrdersInstalledAListFailsClearly) {
     ASSERT_TRUE(pumpUntil([&] { return ended.done; }));
     EXPECT_EQ(ended.outcome.Error, "Ordre 0 non disponible");
 }
+
+TEST_F(CommunicationThread, ShutdownWaitsForRunningListsWithinItsBound) {
+    std::mutex gateLock;
+    std::condition_variable gateChanged;
+    bool gateOpen = false;
+    head.answer(0x1B, [&](const FakeSensorHead::Request &) {
+        std::unique_lock<std::mutex> guard(gateLock);
+        gateChanged.wait(guard, [&] { return gateOpen; });
+        return FakeSensorHead::Reply{TArrayByte{0x1B}};
+    });
+    Ended poll;
+    startList({TCom_getSensorInfos}, poll);
+    ASSERT_TRUE(head.waitForRequests(1, 5s));
+    EXPECT_FALSE(WaitForComThreads(50ms));
+    {
+        std::lock_guard<std::mutex> guard(gateLock);
+        gateOpen = true;
+    }
+    gateChanged.notify_all();
+    EXPECT_TRUE(WaitForComThreads(10s));
+    ASSERT_TRUE(pumpUntil([&] { return poll.done; }));
+    EXPECT_TRUE(poll.outcome.Succeeded());
+}

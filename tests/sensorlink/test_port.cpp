@@ -1,10 +1,14 @@
 // The serial port against the fake head on a pseudo-terminal: frames, faults and their texts.
 #include "model/Errors.h"
+#include "model/Records.h"
 #include "tests/sensorlink/LinkTestKit.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 using namespace linktest;
 
@@ -68,16 +72,17 @@ TEST(SerialPort, ReplyFaultsGiveTheirTextsAndLeaveTheNextExchangeClean) {
          "Erreur de lecture port COM5 (Données) lus=6 (octets), attendus=31! (octets) !"},
         {Fault::Split, "(no error)", "(no error)"},
     };
+    SetupInfos.Log.VerboseLevel = LogExpert;
     FakeSensorHead head;
     head.answer(0x1B, TArrayByte{0x07, 0x08, 0x09});
     head.answer(0x22, TArrayByte{0xB2});
     auto port = openOn(head);
+    std::size_t answers = 0; // what the head will have written so far
     for (bool quick : {false, true}) {
         for (const FaultCase &c : cases) {
             SCOPED_TRACE(std::string(quick ? "quick, fault " : "normal, fault ") +
                          std::to_string(static_cast<int>(c.fault)));
             head.injectFault(c.fault, c.fault == Fault::Late ? 300ms : 0ms);
-            const std::size_t written = head.answersWritten();
             TArrayByte payload;
             const std::string message = thrownBy([&] {
                 if (quick)
@@ -86,14 +91,19 @@ TEST(SerialPort, ReplyFaultsGiveTheirTextsAndLeaveTheNextExchangeClean) {
                     port->SendOrder_ReceiveFeedBack({0x1B}, payload);
             });
             EXPECT_EQ(message, quick ? c.quick : c.normal);
-            if (c.fault != Fault::NoAnswer) {
-                ASSERT_TRUE(head.waitForAnswersWritten(written + 1, 5s));
-            }
+            // Every byte the head sends for this request is in before the next request goes.
+            if (c.fault != Fault::NoAnswer)
+                ++answers;
+            ASSERT_TRUE(head.waitForAnswersWritten(answers, 5s));
             TArrayByte next;
             port->SendOrder_ReceiveFeedBack({0x22}, next);
+            ++answers;
             EXPECT_EQ(next, TArrayByte{0xB2});
         }
     }
+    // At the expert level a refused reply leaves its bytes in the log.
+    EXPECT_NE(todaysLog().find("CMD <1D 02 1B 3A> RES <1E 04 07 08 09 3A>"), std::string::npos);
+    SetupInfos.Log.VerboseLevel = LogBasic;
 }
 
 TEST(SerialPort, ALateReplyDoesNotShiftTheNextExchange) {
@@ -219,4 +229,39 @@ TEST(SerialPort, NoAnswerFailsAfterTheRealOneSecondReadTimeOut) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x1A}, payload); }), kNoHeader);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1000ms);
+}
+
+// Closing is meant for when no list runs; if it comes anyway, the running exchange finishes on
+// the line it started with and the next one finds the port closed.
+TEST(SerialPort, ACloseDuringAnExchangeTakesEffectAfterIt) {
+    logsInTestFolder();
+    FakeSensorHead head;
+    std::mutex gateLock;
+    std::condition_variable gateChanged;
+    bool gateOpen = false;
+    head.answer(0x1A, [&](const FakeSensorHead::Request &) {
+        std::unique_lock<std::mutex> guard(gateLock);
+        gateChanged.wait(guard, [&] { return gateOpen; });
+        return FakeSensorHead::Reply{TArrayByte{0x0B}};
+    });
+    TComTimings patient = fastTimings();
+    patient.ReadTimeout = 10s;
+    auto port = openOn(head, 5, patient);
+    TArrayByte payload;
+    std::string message;
+    std::thread list(
+        [&] { message = thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x1A}, payload); }); });
+    ASSERT_TRUE(head.waitForRequests(1, 5s));
+    port->CloseCom();
+    EXPECT_EQ(port->HCom(), -1);
+    {
+        std::lock_guard<std::mutex> guard(gateLock);
+        gateOpen = true;
+    }
+    gateChanged.notify_all();
+    list.join();
+    EXPECT_EQ(message, "(no error)");
+    EXPECT_EQ(payload, TArrayByte{0x0B});
+    EXPECT_EQ(thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x1A}, payload); }),
+              "Erreur d'écriture sur COM5 [0,4] !");
 }
