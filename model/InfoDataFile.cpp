@@ -1,17 +1,10 @@
 #include "model/InfoDataFile.h"
 
+#include "model/AtomicFile.h"
 #include "model/Conversions.h"
-#include "model/Errors.h"
 #include "model/Folders.h"
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
-
-#include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -21,7 +14,7 @@ std::string toLatin1(std::string_view utf8) {
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c == 0xC2 || c == 0xC3) {
+        if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
             const auto next = static_cast<unsigned char>(utf8[++i]);
             out += static_cast<char>(c == 0xC2 ? next : next + 0x40);
         } else {
@@ -29,24 +22,6 @@ std::string toLatin1(std::string_view utf8) {
         }
     }
     return out;
-}
-
-[[noreturn]] void throwIoError(const std::string &path, int error) {
-    throw EInOutError(std::system_category().message(error) + " : " + path, error);
-}
-
-void writeAll(int fd, const std::string &bytes, const std::string &path) {
-    const char *p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throwIoError(path, n < 0 ? errno : EIO);
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
 }
 
 } // namespace
@@ -89,34 +64,6 @@ std::string BuildInfoDataText(const TcapteursInfos &r) {
     return text;
 }
 
-void WriteFileReplacing(const std::string &path, const std::string &bytes) {
-    static std::atomic<unsigned> serial{0};
-    const std::string temporary =
-        path + "." + std::to_string(::getpid()) + "." + std::to_string(serial++) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throwIoError(path, errno);
-    try {
-        writeAll(fd, bytes, path);
-        if (::fdatasync(fd) != 0)
-            throwIoError(path, errno);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throwIoError(path, error);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throwIoError(path, error);
-    }
-}
-
 void WriteInfoDataFile(TcapteursInfos reading) {
-    WriteFileReplacing(DataPath + "infodata.txt", BuildInfoDataText(reading));
+    WriteFileAtomically(DataPath + "infodata.txt", BuildInfoDataText(reading));
 }

@@ -13,6 +13,3 @@ std::string BuildInfoDataText(const TcapteursInfos &reading);
 // a reader never sees half a file. Raises EInOutError (with the system's error code) when the
 // file cannot be written; the previous file then stays whole.
 void WriteInfoDataFile(TcapteursInfos reading);
-
-// Writes `bytes` to `path` through a temporary file in the same folder and a rename.
-void WriteFileReplacing(const std::string &path, const std::string &bytes);

@@ -1,6 +1,7 @@
 // The memory download: every record stored by the head since its pointer was last reset.
 #include "sensorlink/SensorOrders.h"
 
+#include "model/DataFiles.h"
 #include "model/Errors.h"
 #include "model/Folders.h"
 #include "model/Locks.h"
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace {
@@ -19,12 +21,6 @@ const std::string kReadErrorText =
     "Erreur de lecture des données EEPROM, erreur de conversion, index : ";
 
 constexpr int kRecordAttempts = 6;
-
-// PENDING: the merging save of the data files.
-void saveMonths(TDateTime first, TDateTime last) {
-    (void)first;
-    (void)last;
-}
 
 // One record, with up to six attempts and a pause between them.
 TArrayByte readRecord(TOrderContext &context, std::uint32_t n) {
@@ -61,18 +57,17 @@ public:
         LogMessage("EEPROM overflowpasses = " + std::to_string(state.passes));
         LogMessage("EEPROM PointerAddr    = " + std::to_string(state.pointer));
         const DownloadPlan plan = PlanDownload(state.pointer, state.passes);
-        EEPROMNbRecords = plan.nbRecords;
         m_interval = state.interval;
         m_total = plan.total;
-        if (plan.total == 0)
-            return;
-
         {
             std::lock_guard<std::mutex> data(CS_Data);
+            EEPROMNbRecords = plan.nbRecords;
             m_point = CapteursInfos;
             m_hardware = SetupInfos.SetupInfos_HW;
         }
-        m_first = m_last = Now();
+        if (plan.total == 0)
+            return;
+
         const auto start = std::chrono::steady_clock::now();
         for (const RecordRange &range : plan.ranges)
             for (std::uint32_t n = range.first; n <= range.last; ++n) {
@@ -81,7 +76,7 @@ public:
                 store(n, readRecord(m_context, n));
             }
 
-        saveMonths(m_first, m_last);
+        saveMonths();
         m_context.PostMessage(WM_COMPROGRESS, m_total, m_total);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -91,6 +86,14 @@ public:
     }
 
 private:
+    // Each month the downloaded points fall in, merged with its file when memory does not hold
+    // the month whole: a download across a month's end (or from a head whose clock is off)
+    // loses nothing, and no empty month in between is written.
+    void saveMonths() {
+        for (const auto &[year, month] : m_months)
+            SaveDataFiles(DataPath, 1, DataStation, LastDate{EncodeDate(year, month, 1)});
+    }
+
     void store(std::uint32_t n, const TArrayByte &record) {
         TcapteursInfos point = m_point;
         try {
@@ -110,9 +113,8 @@ private:
             std::lock_guard<std::mutex> history(DataStation.Lock);
             DataStation.Points.push_back(point);
         }
-        m_last = point.DateSysteme;
-        if (m_count == 0)
-            m_first = m_last;
+        const DateParts day = DecodeDate(point.DateSysteme);
+        m_months.insert({day.year, day.month});
         ++m_count;
         if (m_count % 10 == 0)
             m_context.PostMessage(WM_COMPROGRESS, m_count, m_total);
@@ -123,7 +125,7 @@ private:
     // Shutdown asked the list to stop: keep what was read, then stop the list.
     void stopForClosing(std::uint32_t n) {
         if (m_count > 0)
-            saveMonths(m_first, m_last);
+            saveMonths();
         throw Exception("Lecture des données EEPROM interrompue, index : " + std::to_string(n));
     }
 
@@ -133,8 +135,7 @@ private:
     std::uint16_t m_interval = 0;
     std::uint32_t m_total = 0;
     std::uint32_t m_count = 0;
-    TDateTime m_first = 0;
-    TDateTime m_last = 0;
+    std::set<std::pair<int, int>> m_months; // (year, month) of the points read
 };
 
 } // namespace

@@ -378,4 +378,13 @@ TEST_F(OrdersOnFakeHead, WakeUpRetriesUntilTheHeadAnswers) {
     EXPECT_NE(log.find("Version get_wait FAILED -> 3, wait 10s "), std::string::npos);
     EXPECT_NE(log.find("Version get_wait OK -> 4"), std::string::npos);
     EXPECT_EQ(head.transcript().size(), 4u);
+
+    // A head that never answers: the tenth failure stops the list.
+    for (int i = 0; i < 10; ++i)
+        head.injectFault(FakeSensorHead::Fault::NoAnswer);
+    const ListResult silent = run({TCom_GetVersion_Wait, TCom_GetVersion});
+    EXPECT_TRUE(silent.outcome.Failed);
+    EXPECT_NE(silent.outcome.Error.find("(Entete)"), std::string::npos) << silent.outcome.Error;
+    EXPECT_EQ(head.transcript().size(), 14u);
+    EXPECT_NE(todaysLog().find("Version get_wait FAILED -> 10, wait 10s "), std::string::npos);
 }
