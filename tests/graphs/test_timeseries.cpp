@@ -446,3 +446,53 @@ TEST_F(TimeSeriesTest, OnlyTheDisplayRangeIsPaintedAndDebugShowsThePaintingTime)
     EXPECT_EQ(rgbAt(img, kept.x, kept.y), kRed);
     EXPECT_GT(countColour(img, QRect(220, 280, 160, 20), qRgb(0, 255, 0)), 10);
 }
+
+TEST_F(TimeSeriesTest, SkippingHiddenDrawingKeepsThePictureIdentical) {
+    // Three days of one-minute points on a narrow graph: hundreds of points per column, values
+    // leaving the frame, rain and conditions changing, invalid light and gusts.
+    std::vector<TcapteursInfos> points;
+    for (int i = 0; i < 3 * 1440; ++i) {
+        const double t = i / 1440.0;
+        TcapteursInfos p = point(kDay + t);
+        p.ValueSkyDeg = static_cast<Single>(-20 + 40 * std::sin(t * 5) + 3 * std::sin(i * 0.7));
+        p.DeltaTempDeg = p.ValueSkyDeg;
+        p.ValueTempDeg = static_cast<Single>(10 + 30 * std::sin(t * 3));
+        p.DewPoint = p.ValueTempDeg - 5;
+        p.Humidity = static_cast<Single>(50 + 60 * std::sin(t * 2));
+        p.ValueCanVolts = static_cast<Single>(std::sin(t * 9));
+        p.ValueSkyVolts = static_cast<Single>(std::cos(t * 9));
+        p.PowerRainDet = static_cast<Byte>(i % 200);
+        p.PowerVolts = 12;
+        p.ValueCanDeg = p.ValueTempDeg + 2;
+        p.ValueTempFceDeg = p.ValueTempDeg + 4;
+        p.RainStatus = (i / 97) % 5 == 0 ? 1 : 0;
+        p.WindSpeedMax_ms = static_cast<Single>(5 + 4 * std::sin(i * 0.05));
+        p.ValidWindGUST = i % 7 != 0;
+        p.Lumex = 3 * std::sin(t * 6.3);
+        p.ValidLight = i % 11 != 0;
+        points.push_back(p);
+    }
+    setHistory(points);
+    SetupInfos.RangeDateDisplay = 10;
+    struct Case {
+        TTypeDataGraph kind;
+        bool special;
+    };
+    for (const Case k : {Case{IRData, false}, Case{IRData_Minus_Sol, false}, Case{Lighdata, false},
+                         Case{MoistureData, false}, Case{TempData, false}, Case{VoltsData, false},
+                         Case{HeatData, false}, Case{WinData, false}, Case{WinData, true}}) {
+        for (double days : {3.2, 0.3}) {
+            QImage pictures[2];
+            for (bool skip : {true, false}) {
+                TimeSeriesGraph graph(300, 200);
+                graph.TypeData = k.kind;
+                graph.Special = k.special;
+                graph.Tg = {-10, 30, kDay + 3 - days, kDay + 3.05, 0, 0};
+                graph.setSkipHiddenDrawing(skip);
+                graph.Display();
+                pictures[skip] = graph.picture();
+            }
+            EXPECT_EQ(pictures[0], pictures[1]) << k.kind << " " << k.special << " " << days;
+        }
+    }
+}
