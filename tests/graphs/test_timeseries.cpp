@@ -455,7 +455,8 @@ TEST_F(TimeSeriesTest, SkippingHiddenDrawingKeepsThePictureIdentical) {
         const double t = i / 1440.0;
         TcapteursInfos p = point(kDay + t);
         p.ValueSkyDeg = static_cast<Single>(-20 + 40 * std::sin(t * 5) + 3 * std::sin(i * 0.7));
-        p.DeltaTempDeg = p.ValueSkyDeg;
+        // Steps held for a while in the rows of the condition strips.
+        p.DeltaTempDeg = static_cast<Single>(3 * std::floor(3 * std::sin(t * 40)) - 2);
         p.ValueTempDeg = static_cast<Single>(10 + 30 * std::sin(t * 3));
         p.DewPoint = p.ValueTempDeg - 5;
         p.Humidity = static_cast<Single>(50 + 60 * std::sin(t * 2));
