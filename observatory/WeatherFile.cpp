@@ -1,5 +1,7 @@
 #include "observatory/WeatherFile.h"
 
+#include "observatory/ReplaceFile.h"
+
 #include "model/Errors.h"
 #include "model/Folders.h"
 #include "model/Log.h"
@@ -113,35 +115,6 @@ std::string layoutII(const TcapteursInfos &r, std::uint32_t age, TDateTime now,
     return line.cut(kLayoutIILength);
 }
 
-std::string systemError(const std::string &what, const std::string &path, int code) {
-    return what + " " + path + " : " + std::strerror(code);
-}
-
-// Where the content goes: the name itself, or the target of the user's own link.
-std::string resolveTarget(const std::string &fileName) {
-    struct stat st {};
-    if (::lstat(fileName.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return fileName;
-    if (st.st_uid != ::geteuid())
-        throw EInOutError("Link owned by another user refused: " + fileName, EPERM);
-    char resolved[PATH_MAX];
-    if (::realpath(fileName.c_str(), resolved) == nullptr) {
-        // A dangling link of the user: write where it points.
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(fileName.c_str(), target, sizeof target - 1);
-        if (n <= 0)
-            throw EInOutError(systemError("Cannot read the link", fileName, errno), errno);
-        target[n] = '\0';
-        std::string t(target);
-        if (t.front() != '/') {
-            const auto slash = fileName.rfind('/');
-            t = (slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1)) + t;
-        }
-        return t;
-    }
-    return resolved;
-}
-
 } // namespace
 
 std::string IntToStr2Digits(std::uint16_t n) {
@@ -160,48 +133,6 @@ std::string BuildVavuvArezovLine(const TcapteursInfos &reading, TFileVersionData
     if (format == VavuvArezovI_File)
         return layoutI(reading, age, now, clarity);
     return layoutII(reading, age, now, clarityII);
-}
-
-void ReplaceFileContent(const std::string &fileName, const std::string &content) {
-    const std::string target = resolveTarget(fileName);
-    const auto slash = target.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = folder + "/." + base + ".XXXXXX";
-    // mkstemp creates the name exclusively: a planted file or link is never opened.
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw EInOutError(systemError("Cannot create a file in", folder, errno), errno);
-    auto fail = [&](const std::string &what) {
-        const int code = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw EInOutError(systemError(what, target, code), code);
-    };
-    const char *p = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            fail("Cannot write");
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::fchmod(fd, 0644) != 0 || ::fdatasync(fd) != 0)
-        fail("Cannot write");
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temp.c_str());
-        throw EInOutError(systemError("Cannot write", target, code), code);
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temp.c_str());
-        throw EInOutError(systemError("Cannot replace", target, code), code);
-    }
 }
 
 void WriteVavuvArezovFile(TcapteursInfos reading, const std::string &fileName,

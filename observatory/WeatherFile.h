@@ -19,11 +19,6 @@ std::string BuildVavuvArezovLine(const TcapteursInfos &reading, TFileVersionData
                                  TDateTime now, const TClarityData &clarity,
                                  const TClarityIIData &clarityII);
 
-// Replaces the file's content in one step: a reader sees the old line or the new one, never an
-// empty or half line, and a failure leaves the old file in place. A symbolic link of the user is
-// followed; one owned by another user is refused. Raises EInOutError with the reason.
-void ReplaceFileContent(const std::string &fileName, const std::string &content);
-
 // Writes the line (CR LF) for the reading just evaluated, from the automation records. Never
 // raises: a failure is logged as "Write of <file> CSII/I file has failed !".
 void WriteVavuvArezovFile(TcapteursInfos reading, const std::string &fileName,

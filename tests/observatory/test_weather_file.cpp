@@ -3,6 +3,7 @@
 #include "model/Errors.h"
 #include "model/Folders.h"
 #include "model/Log.h"
+#include "observatory/ReplaceFile.h"
 #include "observatory/WeatherFile.h"
 #include "tests/support/TestHome.h"
 
