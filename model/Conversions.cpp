@@ -245,7 +245,8 @@ Byte GainStage2ToPot(double gain) {
 
 bool WindChill(bool valid, double speedMs, double temperature, double &windChill) {
     const double kmh = SpeedMsToKmh(speedMs);
-    if (!valid || kmh <= 4.8 || temperature > 10.0)
+    // Written so that a NaN input also gives false.
+    if (!valid || !(kmh > 4.8) || !(temperature <= 10.0))
         return false;
     const double v016 = std::pow(kmh, 0.16);
     windChill = 13.12 + 0.6215 * temperature - 11.37 * v016 + 0.3965 * temperature * v016;

@@ -36,3 +36,12 @@ std::string Utf8Right(const std::string &text, std::size_t count) {
     }
     return text;
 }
+
+std::string ShortenText(const std::string &text, int maxLength) {
+    const std::size_t length = Utf8Length(text);
+    if (maxLength >= 0 && static_cast<std::size_t>(maxLength) >= length)
+        return text;
+    const int k = maxLength > 5 ? (maxLength - 5) / 2 : 0;
+    return Utf8Left(text, static_cast<std::size_t>(k)) + "..." +
+           Utf8Right(text, static_cast<std::size_t>(k));
+}

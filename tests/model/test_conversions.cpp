@@ -136,6 +136,8 @@ TEST(Conversions, WindChill) {
     EXPECT_FALSE(WindChill(true, 4.8 / 3.6, 0, chill));
     EXPECT_FALSE(WindChill(false, 20 / 3.6, 0, chill));
     EXPECT_FALSE(WindChill(true, 20 / 3.6, 10.5, chill));
+    EXPECT_FALSE(WindChill(true, NAN, 0, chill));
+    EXPECT_FALSE(WindChill(true, 20 / 3.6, NAN, chill));
     EXPECT_EQ(chill, 123);
 }
 
