@@ -60,6 +60,12 @@ TGraphicSpecial::TGraphicSpecial(QWidget *parent)
     };
 }
 
+TimeSeriesGraph &TGraphicSpecial::graph() {
+    if (m_graph.Width() != width() || m_graph.Height() != height())
+        m_graph.setSize(width(), height());
+    return m_graph;
+}
+
 void TGraphicSpecial::CopyToClipBoard() {
     QGuiApplication::clipboard()->setImage(m_graph.picture());
 }
@@ -70,8 +76,7 @@ void TGraphicSpecial::paintEvent(QPaintEvent *) {
 }
 
 void TGraphicSpecial::resizeEvent(QResizeEvent *) {
-    if (m_graph.Width() != width() || m_graph.Height() != height())
-        m_graph.setSize(width(), height());
+    graph();
 }
 
 void TGraphicSpecial::mousePressEvent(QMouseEvent *event) {
@@ -100,12 +105,17 @@ TWindDisplay::TWindDisplay(QWidget *parent)
     };
 }
 
+WindRose &TWindDisplay::rose() {
+    if (m_rose.Width() != width() || m_rose.Height() != height())
+        m_rose.setSize(width(), height());
+    return m_rose;
+}
+
 void TWindDisplay::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.drawImage(0, 0, m_rose.picture());
 }
 
 void TWindDisplay::resizeEvent(QResizeEvent *) {
-    if (m_rose.Width() != width() || m_rose.Height() != height())
-        m_rose.setSize(width(), height());
+    rose();
 }

@@ -28,8 +28,10 @@ class TGraphicSpecial final : public QWidget {
 public:
     explicit TGraphicSpecial(QWidget *parent = nullptr);
 
-    TimeSeriesGraph &graph() { return m_graph; }
-    void Display() { m_graph.Display(); }
+    // The graph, its picture at the control's current size (a hidden control gets no resize
+    // event until it is shown).
+    TimeSeriesGraph &graph();
+    void Display() { graph().Display(); }
     // Puts the picture as last painted on the clipboard.
     void CopyToClipBoard();
 
@@ -52,8 +54,8 @@ class TWindDisplay final : public QWidget {
 public:
     explicit TWindDisplay(QWidget *parent = nullptr);
 
-    WindRose &rose() { return m_rose; }
-    void Display() { m_rose.Display(); }
+    WindRose &rose();
+    void Display() { rose().Display(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

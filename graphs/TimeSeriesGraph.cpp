@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <mutex>
 
@@ -41,7 +42,7 @@ double secondsNow() {
 
 // What one point draws, so a point drawing exactly what the one before it drew can be skipped:
 // with a year of one-minute points hundreds share each pixel column.
-using PointSignature = std::array<int, 10>;
+using PointSignature = std::array<int, 10>; // x, y, four small dots, unused, line state
 
 } // namespace
 
@@ -355,6 +356,40 @@ void TimeSeriesGraph::paintSeries(const std::vector<TcapteursInfos> &points) {
     bool haveLast = false;
     auto row = [&](double value) { return CheckedPixel(ValueToPixY(Tg, Borders, value)); };
 
+    // Columns and main rows of the latest few points, each transformed once although the strips
+    // look two points ahead.
+    struct Transformed {
+        std::size_t index = SIZE_MAX;
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        bool shown = false;
+    };
+    std::array<Transformed, 4> cache{};
+    auto transformed = [&](std::size_t k) -> const Transformed & {
+        Transformed &t = cache[k % cache.size()];
+        if (t.index != k) {
+            t.index = k;
+            t.x = DateToPixX(Tg, Borders, points[k].DateSysteme);
+            double value = 0;
+            t.shown = PlottedValue(points[k], TypeData, value);
+            t.y = t.shown ? ValueToPixY(Tg, Borders, value) : 0;
+        }
+        return t;
+    };
+    auto fits = [](std::int64_t v) {
+        return v != kPixelError && v >= std::numeric_limits<int>::min() &&
+               v <= std::numeric_limits<int>::max();
+    };
+    // The strip of point k spans from the column of the point before it to its own.
+    auto stripOf = [&](std::size_t k, std::int64_t xk, std::int64_t &x1, std::int64_t &x2) {
+        x1 = k > 0 ? transformed(k - 1).x : xk;
+        x2 = xk;
+        if (x1 == x2)
+            x2 = x1 + 1;
+        if (x1 > x2)
+            std::swap(x1, x2);
+    };
+
     std::size_t i = points.size();
     try {
         while (i > 0) {
@@ -362,12 +397,10 @@ void TimeSeriesGraph::paintSeries(const std::vector<TcapteursInfos> &points) {
             if (!IsInDisplayRange(points, static_cast<std::ptrdiff_t>(i)))
                 break;
             const TcapteursInfos &p = points[i];
-            const int x = CheckedPixel(DateToPixX(Tg, Borders, p.DateSysteme));
-            if (TypeData == WinData && Special)
-                continue;
-            double value = 0;
-            if (!PlottedValue(p, TypeData, value))
-                continue;
+            const Transformed t = transformed(i);
+            const int x = CheckedPixel(t.x);
+            if ((TypeData == WinData && Special) || !t.shown)
+                continue; // not shown: a line bridges it
 
             PointSignature sig{};
             sig.fill(std::numeric_limits<int>::min());
@@ -394,31 +427,38 @@ void TimeSeriesGraph::paintSeries(const std::vector<TcapteursInfos> &points) {
             bool stripDrawn = false;
             int x1 = x, x2 = x;
             if (strips && havePrevious) {
-                x1 = i > 0 ? CheckedPixel(DateToPixX(Tg, Borders, points[i - 1].DateSysteme)) : x;
-                x2 = x;
-                if (x1 == x2)
-                    x2 = x1 + 1;
-                if (x1 > x2)
-                    std::swap(x1, x2);
+                std::int64_t s1 = 0, s2 = 0;
+                stripOf(i, x, s1, s2);
+                x1 = CheckedPixel(s1);
+                x2 = CheckedPixel(s2);
                 stripDrawn = BL < x1 && x2 < W - BR;
-                if (stripDrawn) {
-                    sig[6] = x1;
-                    sig[7] = x2;
-                    sig[8] = (p.RainStatus == 1 ? 1 : 0) | (IsGoodCondition(p) ? 2 : 0);
+                // The point before this one covers exactly the same strip right after it (the
+                // usual case when hundreds of points share a column): this one would not show.
+                if (m_skipHidden && stripDrawn && i > 0 &&
+                    IsInDisplayRange(points, static_cast<std::ptrdiff_t>(i) - 1)) {
+                    const Transformed &older = transformed(i - 1);
+                    std::int64_t o1 = 0, o2 = 0;
+                    if (fits(older.x) && fits(older.y) && (i < 2 || fits(transformed(i - 2).x))) {
+                        stripOf(i - 1, older.x, o1, o2);
+                        if (o1 == x1 && o2 == x2)
+                            stripDrawn = false;
+                    }
                 }
             }
-            const int y = row(value);
+            const int y = CheckedPixel(t.y);
             sig[1] = y;
             sig[9] = (outside ? 1 : 0) | (havePrevious ? 2 : 0);
-            const bool repeat = haveLast && sig == last;
+            // A point drawing what the point before it drew changes no pixel; a strip drawn in
+            // between may have covered that point's dot, so then everything is drawn again.
+            const bool repeat = m_skipHidden && haveLast && sig == last && !stripDrawn;
             last = sig;
             haveLast = true;
 
-            if (stripDrawn && !repeat) {
+            if (stripDrawn) {
                 c.pen.color = c.brush.color = p.RainStatus == 1 ? kCyan : kTan;
                 c.brush.style = BrushStyle::Solid;
                 c.rectangle(x1, H - BB - 25, x2, H - BB - 1);
-                c.pen.color = c.brush.color = (sig[8] & 2) ? kLime : kDarkRed;
+                c.pen.color = c.brush.color = IsGoodCondition(p) ? kLime : kDarkRed;
                 c.rectangle(x1, H - BB - 50, x2, H - BB - 25);
             }
             if (!repeat)
@@ -483,7 +523,7 @@ void TimeSeriesGraph::paintGustMedian(const std::vector<TcapteursInfos> &points)
             const double median = MedianOfDoubles(buffer.data(), n);
             const int y = CheckedPixel(ValueToPixY(Tg, Borders, MsToKmh(median)));
             const std::array<int, 2> here{x, y};
-            if (insidePlot(x, y) && !(haveLast && here == last))
+            if (insidePlot(x, y) && !(m_skipHidden && haveLast && here == last))
                 drawDot(kMedianGreen, x, y, 2, 2);
             last = here;
             haveLast = true;

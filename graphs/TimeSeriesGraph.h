@@ -61,6 +61,10 @@ public:
     // True when the latest painting met an error.
     bool lastPaintFailed() const { return m_lastPaintFailed; }
 
+    // Points that would only repaint pixels painted the same way again are skipped; off, every
+    // point is drawn (the picture must be the same either way).
+    void setSkipHiddenDrawing(bool skip) { m_skipHidden = skip; }
+
     // Called after every change of the picture (the on-screen control repaints itself).
     std::function<void()> onPictureChanged;
 
@@ -106,4 +110,5 @@ private:
     std::unique_ptr<Canvas> m_canvas;
     std::optional<std::string> m_paintError;
     bool m_lastPaintFailed = false;
+    bool m_skipHidden = true;
 };

@@ -156,8 +156,11 @@ TEST_F(MemoryDownload, RecordOfAllFFStopsTheDownload) {
 TEST_F(MemoryDownload, FiveFailuresThenSuccessStoresTheRecord) {
     model.recordPoints(minutePoints(3));
     model.failRecord(2, 5);
+    const auto start = std::chrono::steady_clock::now();
     const ListResult result = run({TCom_DownLoadData});
     ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+    // Five pauses between the six attempts of record 2.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 5 * fastTimings().DownloadRetryPause);
     EXPECT_EQ(requestedRecords(head), (std::vector<std::uint32_t>{1, 2, 2, 2, 2, 2, 2, 3}));
     EXPECT_EQ(history().size(), 3u);
     const std::string log = todaysLog();
@@ -233,4 +236,17 @@ TEST_F(MemoryDownload, DownloadAcrossAMonthsEndLosesNothing) {
     EXPECT_EQ(ReadDataFile(DataFileName(DataPath, 2024, 3)).size(), 15u);
     EXPECT_EQ(history().size(), 35u);
     EXPECT_FALSE(std::filesystem::exists(DataFileName(DataPath, 2024, 1)));
+}
+
+TEST_F(MemoryDownload, ShutdownStopsTheDownloadAndKeepsWhatWasRead) {
+    model.recordPoints(minutePoints(10));
+    head.setOnRequest([this](const FakeSensorHead::Request &request) {
+        if (request.order == RecordRequest(5))
+            port->SetClosing(true);
+    });
+    const ListResult result = run({TCom_DownLoadData});
+    EXPECT_EQ(result.outcome.Error, "Lecture des données EEPROM interrompue, index : 6");
+    EXPECT_EQ(requestedRecords(head), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(ReadDataFile(DataFileName(DataPath, 2024, 3)).size(), 5u);
+    EXPECT_TRUE(progress().empty());
 }
