@@ -60,8 +60,10 @@ int main(int argc, char *argv[]) {
         code = QApplication::exec();
         // Lists and uploads still running use the port, the locks and the log: they end
         // first, or the program leaves without tearing those down under them.
-        if (!OutliveWorkerThreads(std::chrono::seconds(5)))
+        if (!OutliveWorkerThreads(std::chrono::seconds(5))) {
+            ReleaseSingleInstance();
             LeaveWithThreadsRunning(code);
+        }
     }
     ReleaseSingleInstance();
     return code;

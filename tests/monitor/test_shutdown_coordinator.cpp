@@ -17,8 +17,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 using namespace linktest;
@@ -400,6 +402,18 @@ TEST_F(ShutdownTest, AResumeListEndingAfterACloseLeavesTheTimersOff) {
     ASSERT_TRUE(OutliveWorkerThreads(10s));
     EXPECT_TRUE(resumeOutcomes.empty());
     EXPECT_EQ(finished, 1);
+}
+
+TEST(ThreadsAtExitTest, AWorkerStillBusyAtExitIsWaitedForOnlyUpToTheBound) {
+    auto busy = std::make_shared<std::atomic<bool>>(true);
+    AddExitWait([busy] { return busy->load(); });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(OutliveWorkerThreads(100ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+
+    std::thread finisher([busy] { busy->store(false); });
+    EXPECT_TRUE(OutliveWorkerThreads(10s));
+    finisher.join();
 }
 
 } // namespace

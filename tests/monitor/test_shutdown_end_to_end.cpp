@@ -2,6 +2,7 @@
 // logind's sleep and wake on a stand-in system bus, the last automation client leaving; and the
 // real window closed in this process, with the head answering and with the head gone silent.
 #include "monitor/MainForm_Sky.h"
+#include "monitor/PowerWiring.h"
 
 #include "tests/monitor/LogindStandIn.h"
 #include "tests/support/FakeHeadModel.h"
@@ -15,14 +16,19 @@
 #include "model/Folders.h"
 #include "model/Log.h"
 #include "model/SettingsStore.h"
+#include "observatory/AutomationServer.h"
 #include "sensorlink/OrderCodec.h"
 #include "sensorlink/PortTable.h"
 #include "sensorlink/SensorOrders.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -302,6 +308,78 @@ TEST_F(WindowClose, ClosingWhileTheHeadIsSilentEndsWithinTheBoundAndStillSaves) 
     EXPECT_GE(StoredPoints(DataPath), kept);
     EXPECT_NE(log().find("Data saved"), std::string::npos);
     EXPECT_NE(log().find("ComObjRs232 destroyed"), std::string::npos);
+}
+
+// Answers the "COM Server Warning" box when it comes up; records what it showed.
+struct WarningAnswer {
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    QString title;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    int shown = 0;
+};
+
+void AnswerWarningWhenShown(WarningAnswer &answer, QObject *context) {
+    auto *poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [&answer, poll] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box == nullptr || box->objectName() != QStringLiteral("ComServerWarning"))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        ++answer.shown;
+        answer.title = box->windowTitle();
+        answer.defaultButton = box->standardButton(box->defaultButton());
+        box->button(answer.answer)->click();
+    });
+    poll->start(10);
+}
+
+TEST_F(WindowClose, WithClientsTheWarningComesFirstAndNoKeepsTheMonitorMeasuring) {
+    PrivateSessionBus session;
+    ASSERT_TRUE(session.isRunning());
+    {
+        AutomationServer server(session.connect(QStringLiteral("warning-server")));
+        ASSERT_TRUE(server.start(false));
+        TMainForm_Sky window({QStringLiteral("Brumacast")});
+        QDBusConnection noSystemBus = QDBusConnection::connectToBus(
+            QStringLiteral("unix:path=/nonexistent/system-bus"), QStringLiteral("warning-system"));
+        PowerWiring wiring(window.shutdown(), &window, noSystemBus, &server);
+        ASSERT_TRUE(WaitUntil([&] { return window.TimerMain.isActive(); }, 30000)) << log();
+
+        // A client holds an object.
+        QDBusConnection client = session.connect(QStringLiteral("warning-client"));
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("ClarityII.VavuvArezovII"), QStringLiteral("/VavuvArezovII"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("ClarityII.IVavuvArezovII") << QStringLiteral("FirmwareVersion");
+        ASSERT_EQ(CallAndWait(client, get).type(), QDBusMessage::ReplyMessage);
+        ASSERT_TRUE(server.objectsAlive());
+
+        const auto asked = Clock::now();
+        WarningAnswer no;
+        no.answer = QMessageBox::No;
+        AnswerWarningWhenShown(no, &window);
+        EXPECT_FALSE(window.close());
+        EXPECT_EQ(no.shown, 1);
+        EXPECT_EQ(no.title, QStringLiteral("COM Server Warning"));
+        EXPECT_EQ(no.defaultButton, QMessageBox::No);
+        // Nothing of the close ran: still measuring, no clock, nothing saved.
+        EXPECT_TRUE(window.TimerMain.isActive());
+        EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, asked), 0u);
+        EXPECT_EQ(Count(log(), "Data saved"), 0u);
+        EXPECT_TRUE(FormReady);
+
+        WarningAnswer yes;
+        yes.answer = QMessageBox::Yes;
+        AnswerWarningWhenShown(yes, &window);
+        EXPECT_TRUE(window.close());
+        EXPECT_EQ(yes.shown, 1);
+        EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, asked), 1u);
+        EXPECT_EQ(Count(log(), "Data saved"), 1u);
+        PrivateSessionBus::disconnect(QStringLiteral("warning-client"));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("warning-system"));
+    PrivateSessionBus::disconnect(QStringLiteral("warning-server"));
 }
 
 } // namespace
