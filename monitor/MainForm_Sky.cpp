@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 
@@ -174,6 +175,8 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
 
     FormReady = true;
     ui->PageControl->setCurrentWidget(ui->TabSheetInfos);
+    if (const QScreen *screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     UpdateCloudLegendHint();
     const int ftpInterval = SecondsTimerIntervalMs(SetupInfos.SetupWebPublish.IntervallSec, 1);
     if (ftpInterval > 0) {
