@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <limits>
 #include <map>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +47,29 @@ bool monthKeyOf(TDateTime date, MonthKey &key) {
     return true;
 }
 
+// The month of one point after another; a run of points of one month skips the calendar.
+class PointMonth {
+public:
+    bool of(TDateTime date, MonthKey &key) {
+        if (date >= m_from && date < m_to) {
+            key = m_key;
+            return true;
+        }
+        if (!monthKeyOf(date, key))
+            return false;
+        m_key = key;
+        const int year = yearOf(key), month = monthOf(key);
+        // Inner bounds, clear of the millisecond rounding at midnight.
+        m_from = EncodeDate(year, month, 1) + 0.001;
+        m_to = EncodeDate(year, month, DaysInMonth(year, month)) + 1 - 0.001;
+        return true;
+    }
+
+private:
+    MonthKey m_key = 0;
+    TDateTime m_from = 1, m_to = 0;
+};
+
 MonthKey monthKeyOrRaise(TDateTime date) {
     MonthKey key = 0;
     if (!monthKeyOf(date, key))
@@ -69,20 +94,21 @@ double sortTime(const TcapteursInfos &p) {
     return std::isnan(p.DateSysteme) ? std::numeric_limits<double>::infinity() : p.DateSysteme;
 }
 
-struct Keyed {
-    double time;
-    Image image;
-    const TcapteursInfos *point;
-};
+// Time order; points of the same time ordered by their bytes, so duplicates end up side by side.
+bool pointLess(const TcapteursInfos *x, const TcapteursInfos *y) {
+    const double tx = sortTime(*x), ty = sortTime(*y);
+    if (tx != ty)
+        return tx < ty;
+    return imageOf(*x) < imageOf(*y);
+}
 
-std::vector<Keyed> keyed(const std::vector<TcapteursInfos> &points) {
-    std::vector<Keyed> out;
+std::vector<const TcapteursInfos *> sortedPointers(const std::vector<TcapteursInfos> &points) {
+    std::vector<const TcapteursInfos *> out;
     out.reserve(points.size());
     for (const TcapteursInfos &p : points)
-        out.push_back(Keyed{sortTime(p), imageOf(p), &p});
-    std::sort(out.begin(), out.end(), [](const Keyed &a, const Keyed &b) {
-        return a.time != b.time ? a.time < b.time : a.image < b.image;
-    });
+        out.push_back(&p);
+    if (!std::is_sorted(out.begin(), out.end(), pointLess))
+        std::sort(out.begin(), out.end(), pointLess);
     return out;
 }
 
@@ -93,24 +119,24 @@ struct Merged {
 };
 
 Merged merge(const std::vector<TcapteursInfos> &file, const std::vector<TcapteursInfos> &memory) {
-    const std::vector<Keyed> a = keyed(file), b = keyed(memory);
-    auto less = [](const Keyed &x, const Keyed &y) {
-        return x.time != y.time ? x.time < y.time : x.image < y.image;
-    };
+    const auto a = sortedPointers(file), b = sortedPointers(memory);
     Merged m;
     m.points.reserve(a.size() + b.size());
-    const Image *last = nullptr;
+    Image last{};
+    bool any = false;
     std::size_t i = 0, j = 0;
     while (i < a.size() || j < b.size()) {
-        const bool fromFile = j == b.size() || (i < a.size() && !less(b[j], a[i]));
-        const bool fromMemory = i == a.size() || (j < b.size() && !less(a[i], b[j]));
-        const Keyed &next = fromFile ? a[i] : b[j];
+        const bool fromFile = j == b.size() || (i < a.size() && !pointLess(b[j], a[i]));
+        const bool fromMemory = i == a.size() || (j < b.size() && !pointLess(a[i], b[j]));
+        const TcapteursInfos *next = fromFile ? a[i] : b[j];
         i += fromFile;
         j += fromMemory;
-        if (last != nullptr && *last == next.image)
+        const Image image = imageOf(*next);
+        if (any && image == last)
             continue; // an exact duplicate of the point just taken
-        last = &next.image;
-        m.points.push_back(*next.point);
+        last = image;
+        any = true;
+        m.points.push_back(*next);
         if (!fromMemory)
             m.fileWithinMemory = false;
         if (!fromFile)
@@ -122,20 +148,67 @@ Merged merge(const std::vector<TcapteursInfos> &file, const std::vector<Tcapteur
 void logDamage(const std::string &name, std::size_t size, const DecodedDataFile &d) {
     LogMessage(Format("%s is damaged: %u points declared, %d bytes, %d whole points read", name,
                       d.DeclaredCount, static_cast<long long>(size),
-                      static_cast<long long>(d.Points.size())));
+                      static_cast<long long>(d.WholeRecords)));
 }
 
 std::string formatError(const std::string &name) {
     return name + " n'a pas le bon format !";
 }
 
-// Writes one month: ".back" copy of the previous content, then an atomic replacement.
-void writeMonthFile(const std::string &name, const std::vector<TcapteursInfos> &points) {
+// A year of history is tens of megabytes: large pages spare most of the page faults of the
+// first filling of a new array. Only advice: nothing changes where the kernel does not follow it.
+template <typename T> void adviseLargePages(std::vector<T> &array) {
+    constexpr std::uintptr_t kLarge = 2u << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(array.data());
+    const std::uintptr_t end = begin + array.capacity() * sizeof(T);
+    const std::uintptr_t alignedBegin = (begin + kLarge - 1) & ~(kLarge - 1);
+    const std::uintptr_t alignedEnd = end & ~(kLarge - 1);
+    if (alignedEnd > alignedBegin)
+        ::madvise(reinterpret_cast<void *>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
+}
+
+// Appends the whole points of one file; raises on a wrong signature or a read error.
+void readDataFileInto(const std::string &name, std::vector<TcapteursInfos> &points,
+                      std::vector<std::uint8_t> &bytes) {
+    ReadWholeFile(name, bytes);
+    DecodedDataFile decoded = DecodeDataFileInto(bytes, points);
+    if (!decoded.SignatureOk)
+        throw Exception(formatError(name));
+    if (!decoded.Intact())
+        logDamage(name, bytes.size(), decoded);
+}
+
+// One month as the file it becomes: header and records.
+struct MonthImage {
+    std::vector<std::uint8_t> bytes;
+    Cardinal count = 0;
+    // For a month not held whole, the points themselves (to be merged with its file).
+    std::vector<TcapteursInfos> points;
+
+    static MonthImage of(const std::vector<TcapteursInfos> &points) {
+        return MonthImage{EncodeDataFile(points), static_cast<Cardinal>(points.size()), {}};
+    }
+    static MonthImage empty() { return of({}); }
+};
+
+// The previous content goes to ".back": a second name for the file about to be replaced (it is
+// never changed in place, only replaced), or a copy where the file system has no links.
+void backUp(const std::string &name) {
+    const std::string back = name + ".back", temp = back + ".tmp";
+    ::unlink(temp.c_str());
+    if (::link(name.c_str(), temp.c_str()) == 0 && ::rename(temp.c_str(), back.c_str()) == 0)
+        return;
+    ::unlink(temp.c_str());
+    CopyFileBlock(name, back); // a failed copy leaves the file itself untouched
+}
+
+// Writes one month: ".back" of the previous content, then an atomic replacement.
+void writeMonthFile(const std::string &name, const MonthImage &image) {
     if (FileExists(name))
-        CopyFileBlock(name, name + ".back"); // a failed copy leaves the file itself untouched
+        backUp(name);
     LogMessage("Saving -> " + name);
-    WriteFileAtomically(name, EncodeDataFile(points));
-    LogMessage(Format("Saved -> %s %d points", name, static_cast<long long>(points.size())));
+    WriteFileAtomically(name, image.bytes);
+    LogMessage(Format("Saved -> %s %u points", name, image.count));
 }
 
 // A file that cannot be decoded is never overwritten: it is kept beside under a new name.
@@ -176,51 +249,70 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
         return;
     const MonthKey oldest = newest - static_cast<MonthKey>(std::min(NbMonths, kMaxMonths)) + 1;
 
-    // Take the points of the months to write as they are now; later appends go next time.
-    std::map<MonthKey, std::vector<TcapteursInfos>, std::greater<>> months;
+    // The points of the months to write as they are now, encoded straight into the file images
+    // (later appends go next time); the lock is held for this pass only.
+    std::map<MonthKey, MonthImage, std::greater<>> months;
     std::set<std::string> whole;
     {
         std::lock_guard dataLock(Data.Lock);
         if (Data.Points.empty())
             return; // e.g. after the history was emptied at shutdown: never wipe the files
-        MonthKey cached = -1;
-        TDateTime cachedFrom = 1, cachedTo = 0; // [from, to) of the month last seen
+        PointMonth month;
         for (const TcapteursInfos &p : Data.Points) {
             MonthKey key = 0;
-            if (p.DateSysteme >= cachedFrom && p.DateSysteme < cachedTo) {
-                key = cached;
-            } else {
-                if (!monthKeyOf(p.DateSysteme, key))
-                    continue;
-                cached = key;
-                // Inner bounds, clear of the millisecond rounding at midnight.
-                cachedFrom = EncodeDate(yearOf(key), monthOf(key), 1) + 0.001;
-                cachedTo =
-                    EncodeDate(yearOf(key), monthOf(key), DaysInMonth(yearOf(key), monthOf(key))) +
-                    1 - 0.001;
-            }
-            if (key >= oldest && key <= newest)
-                months[key].push_back(p);
+            if (month.of(p.DateSysteme, key) && key >= oldest && key <= newest)
+                ++months[key].count;
         }
         whole = Data.WholeMonthFiles;
+        for (auto &[key, image] : months) {
+            if (whole.count(fileNameOf(Dir, key)) != 0) {
+                image.bytes.reserve(kDataFileHeaderSize + kDataRecordSize * image.count);
+                image.bytes.resize(kDataFileHeaderSize);
+            } else {
+                image.points.reserve(image.count);
+            }
+        }
+        MonthImage *current = nullptr;
+        MonthKey currentKey = -1;
+        std::uint8_t record[kDataRecordSize];
+        for (const TcapteursInfos &p : Data.Points) {
+            MonthKey key = 0;
+            if (!month.of(p.DateSysteme, key) || key < oldest || key > newest)
+                continue;
+            if (key != currentKey) {
+                current = &months[key];
+                currentKey = key;
+            }
+            if (current->bytes.empty()) {
+                current->points.push_back(p);
+            } else {
+                EncodeDataRecord(p, DataRecordBytes(record, kDataRecordSize));
+                current->bytes.insert(current->bytes.end(), record, record + kDataRecordSize);
+            }
+        }
     }
+    for (auto &[key, image] : months)
+        if (!image.bytes.empty())
+            EncodeDataFileHeader(image.count, std::span<std::uint8_t, kDataFileHeaderSize>(
+                                                  image.bytes.data(), kDataFileHeaderSize));
     for (const std::string &name : whole) {
         MonthKey key = 0;
-        if (monthOfFileName(Dir, name, key) && key >= oldest && key <= newest)
-            months[key]; // a month held whole is written even when memory has none of it left
+        if (monthOfFileName(Dir, name, key) && key >= oldest && key <= newest &&
+            months.count(key) == 0)
+            months[key] = MonthImage::empty(); // held whole and now emptied: written with no point
     }
 
     ForceDirectories(Dir);
-    for (auto &[key, points] : months) {
+    for (const auto &[key, image] : months) {
         const std::string name = fileNameOf(Dir, key);
         const bool exists = FileExists(name);
         if (whole.count(name) != 0) {
-            if (points.empty() && !exists)
+            if (image.count == 0 && !exists)
                 continue;
-            writeMonthFile(name, points);
+            writeMonthFile(name, image);
             continue;
         }
-        if (points.empty())
+        if (image.count == 0)
             continue;
         bool becomesWhole = true;
         if (exists) {
@@ -235,18 +327,17 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
             }
             if (!readable) {
                 setAside(name);
-                writeMonthFile(name, points);
+                writeMonthFile(name, MonthImage::of(image.points));
             } else {
-                Merged merged = merge(onDisk, points);
-                LogMessage(Format("Merging -> %s %d points on file, %d in memory", name,
-                                  static_cast<long long>(onDisk.size()),
-                                  static_cast<long long>(points.size())));
+                Merged merged = merge(onDisk, image.points);
+                LogMessage(Format("Merging -> %s %d points on file, %u in memory", name,
+                                  static_cast<long long>(onDisk.size()), image.count));
                 if (!merged.memoryWithinFile)
-                    writeMonthFile(name, merged.points);
+                    writeMonthFile(name, MonthImage::of(merged.points));
                 becomesWhole = merged.fileWithinMemory;
             }
         } else {
-            writeMonthFile(name, points);
+            writeMonthFile(name, MonthImage::of(image.points));
         }
         if (becomesWhole) {
             std::lock_guard dataLock(Data.Lock);
@@ -426,13 +517,10 @@ Cardinal CheckChronology(TTDataStation &Data) {
 }
 
 std::vector<TcapteursInfos> ReadDataFile(const std::string &name) {
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(name);
-    DecodedDataFile decoded = DecodeDataFile(bytes);
-    if (!decoded.SignatureOk)
-        throw Exception(formatError(name));
-    if (!decoded.Intact())
-        logDamage(name, bytes.size(), decoded);
-    return std::move(decoded.Points);
+    std::vector<TcapteursInfos> points;
+    std::vector<std::uint8_t> bytes;
+    readDataFileInto(name, points, bytes);
+    return points;
 }
 
 void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data) {
@@ -455,23 +543,37 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
     }
     const MonthKey current = monthKeyOrRaise(Today);
     const int months = std::clamp<int>(NbMonths, 1, 12);
-    std::vector<TcapteursInfos> loaded;
-    std::set<std::string> whole;
-    bool anyRead = false;
-    std::string firstError;
+    // First the files there are and their sizes, so the history is decoded into one array.
+    std::vector<std::pair<MonthKey, std::string>> present;
+    std::size_t expected = 0;
     for (int k = months - 1; k >= 0; --k) {
         const MonthKey key = current - k;
         const std::string name = fileNameOf(Dir, key);
         LogMessage("Attempting to open -> " + name);
-        if (!FileExists(name)) {
+        struct stat st {};
+        if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             LogMessage("Does not exists -> " + name);
             continue;
         }
-        std::vector<TcapteursInfos> points;
+        present.emplace_back(key, name);
+        if (st.st_size > static_cast<off_t>(kDataFileHeaderSize))
+            expected +=
+                (static_cast<std::size_t>(st.st_size) - kDataFileHeaderSize) / kDataRecordSize;
+    }
+    std::vector<TcapteursInfos> loaded;
+    loaded.reserve(expected);
+    adviseLargePages(loaded);
+    std::set<std::string> whole;
+    bool anyRead = false;
+    std::string firstError;
+    std::vector<std::uint8_t> buffer; // one file's bytes at a time
+    for (const auto &[key, name] : present) {
+        const std::size_t first = loaded.size();
         try {
-            points = ReadDataFile(name);
+            readDataFileInto(name, loaded, buffer);
         } catch (const Exception &e) {
             // The other months still load; the error is raised once they are in.
+            loaded.resize(first);
             LogMessage(e.Message());
             if (firstError.empty())
                 firstError = e.Message();
@@ -480,16 +582,17 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
         anyRead = true;
         // Points of another month (older versions could put them there) stay in this file:
         // the month is then merged when saved rather than rewritten from memory.
+        PointMonth month;
         const bool ownMonthOnly =
-            std::all_of(points.begin(), points.end(), [&](const TcapteursInfos &p) {
-                MonthKey pk = 0;
-                return monthKeyOf(p.DateSysteme, pk) && pk == key;
-            });
+            std::all_of(loaded.begin() + static_cast<std::ptrdiff_t>(first), loaded.end(),
+                        [&, key = key](const TcapteursInfos &p) {
+                            MonthKey pk = 0;
+                            return month.of(p.DateSysteme, pk) && pk == key;
+                        });
         if (ownMonthOnly)
             whole.insert(name);
         else
             LogMessage(name + " holds points of other months: merged when saved");
-        loaded.insert(loaded.end(), points.begin(), points.end());
     }
     if (anyRead) {
         std::lock_guard dataLock(Data.Lock);
