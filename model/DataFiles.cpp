@@ -447,72 +447,81 @@ int CopyFileBlock(const std::string &Source, const std::string &Destination) {
 }
 
 Cardinal CheckChronology(TTDataStation &Data) {
-    std::lock_guard dataLock(Data.Lock);
-    std::vector<TcapteursInfos> &points = Data.Points;
-    LogMessage(Format("Loaded points : %d", static_cast<long long>(points.size())));
-
-    // Longest run that never goes back in time (not necessarily contiguous): patience sorting
-    // with upper bounds, so equal times extend it.
-    const std::size_t n = points.size();
-    std::vector<std::size_t> tails; // index of the last point of the best run of each length
-    std::vector<std::ptrdiff_t> prev(n, -1);
-    std::vector<bool> usable(n, false);
-    for (std::size_t i = 0; i < n; ++i) {
-        MonthKey key = 0;
-        usable[i] = monthKeyOf(points[i].DateSysteme, key);
-        if (!usable[i])
-            continue;
-        const double t = points[i].DateSysteme;
-        auto pos = std::upper_bound(tails.begin(), tails.end(), t, [&](double v, std::size_t idx) {
-            return v < points[idx].DateSysteme;
-        });
-        if (pos != tails.begin())
-            prev[i] = static_cast<std::ptrdiff_t>(*(pos - 1));
-        if (pos == tails.end())
-            tails.push_back(i);
-        else
-            *pos = i;
-    }
-    std::vector<bool> keep(n, false);
-    for (std::ptrdiff_t i = tails.empty() ? -1 : static_cast<std::ptrdiff_t>(tails.back()); i >= 0;
-         i = prev[static_cast<std::size_t>(i)])
-        keep[static_cast<std::size_t>(i)] = true;
-
+    // Lines are logged once the history is released: logging from the main thread may process
+    // events, and a painting must then be able to read the history.
+    std::vector<std::string> lines;
     Cardinal discarded = 0;
-    std::ptrdiff_t lastKept = -1;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (keep[i]) {
-            lastKept = static_cast<std::ptrdiff_t>(i);
-            continue;
+    {
+        std::lock_guard dataLock(Data.Lock);
+        std::vector<TcapteursInfos> &points = Data.Points;
+        lines.push_back(Format("Loaded points : %d", static_cast<long long>(points.size())));
+
+        // Longest run that never goes back in time (not necessarily contiguous): patience sorting
+        // with upper bounds, so equal times extend it.
+        const std::size_t n = points.size();
+        std::vector<std::size_t> tails; // index of the last point of the best run of each length
+        std::vector<std::ptrdiff_t> prev(n, -1);
+        std::vector<bool> usable(n, false);
+        for (std::size_t i = 0; i < n; ++i) {
+            MonthKey key = 0;
+            usable[i] = monthKeyOf(points[i].DateSysteme, key);
+            if (!usable[i])
+                continue;
+            const double t = points[i].DateSysteme;
+            auto pos =
+                std::upper_bound(tails.begin(), tails.end(), t, [&](double v, std::size_t idx) {
+                    return v < points[idx].DateSysteme;
+                });
+            if (pos != tails.begin())
+                prev[i] = static_cast<std::ptrdiff_t>(*(pos - 1));
+            if (pos == tails.end())
+                tails.push_back(i);
+            else
+                *pos = i;
         }
-        ++discarded;
-        if (!usable[i]) {
-            LogMessage(Format("Point #%d has a problem -> invalid date, point discarded !",
-                              static_cast<long long>(i)));
-            continue;
+        std::vector<bool> keep(n, false);
+        for (std::ptrdiff_t i = tails.empty() ? -1 : static_cast<std::ptrdiff_t>(tails.back());
+             i >= 0; i = prev[static_cast<std::size_t>(i)])
+            keep[static_cast<std::size_t>(i)] = true;
+
+        std::ptrdiff_t lastKept = -1;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (keep[i]) {
+                lastKept = static_cast<std::ptrdiff_t>(i);
+                continue;
+            }
+            ++discarded;
+            if (!usable[i]) {
+                lines.push_back(Format("Point #%d has a problem -> invalid date, point discarded !",
+                                       static_cast<long long>(i)));
+                continue;
+            }
+            // Name the pair that goes back in time: this point and the kept one before or after it.
+            TDateTime next = points[i].DateSysteme, before = next;
+            if (lastKept >= 0 && points[static_cast<std::size_t>(lastKept)].DateSysteme > next) {
+                before = points[static_cast<std::size_t>(lastKept)].DateSysteme;
+            } else {
+                std::size_t k = i + 1;
+                while (k < n && !keep[k])
+                    ++k;
+                if (k < n)
+                    next = points[k].DateSysteme;
+            }
+            lines.push_back(
+                Format("Point #%d has a problem -> next=%s < prev=%s , point discarded !",
+                       static_cast<long long>(i), DateTimeToStr(next), DateTimeToStr(before)));
         }
-        // Name the pair that goes back in time: this point and the kept one before or after it.
-        TDateTime next = points[i].DateSysteme, before = next;
-        if (lastKept >= 0 && points[static_cast<std::size_t>(lastKept)].DateSysteme > next) {
-            before = points[static_cast<std::size_t>(lastKept)].DateSysteme;
-        } else {
-            std::size_t k = i + 1;
-            while (k < n && !keep[k])
-                ++k;
-            if (k < n)
-                next = points[k].DateSysteme;
+        if (discarded > 0) {
+            std::size_t out = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                if (keep[i])
+                    points[out++] = points[i];
+            points.resize(out);
         }
-        LogMessage(Format("Point #%d has a problem -> next=%s < prev=%s , point discarded !",
-                          static_cast<long long>(i), DateTimeToStr(next), DateTimeToStr(before)));
     }
-    if (discarded > 0) {
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            if (keep[i])
-                points[out++] = points[i];
-        points.resize(out);
-    }
-    LogMessage(Format("Discarded points : %u", discarded));
+    lines.push_back(Format("Discarded points : %u", discarded));
+    for (const std::string &line : lines)
+        LogMessage(line);
     return discarded;
 }
 
