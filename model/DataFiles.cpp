@@ -541,6 +541,12 @@ void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Dat
     saveMonths(Dir, NbMonths, Data, monthKeyOrRaise(NewestMonth.Value));
 }
 
+void ClearHistory(TTDataStation &Data) {
+    std::lock_guard dataLock(Data.Lock);
+    Data.Points.clear();
+    Data.WholeMonthFiles.clear();
+}
+
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data) {
     LoadDataFiles(Dir, NbMonths, Data, Now());
 }
