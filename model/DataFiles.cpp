@@ -51,7 +51,8 @@ bool monthKeyOf(TDateTime date, MonthKey &key) {
 class PointMonth {
 public:
     bool of(TDateTime date, MonthKey &key) {
-        if (date >= m_from && date < m_to) {
+        // Before 1899-12-30 the time of day counts away from the day: no shortcut there.
+        if (date >= m_from && date < m_to && date >= 0) {
             key = m_key;
             return true;
         }
@@ -221,26 +222,25 @@ void setAside(const std::string &name) {
     LogMessage(formatError(name) + " -> kept as " + aside);
 }
 
+std::string withSlash(const std::string &Dir) {
+    return !Dir.empty() && Dir.back() != '/' ? Dir + "/" : Dir;
+}
+
 // Parses Dir + "YYYY_MM.bin" back into its month.
 bool monthOfFileName(const std::string &Dir, const std::string &name, MonthKey &key) {
-    const std::string prefix = DataFileName(Dir, 1, 1);
-    const std::string dir = prefix.substr(0, prefix.size() - std::string("1_01.bin").size());
-    if (name.compare(0, dir.size(), dir) != 0)
+    const std::string dir = withSlash(Dir);
+    if (name.size() <= dir.size() || name.compare(0, dir.size(), dir) != 0)
         return false;
-    std::string base = name.substr(dir.size());
-    int year = 0, month = 0;
-    std::size_t sep = base.find('_');
-    if (sep == std::string::npos || base.size() != sep + 7 || base.compare(sep + 3, 4, ".bin"))
+    const std::string base = name.substr(dir.size());
+    const std::size_t sep = base.find('_');
+    std::int64_t year = 0, month = 0;
+    if (sep == std::string::npos || base.size() != sep + 7 ||
+        base.compare(sep + 3, 4, ".bin") != 0 || !TryStrToInt64(base.substr(0, sep), year) ||
+        !TryStrToInt64(base.substr(sep + 1, 2), month) || month < 1 || month > 12 || year < 1 ||
+        year > 9999)
         return false;
-    std::int64_t y = 0, m = 0;
-    if (!TryStrToInt64(base.substr(0, sep), y) || !TryStrToInt64(base.substr(sep + 1, 2), m))
-        return false;
-    year = static_cast<int>(y);
-    month = static_cast<int>(m);
-    if (month < 1 || month > 12 || DataFileName(Dir, year, month) != name)
-        return false;
-    key = keyOf(year, month);
-    return true;
+    key = keyOf(static_cast<int>(year), static_cast<int>(month));
+    return fileNameOf(Dir, key) == name;
 }
 
 void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, MonthKey newest) {
@@ -390,10 +390,8 @@ void convertDataBin(const std::string &Dir, TTDataStation &Data) {
 } // namespace
 
 std::string DataFileName(const std::string &Dir, int year, int month) {
-    std::string dir = Dir;
-    if (!dir.empty() && dir.back() != '/')
-        dir += '/';
-    return dir + std::to_string(year) + (month < 10 ? "_0" : "_") + std::to_string(month) + ".bin";
+    return withSlash(Dir) + std::to_string(year) + (month < 10 ? "_0" : "_") +
+           std::to_string(month) + ".bin";
 }
 
 Cardinal MonthsSpanned(FirstDate First, LastDate Last) {
