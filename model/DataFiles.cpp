@@ -245,6 +245,12 @@ bool monthOfFileName(const std::string &Dir, const std::string &name, MonthKey &
 
 void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, MonthKey newest) {
     PumpingLock filesLock(CS_DataFiles);
+    if (!filesLock) {
+        // Called from an event handled while this thread's own save waits: that save goes on,
+        // this one is redone at the next save.
+        LogMessage("Data files busy, save skipped");
+        return;
+    }
     if (NbMonths == 0)
         return;
     const MonthKey oldest = newest - static_cast<MonthKey>(std::min(NbMonths, kMaxMonths)) + 1;
