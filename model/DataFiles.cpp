@@ -179,6 +179,44 @@ void readDataFileInto(const std::string &name, std::vector<TcapteursInfos> &poin
         logDamage(name, bytes.size(), decoded);
 }
 
+// Buffers of earlier saves, kept (up to a bound) so a save does not take fresh memory each time:
+// on some machines the first touch of new pages costs more than encoding. Used under
+// CS_DataFiles only.
+class ImageBuffers {
+public:
+    std::vector<std::uint8_t> take(std::size_t capacity) {
+        auto best = m_spare.end();
+        for (auto it = m_spare.begin(); it != m_spare.end(); ++it)
+            if (it->capacity() >= capacity &&
+                (best == m_spare.end() || it->capacity() < best->capacity()))
+                best = it;
+        std::vector<std::uint8_t> buffer;
+        if (best != m_spare.end()) {
+            buffer = std::move(*best);
+            m_spare.erase(best);
+            buffer.clear();
+        }
+        buffer.reserve(capacity);
+        return buffer;
+    }
+    void give(std::vector<std::uint8_t> &&buffer) {
+        std::size_t kept = buffer.capacity();
+        for (const auto &b : m_spare)
+            kept += b.capacity();
+        if (kept <= kMaxKept)
+            m_spare.push_back(std::move(buffer));
+    }
+
+private:
+    static constexpr std::size_t kMaxKept = 16u << 20;
+    std::vector<std::vector<std::uint8_t>> m_spare;
+};
+
+ImageBuffers &imageBuffers() {
+    static ImageBuffers buffers;
+    return buffers;
+}
+
 // One month as the file it becomes: header and records.
 struct MonthImage {
     std::vector<std::uint8_t> bytes;
@@ -272,7 +310,8 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
         whole = Data.WholeMonthFiles;
         for (auto &[key, image] : months) {
             if (whole.count(fileNameOf(Dir, key)) != 0) {
-                image.bytes.reserve(kDataFileHeaderSize + kDataRecordSize * image.count);
+                image.bytes =
+                    imageBuffers().take(kDataFileHeaderSize + kDataRecordSize * image.count);
                 image.bytes.resize(kDataFileHeaderSize);
             } else {
                 image.points.reserve(image.count);
@@ -309,13 +348,13 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
     }
 
     ForceDirectories(Dir);
-    for (const auto &[key, image] : months) {
+    for (auto &[key, image] : months) {
         const std::string name = fileNameOf(Dir, key);
         const bool exists = FileExists(name);
         if (whole.count(name) != 0) {
-            if (image.count == 0 && !exists)
-                continue;
-            writeMonthFile(name, image);
+            if (image.count != 0 || exists)
+                writeMonthFile(name, image);
+            imageBuffers().give(std::move(image.bytes));
             continue;
         }
         if (image.count == 0)
