@@ -168,8 +168,9 @@ template <typename T> void adviseLargePages(std::vector<T> &array) {
         ::madvise(reinterpret_cast<void *>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
 }
 
-// Appends the whole points of one file; raises on a wrong signature or a read error.
-void readDataFileInto(const std::string &name, std::vector<TcapteursInfos> &points,
+// Appends the whole points of one file; raises on a wrong signature or a read error. False when
+// the file is damaged (its size does not match its count).
+bool readDataFileInto(const std::string &name, std::vector<TcapteursInfos> &points,
                       std::vector<std::uint8_t> &bytes) {
     ReadWholeFile(name, bytes);
     DecodedDataFile decoded = DecodeDataFileInto(bytes, points);
@@ -177,6 +178,7 @@ void readDataFileInto(const std::string &name, std::vector<TcapteursInfos> &poin
         throw Exception(formatError(name));
     if (!decoded.Intact())
         logDamage(name, bytes.size(), decoded);
+    return decoded.Intact();
 }
 
 // Buffers of earlier saves, kept (up to a bound) so a save does not take fresh memory each time:
@@ -362,9 +364,10 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
         bool becomesWhole = true;
         if (exists) {
             std::vector<TcapteursInfos> onDisk;
-            bool readable = true;
+            std::vector<std::uint8_t> bytes;
+            bool readable = true, intact = true;
             try {
-                onDisk = ReadDataFile(name);
+                intact = readDataFileInto(name, onDisk, bytes);
             } catch (const EInOutError &) {
                 throw; // unreadable for now: write nothing rather than lose what it holds
             } catch (const Exception &) {
@@ -377,7 +380,7 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
                 Merged merged = merge(onDisk, image.points);
                 LogMessage(Format("Merging -> %s %d points on file, %u in memory", name,
                                   static_cast<long long>(onDisk.size()), image.count));
-                if (!merged.memoryWithinFile)
+                if (!merged.memoryWithinFile || !intact) // a damaged file is repaired too
                     writeMonthFile(name, MonthImage::of(merged.points));
                 becomesWhole = merged.fileWithinMemory;
             }
@@ -655,7 +658,12 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
     if (anyRead) {
         std::lock_guard dataLock(Data.Lock);
         Data.Points = std::move(loaded);
-        Data.WholeMonthFiles = std::move(whole);
+        // After an error the caller may well drop what was loaded: no month is then held whole,
+        // so every later save merges with the files instead of writing over them.
+        if (firstError.empty())
+            Data.WholeMonthFiles = std::move(whole);
+        else
+            Data.WholeMonthFiles.clear();
     }
     if (!firstError.empty())
         throw Exception(firstError);
