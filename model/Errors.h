@@ -19,6 +19,13 @@ public:
         : Exception(message) {}
 };
 
+// A floating-point division by zero that a computation must not turn into inf.
+class EZeroDivide : public Exception {
+public:
+    explicit EZeroDivide(const std::string &message = "Floating point division by zero")
+        : Exception(message) {}
+};
+
 // A text that does not hold the number it should.
 class EConvertError : public Exception {
 public:

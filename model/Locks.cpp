@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 std::mutex CS_Data;
 std::mutex CS_ComPort;
@@ -13,7 +15,9 @@ std::mutex CS_DataFiles;
 
 namespace {
 std::thread::id g_mainThread = std::this_thread::get_id();
-}
+// Locks the main thread holds through EnterLockPumping; touched by the main thread only.
+std::vector<const std::mutex *> g_heldByMain;
+} // namespace
 
 void MarkMainThread() {
     g_mainThread = std::this_thread::get_id();
@@ -23,14 +27,34 @@ bool IsMainThread() {
     return std::this_thread::get_id() == g_mainThread;
 }
 
-void EnterLockPumping(std::mutex &lock) {
-    if (!IsMainThread() || QCoreApplication::instance() == nullptr) {
+bool EnterLockPumping(std::mutex &lock) {
+    if (!IsMainThread()) {
         lock.lock();
-        return;
+        return true;
     }
-    while (!lock.try_lock()) {
-        // Keep the window alive, then give the holder a moment rather than spinning.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // try_lock by the thread that owns a std::mutex is undefined: refuse before trying.
+    if (std::find(g_heldByMain.begin(), g_heldByMain.end(), &lock) != g_heldByMain.end())
+        return false;
+    if (QCoreApplication::instance() == nullptr) {
+        lock.lock();
+    } else {
+        while (!lock.try_lock()) {
+            // Keep the window alive, then give the holder a moment rather than spinning.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            // A handler run above may have taken and released this lock, or may still hold
+            // another; either way this frame only ever waits for other threads.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
+    g_heldByMain.push_back(&lock);
+    return true;
+}
+
+void LeaveLockPumping(std::mutex &lock) {
+    if (IsMainThread()) {
+        auto it = std::find(g_heldByMain.begin(), g_heldByMain.end(), &lock);
+        if (it != g_heldByMain.end())
+            g_heldByMain.erase(it);
+    }
+    lock.unlock();
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -25,8 +26,14 @@ std::string BuildLogLine(unsigned long threadId, double dateTime, const std::str
 void WriteLogLine(const std::string &fileName, const std::string &message) {
     try {
         const unsigned long threadId = static_cast<unsigned long>(::syscall(SYS_gettid));
+        // Before the folders are set up (or after they are cleared) there is nowhere to write:
+        // a bare name would land in whatever the current folder is.
+        if (LogPath.empty())
+            return;
         std::string path = LogPath + fileName;
-        PumpingLock lock(CS_Log);
+        // A plain wait, not EnterLockPumping: the lock covers one open-write-close only, and
+        // pumping here would run event handlers from inside whatever code is logging.
+        std::lock_guard<std::mutex> lock(CS_Log);
         std::string line = BuildLogLine(threadId, Now(), message) + "\r\n";
         // One write per line with O_APPEND: lines of two processes never interleave either.
         int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -55,3 +62,8 @@ void LogMessage(const std::string &message) {
     } catch (...) {
     }
 }
+
+// CS_Log is a global that outlives every thread; nothing else to set up or release. The calls
+// mark the module's place in the start-up order.
+void LogInit() {}
+void LogExit() {}

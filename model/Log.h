@@ -11,3 +11,7 @@ void WriteLogLine(const std::string &fileName, const std::string &message);
 void LogMessage(const std::string &message);
 // The line as written, without its line end: "Thrd[0A1C]: 04/04/2010 06:40:56.042 : text".
 std::string BuildLogLine(unsigned long threadId, double dateTime, const std::string &message);
+
+// Module start-up and exit of the log (after the folders, before every module that logs).
+void LogInit();
+void LogExit();

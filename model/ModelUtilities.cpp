@@ -1,0 +1,153 @@
+#include "model/ModelUtilities.h"
+
+#include "model/Conversions.h"
+#include "model/Errors.h"
+#include "model/NumberText.h"
+#include "model/TextUtf8.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cmath>
+
+double DaysToSeconds(double days) {
+    return days * 24 * 3600;
+}
+
+std::string SpeedUnitText() {
+    return SetupInfos.Unit_Mph ? "Mph" : "Km/h";
+}
+
+double MsToSpeedUnit(double ms) {
+    return SetupInfos.Unit_Mph ? ms * 3.6 * 0.621371192 : ms * 3.6;
+}
+
+std::string BoolToText(bool value) {
+    return value ? "True" : "False";
+}
+
+std::string SecondsToText(double seconds) {
+    if (seconds < 60)
+        return Format("%1.0f sec", seconds);
+    if (seconds < 3600)
+        return Format("%1.1f min", seconds / 60);
+    return Format("%1.1f hrs", seconds / 3600);
+}
+
+double MsToKmh(double ms) {
+    return ms * 3.6;
+}
+
+std::string ShortFileName(const std::string &path) {
+    const auto cut = path.find_last_of("/\\:");
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (Utf8Length(name) > 20)
+        return Utf8Left(name, 8) + "..." + Utf8Right(name, 8);
+    return name;
+}
+
+std::string FloatToAutoText(double x) {
+    const double a = std::fabs(x);
+    if (a > 1000)
+        return Format("%1.0f", x);
+    if (a > 100)
+        return Format("%1.1f", x);
+    if (a > 10)
+        return Format("%1.2f", x);
+    if (a > 1)
+        return Format("%1.3f", x);
+    if (a > 0.1)
+        return Format("%1.4f", x);
+    if (a > 0.01)
+        return Format("%1.5f", x);
+    if (a > 0.001)
+        return Format("%1.6f", x);
+    return FloatToStr(x);
+}
+
+std::string DurationToText(double seconds) {
+    struct Unit {
+        double seconds;
+        const char *format;
+    };
+    static const Unit kUnits[] = {
+        {365.25 * 86400, "%d an(s) "}, {2629800, "%d mois "}, {86400, "%d jour(s) "},
+        {3600, "%d Heure(s) "},        {60, "%d Min(s) "},
+    };
+    if (!std::isfinite(seconds))
+        return {};
+    std::string text;
+    double left = seconds;
+    for (const Unit &unit : kUnits) {
+        // A unit is taken only above one whole unit: exactly 60 s stays "60 sec".
+        if (left > unit.seconds) {
+            const std::int64_t count = Trunc(left / unit.seconds);
+            left -= static_cast<double>(count) * unit.seconds;
+            if (count != 0)
+                text += Format(unit.format, count);
+        }
+    }
+    const std::int64_t rest = Trunc(left);
+    if (rest > 0)
+        text += Format("%d sec", rest);
+    return text;
+}
+
+std::string DaysToText(double days) {
+    if (days > 1)
+        return Format("%1.1f J", days);
+    return Format("%1.1f h", days * 24);
+}
+
+std::string GetTempDirectory() {
+    std::string folder = QDir::tempPath().toStdString();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+bool IsGoodCondition(const TcapteursInfos &point) {
+    if (point.RainStatus != 0)
+        return false;
+    if (!(point.DeltaTempDeg < SetupInfos.SeuilCloudy))
+        return false;
+    if (point.ValidWindGUST && !(MsToKmh(point.WindSpeedMax_ms) < SetupInfos.SeuilVeryWindy_km))
+        return false;
+    return point.ValidLight && LightToMagnitude(point.Lumex) > SetupInfos.SeuilDawn;
+}
+
+bool IsInDisplayRange(const std::vector<TcapteursInfos> &points, std::ptrdiff_t index) {
+    if (points.empty() || index < 0 || index >= static_cast<std::ptrdiff_t>(points.size()))
+        throw ERangeError();
+    return points.back().DateSysteme - points[static_cast<std::size_t>(index)].DateSysteme <=
+           SetupInfos.RangeDateDisplay;
+}
+
+bool IsInDisplayRange(std::ptrdiff_t index) {
+    std::lock_guard<std::mutex> lock(DataStation.Lock);
+    return IsInDisplayRange(DataStation.Points, index);
+}
+
+TMedianObject::TMedianObject(int nbSamples)
+    : NbSamples(nbSamples) {
+    if (nbSamples < 1)
+        throw ERangeError();
+    Fifo.assign(static_cast<std::size_t>(nbSamples), 0.0);
+}
+
+bool TMedianObject::Return(double valueIn, double &value) {
+    if (FifoFull) {
+        Fifo.erase(Fifo.begin());
+        Fifo.push_back(valueIn);
+    } else {
+        Fifo[static_cast<std::size_t>(Counter)] = valueIn;
+        ++Counter;
+    }
+    FifoFull = Counter == NbSamples;
+    if (!FifoFull)
+        return false;
+    TADouble sorted = Fifo;
+    std::sort(sorted.begin(), sorted.end());
+    value = sorted[static_cast<std::size_t>(NbSamples / 2)];
+    return true;
+}

@@ -1,0 +1,57 @@
+// Small shared services of the measurement model: unit texts, durations, the good-conditions
+// check of a reading, the display-range check of a history point and a running median.
+#pragma once
+
+#include "model/Records.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+double DaysToSeconds(double days);
+// "Mph" when SetupInfos.Unit_Mph is set, else "Km/h".
+std::string SpeedUnitText();
+// m/s to the unit of SpeedUnitText().
+double MsToSpeedUnit(double ms);
+std::string BoolToText(bool value);
+// "59 sec", "1.0 min", "1.0 hrs".
+std::string SecondsToText(double seconds);
+double MsToKmh(double ms);
+// The file-name part of a path; a name over 20 characters becomes "first8...last8".
+std::string ShortFileName(const std::string &path);
+// A number with as many decimals as its magnitude deserves.
+std::string FloatToAutoText(double x);
+// "1 jour(s) 1 Heure(s) 1 Min(s) 1 sec"; 0 gives an empty text.
+std::string DurationToText(double seconds);
+// "1.5 J" above one day, else hours: "24.0 h".
+std::string DaysToText(double days);
+// The folder for temporary files, ending with "/".
+std::string GetTempDirectory();
+
+// Observing conditions are good: no rain, clear sky, not very windy (when the gust is valid),
+// and a valid light level darker than the twilight limit. Thresholds from SetupInfos.
+bool IsGoodCondition(const TcapteursInfos &point);
+// The point lies within SetupInfos.RangeDateDisplay days of the newest point. Raises
+// ERangeError for an empty history or an index outside it.
+// This form takes DataStation.Lock itself: never call it while holding that lock.
+bool IsInDisplayRange(std::ptrdiff_t index);
+// The same over points the caller already holds (under DataStation.Lock, or a copy).
+bool IsInDisplayRange(const std::vector<TcapteursInfos> &points, std::ptrdiff_t index);
+
+// Running median over the latest NbSamples values (the main window smooths the
+// sky-minus-ambient temperature with 5).
+class TMedianObject {
+public:
+    // Raises ERangeError when nbSamples is below 1.
+    explicit TMedianObject(int nbSamples);
+
+    // Pushes valueIn; once NbSamples values are held, sets value to their median (the upper
+    // middle one for an even count) and returns true. Before that returns false and leaves
+    // value untouched.
+    bool Return(double valueIn, double &value);
+
+    int NbSamples;
+    int Counter = 0;
+    bool FifoFull = false;
+    TADouble Fifo;
+};

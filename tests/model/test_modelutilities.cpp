@@ -1,0 +1,136 @@
+#include "model/Errors.h"
+#include "model/ModelUtilities.h"
+#include "model/Records.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(ModelUtilities, Texts) {
+    DataDeclaraInit();
+    struct Case {
+        std::string actual;
+        const char *expected;
+    } cases[] = {
+        {SecondsToText(59.6), "60 sec"},
+        {SecondsToText(60), "1.0 min"},
+        {SecondsToText(3599), "60.0 min"},
+        {SecondsToText(3600), "1.0 hrs"},
+        {FloatToAutoText(1000), "1000.0"},
+        {FloatToAutoText(1234.4), "1234"},
+        {FloatToAutoText(-22.5), "-22.50"},
+        {FloatToAutoText(0.1), "0.10000"},
+        {FloatToAutoText(0.0005), "0.0005"},
+        {FloatToAutoText(0), "0"},
+        {ShortFileName("C:\\Sons\\AlarmeToitFermeDefinitif.wav"), "AlarmeTo...itif.wav"},
+        {ShortFileName("/home/obs/sons/AlarmeToitFermeDefinitif.wav"), "AlarmeTo...itif.wav"},
+        {ShortFileName("/a/12345678901234567890"), "12345678901234567890"},
+        {ShortFileName("/a/Étoilé_très_sombre_été.wav"), "Étoilé_t..._été.wav"},
+        {DurationToText(90061), "1 jour(s) 1 Heure(s) 1 Min(s) 1 sec"},
+        {DurationToText(3600), "60 Min(s) "},
+        {DurationToText(60), "60 sec"},
+        {DurationToText(0), ""},
+        {DurationToText(365.25 * 86400 + 2629800 + 1), "1 an(s) 1 mois 1 sec"},
+        {DaysToText(1), "24.0 h"},
+        {DaysToText(1.5), "1.5 J"},
+        {SpeedUnitText(), "Km/h"},
+        {BoolToText(true), "True"},
+        {BoolToText(false), "False"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.actual, c.expected);
+    EXPECT_DOUBLE_EQ(MsToKmh(10), 36);
+    EXPECT_DOUBLE_EQ(MsToSpeedUnit(10), 36);
+    SetupInfos.Unit_Mph = true;
+    EXPECT_EQ(SpeedUnitText(), "Mph");
+    EXPECT_NEAR(MsToSpeedUnit(10), 22.369, 0.001);
+    SetupInfos.Unit_Mph = false;
+    EXPECT_DOUBLE_EQ(DaysToSeconds(1.5), 129600);
+    std::string temp = GetTempDirectory();
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(temp.back(), '/');
+}
+
+TEST(ModelUtilities, IsGoodCondition) {
+    DataDeclaraInit();
+    SetupInfos.SeuilCloudy = -15;
+    SetupInfos.SeuilVeryWindy_km = 30;
+    SetupInfos.SeuilDawn = 18;
+    TcapteursInfos good;
+    good.DeltaTempDeg = -25;
+    good.ValidLight = true;
+    good.Lumex = -2.4;
+    good.ValidWindGUST = true;
+    good.WindSpeedMax_ms = 5; // 18 km/h
+    EXPECT_TRUE(IsGoodCondition(good));
+
+    struct Case {
+        const char *name;
+        void (*change)(TcapteursInfos &);
+        bool good;
+    } cases[] = {
+        {"rain", [](TcapteursInfos &p) { p.RainStatus = 1; }, false},
+        {"sky at the cloudy limit", [](TcapteursInfos &p) { p.DeltaTempDeg = -15; }, false},
+        {"very windy", [](TcapteursInfos &p) { p.WindSpeedMax_ms = 30 / 3.6f; }, false},
+        {"invalid gust of any speed",
+         [](TcapteursInfos &p) {
+             p.ValidWindGUST = false;
+             p.WindSpeedMax_ms = 100;
+         },
+         true},
+        {"no valid light level", [](TcapteursInfos &p) { p.ValidLight = false; }, false},
+        {"twilight", [](TcapteursInfos &p) { p.Lumex = -1.6; }, false},
+    };
+    for (const auto &c : cases) {
+        TcapteursInfos p = good;
+        c.change(p);
+        EXPECT_EQ(IsGoodCondition(p), c.good) << c.name;
+    }
+}
+
+TEST(ModelUtilities, IsInDisplayRange) {
+    DataDeclaraInit();
+    SetupInfos.RangeDateDisplay = 2;
+    {
+        std::lock_guard<std::mutex> lock(DataStation.Lock);
+        DataStation.Points.clear();
+    }
+    EXPECT_THROW(IsInDisplayRange(0), ERangeError);
+    {
+        std::lock_guard<std::mutex> lock(DataStation.Lock);
+        for (double day : {100.0, 101.0, 102.0, 103.0}) {
+            TcapteursInfos p;
+            p.DateSysteme = day;
+            DataStation.Points.push_back(p);
+        }
+    }
+    EXPECT_FALSE(IsInDisplayRange(0));
+    EXPECT_TRUE(IsInDisplayRange(1)); // exactly the range
+    EXPECT_TRUE(IsInDisplayRange(3));
+    EXPECT_THROW(IsInDisplayRange(4), ERangeError);
+    EXPECT_THROW(IsInDisplayRange(-1), ERangeError);
+    DataDeclaraInit();
+}
+
+TEST(ModelUtilities, MedianObject) {
+    TMedianObject median(5);
+    double value = -1;
+    for (double v : {1.0, 5.0, 3.0, 9.0}) {
+        EXPECT_FALSE(median.Return(v, value));
+        EXPECT_EQ(value, -1);
+    }
+    EXPECT_TRUE(median.Return(7, value));
+    EXPECT_EQ(value, 5);
+    EXPECT_TRUE(median.Return(2, value)); // the 1 drops out: 2 3 5 7 9
+    EXPECT_EQ(value, 5);
+    EXPECT_TRUE(median.Return(2, value)); // 2 2 3 7 9
+    EXPECT_EQ(value, 3);
+
+    TMedianObject even(4);
+    for (double v : {4.0, 1.0, 3.0})
+        EXPECT_FALSE(even.Return(v, value));
+    EXPECT_TRUE(even.Return(2, value));
+    EXPECT_EQ(value, 3); // the upper of the two middle values
+
+    EXPECT_THROW(TMedianObject(0), ERangeError);
+}
