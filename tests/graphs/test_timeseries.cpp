@@ -3,15 +3,19 @@
 #include "graphs/GraphScale.h"
 #include "graphs/TimeSeriesGraph.h"
 #include "model/DateTime.h"
+#include "model/Locks.h"
 #include "model/Log.h"
 #include "model/ModelUtilities.h"
 #include "tests/graphs/GraphFixture.h"
 
 #include <QFile>
+#include <QTimer>
 
 #include <memory>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -518,4 +522,42 @@ TEST_F(TimeSeriesTest, SkippingHiddenDrawingKeepsThePictureIdentical) {
             EXPECT_EQ(pictures[0], pictures[1]) << k.kind << " " << k.special << " " << days;
         }
     }
+}
+
+TEST_F(TimeSeriesTest, PaintingWithTheHistoryHeldElsewhere) {
+    setHistory({sky(kDay + 0.5, 0)});
+    // Held by an outer frame of the main thread (which is pumping events): the painting reads
+    // the history instead of waiting for itself.
+    {
+        PumpingLock outer(DataStation.Lock);
+        ASSERT_TRUE(outer.owns());
+        auto made = makeGraph(IRData, -50, 30);
+        made->Display();
+        const Pixel p = where(*made, kDay + 0.5, 0);
+        EXPECT_EQ(rgbAt(made->picture(), p.x, p.y), kRed);
+    }
+    // Held by another thread while the graph is deleted by an event processed during the wait:
+    // the painting ends without touching the deleted graph.
+    std::atomic<bool> release{false};
+    std::atomic<bool> held{false};
+    std::thread writer([&] {
+        std::lock_guard<std::mutex> lock(DataStation.Lock);
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    auto made = makeGraph(IRData, -50, 30);
+    int changes = 0;
+    made->onPictureChanged = [&] { ++changes; };
+    QTimer::singleShot(0, [&] {
+        made.reset();
+        release = true;
+    });
+    TimeSeriesGraph *graph = made.get();
+    graph->Display();
+    writer.join();
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(changes, 0);
 }
