@@ -212,13 +212,13 @@ TEST_F(DataFilesTest, MonthsLoadedWholeAreWrittenFromMemory) {
     EXPECT_EQ(readFile(file(2024, 3) + ".back"), march);
     EXPECT_EQ(readFile(file(2024, 2) + ".back"), february);
 
-    // A history emptied at shutdown is never written over the files.
-    {
-        std::lock_guard lock(data.Lock);
-        data.Points.clear();
-    }
+    // A history emptied at shutdown is never written over the files, nor is a point added later.
+    ClearHistory(data);
     SaveDataFiles(DataPath, 2, data, LastDate{today});
     EXPECT_EQ(readFile(file(2024, 3)).size(), 6u);
+    append(data, minutes(EncodeDateTime(2024, 3, 20, 12, 0), 1, 999));
+    SaveDataFiles(DataPath, 2, data, LastDate{today});
+    EXPECT_EQ(readFile(file(2024, 3)).size(), 7u);
 }
 
 TEST_F(DataFilesTest, LoadCountsMonthsBackAcrossTheYear) {

@@ -1,0 +1,79 @@
+// The time-series graph's geometry: margins, value/date to pixel transforms and back, the window
+// a dragged rectangle selects, and the ticks and labels of both axes (pure functions).
+#pragma once
+
+#include "model/Records.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Margins of the frame inside the picture, in pixels.
+struct GraphMargins {
+    int left = 50; // room for the value labels
+    int right = 10;
+    int top = 20;    // room for the readout and the newest date
+    int bottom = 55; // room for the time labels
+};
+
+// What ValueToPixY and DateToPixX give when the arithmetic fails (overflow, not a number).
+constexpr std::int64_t kPixelError = -2147483647;
+
+std::int64_t ValueToPixY(const TgraphicSetupSky &tg, const GraphMargins &m, double value);
+double PixToValueY(const TgraphicSetupSky &tg, const GraphMargins &m, double row);
+std::int64_t DateToPixX(const TgraphicSetupSky &tg, const GraphMargins &m, double date);
+double PixToDateX(const TgraphicSetupSky &tg, const GraphMargins &m, double column);
+
+// A transform result as a 32-bit pixel; raises ERangeError for kPixelError or a value that does
+// not fit, so a failed transform is never drawn as if it were a pixel.
+int CheckedPixel(std::int64_t value);
+
+// The window selected by the rectangle between two pixels (any two opposite corners); DX and DY
+// are kept from `current`.
+TgraphicSetupSky SelectionToSetup(const TgraphicSetupSky &current, const GraphMargins &m, int X0,
+                                  int Y0, int X1, int Y1);
+
+// Sets DX and DY from the picture's size.
+void SetPlotSize(TgraphicSetupSky &tg, const GraphMargins &m, int width, int height);
+
+// The first power of ten, trying 10^-9 upwards, whose height exceeds minPixels on the value
+// axis; none when the plot has no height or the window is not a number.
+std::optional<int> ValueStepExponent(const TgraphicSetupSky &tg, const GraphMargins &m,
+                                     int minPixels);
+
+struct ValueTick {
+    int row = 0;
+    bool major = false;
+    std::string label; // major ticks only
+};
+
+// Ticks of the value axis on the interior rows, the labels formatted with unitFormat appended
+// to the number pattern (a percent sign in it is written doubled).
+std::vector<ValueTick> ValueAxisTicks(const TgraphicSetupSky &tg, const GraphMargins &m,
+                                      const std::string &unitFormat);
+
+enum class TimeTickKind { Major, Minor, SmallLabel };
+
+struct TimeTick {
+    int column = 0;
+    TimeTickKind kind = TimeTickKind::Minor;
+    std::string label; // may be empty for a major tick whose label is not written
+};
+
+struct TimeAxis {
+    std::vector<TimeTick> ticks;
+    std::string rangePattern; // date pattern of the range labels; empty: no range labels
+    std::string rangeSuffix;  // text written after each range label
+};
+
+// Ticks and labels of the time axis for a picture `width` pixels wide.
+TimeAxis TimeAxisTicks(const TgraphicSetupSky &tg, const GraphMargins &m, int width);
+
+// Formats a date with a pattern of the fields "yyyy", "mm" (month, or minutes after "hh"),
+// "dd" and "hh"; "/" and ":" are the date and time separators.
+std::string FormatDatePattern(const std::string &pattern, double date);
+
+// Short French names: month 1..12, day of week 1 (Sunday)..7.
+std::string ShortMonthName(int month);
+std::string ShortDayName(int dayOfWeek);

@@ -1,0 +1,121 @@
+#include "graphs/GraphWidgets.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+std::optional<TMouseButton> toButton(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return mbLeft;
+    case Qt::RightButton:
+        return mbRight;
+    case Qt::MiddleButton:
+        return mbMiddle;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void PaintErrorReporter::report(QWidget *owner, const std::optional<std::string> &error,
+                                bool lastPaintFailed) {
+    if (!error) {
+        if (!lastPaintFailed)
+            m_lastShown.clear();
+        return;
+    }
+    if (m_boxOpen || *error == m_lastShown)
+        return;
+    m_boxOpen = true;
+    m_lastShown = *error;
+    const QString text = QString::fromStdString(*error);
+    // Queued: the box's own event loop must not run inside a painting, and the control may be
+    // gone (rebuilt on a resize) by the time the box closes.
+    QPointer<QWidget> guard(owner);
+    QTimer::singleShot(0, owner, [this, guard, text] {
+        QMessageBox::critical(nullptr, QApplication::applicationName(), text);
+        if (guard)
+            m_boxOpen = false;
+    });
+}
+
+TGraphicSpecial::TGraphicSpecial(QWidget *parent)
+    : QWidget(parent)
+    , m_graph(width(), height()) {
+    setCursor(Qt::CrossCursor);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_graph.onPictureChanged = [this] {
+        update();
+        m_errors.report(this, m_graph.takePaintError(), m_graph.lastPaintFailed());
+    };
+}
+
+TimeSeriesGraph &TGraphicSpecial::graph() {
+    if (m_graph.Width() != width() || m_graph.Height() != height())
+        m_graph.setSize(width(), height());
+    return m_graph;
+}
+
+void TGraphicSpecial::CopyToClipBoard() {
+    QGuiApplication::clipboard()->setImage(m_graph.picture());
+}
+
+void TGraphicSpecial::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_graph.picture());
+}
+
+void TGraphicSpecial::resizeEvent(QResizeEvent *) {
+    graph();
+}
+
+void TGraphicSpecial::mousePressEvent(QMouseEvent *event) {
+    if (const auto button = toButton(event->button()))
+        m_graph.SelMouseDown(*button, event->position().toPoint().x(),
+                             event->position().toPoint().y());
+}
+
+void TGraphicSpecial::mouseMoveEvent(QMouseEvent *event) {
+    m_graph.SelMouseMove(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void TGraphicSpecial::mouseReleaseEvent(QMouseEvent *event) {
+    if (const auto button = toButton(event->button()))
+        m_graph.SelMouseUp(*button, event->position().toPoint().x(),
+                           event->position().toPoint().y());
+}
+
+TWindDisplay::TWindDisplay(QWidget *parent)
+    : QWidget(parent)
+    , m_rose(width(), height()) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_rose.onPictureChanged = [this] {
+        update();
+        m_errors.report(this, m_rose.takePaintError(), m_rose.lastPaintFailed());
+    };
+}
+
+WindRose &TWindDisplay::rose() {
+    if (m_rose.Width() != width() || m_rose.Height() != height())
+        m_rose.setSize(width(), height());
+    return m_rose;
+}
+
+void TWindDisplay::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_rose.picture());
+}
+
+void TWindDisplay::resizeEvent(QResizeEvent *) {
+    rose();
+}

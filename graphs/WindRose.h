@@ -1,0 +1,63 @@
+// The wind rose without a widget: the gusts of the last day as dots around a compass, the
+// newest gust as an arrow with its texts, and a rim speed fixed or following the day's strongest
+// gust, painted into a square picture.
+#pragma once
+
+#include "graphs/Canvas.h"
+
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class WindRose {
+public:
+    WindRose(int width, int height);
+    ~WindRose();
+    // The canvas draws into this object's picture: neither copied nor moved.
+    WindRose(const WindRose &) = delete;
+    WindRose &operator=(const WindRose &) = delete;
+
+    void setSize(int width, int height);
+    int Width() const { return m_image.width(); }
+    int Height() const { return m_image.height(); }
+    const QImage &picture() const { return m_image; }
+
+    // Repaints the whole picture from DataStation.
+    void Display();
+    // Writes the picture as last painted to a JPEG file (quality 1 to 100).
+    void SaveToFile(const std::string &Fn, int Compressionlevel) const;
+
+    // Pixel of a speed (km/h) and a direction (radians, 0 north, clockwise) on the rose.
+    void SpeedDirToXY(double Speed, double Dir, int &X, int &Y) const;
+
+    // The message of the latest painting error not yet handed out, once.
+    std::optional<std::string> takePaintError();
+    // True when the latest painting met an error.
+    bool lastPaintFailed() const { return m_lastPaintFailed; }
+    // Called after every repaint.
+    std::function<void()> onPictureChanged;
+
+    int Rayon = 0;
+    int Lx = 0;
+    int Xc = 0;
+    int Yc = 0;
+    double MaxSpeed_kmh = 0;
+    double Def_MaxSpeed_kmh = 50.0;
+    bool Autoscale = false;
+    bool DisplayGUST = false;
+    bool DisplayMean = true; // kept for the settings; nothing drawn depends on it
+
+private:
+    void paint(double startSeconds);
+
+    QImage m_image;
+    std::unique_ptr<Canvas> m_canvas;
+    std::optional<std::string> m_paintError;
+    bool m_lastPaintFailed = false;
+    // Cleared by the destructor: a painting that waited for the history (processing events
+    // meanwhile) must not go on when its graph was deleted during the wait.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

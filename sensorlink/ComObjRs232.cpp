@@ -1,0 +1,178 @@
+#include "sensorlink/ComObjRs232.h"
+
+#include "model/Errors.h"
+#include "model/Log.h"
+#include "model/NumberText.h"
+#include "model/Records.h"
+#include "sensorlink/PortTable.h"
+#include "sensorlink/TermiosLine.h"
+
+#include <thread>
+
+namespace {
+const ExchangeTexts kNormalTexts{false};
+const ExchangeTexts kQuickTexts{true};
+} // namespace
+
+TComObjRs232::TComObjRs232(TComTimings timings)
+    : m_timings(timings) {}
+
+TComObjRs232::~TComObjRs232() = default;
+
+TComObjRs232::LinePtr TComObjRs232::line() const {
+    std::lock_guard<std::mutex> guard(m_lineLock);
+    return m_line;
+}
+
+int TComObjRs232::HCom() const {
+    const LinePtr current = line();
+    return current != nullptr ? current->descriptor() : -1;
+}
+
+void TComObjRs232::OpenCom(int NumCom, bool OverBlueTooth) {
+    if (IsOpen())
+        CloseCom();
+    m_comNum = NumCom;
+    if (NumCom < 0 || NumCom > 255)
+        throw ERangeError();
+    const std::string name = ComPortName(static_cast<std::uint8_t>(NumCom));
+    const std::string device = ComDevicePath(NumCom);
+    LogMessage("Try to open COM : " + name);
+    std::unique_ptr<SerialLine> line;
+    try {
+        line = TermiosLine::open(device);
+    } catch (const Exception &e) {
+        LogMessage("Failed to open COM : " + name);
+        LogMessage(name + " -> " + (device.empty() ? std::string("no device") : device) + " : " +
+                   e.Message());
+        throw Exception(Format("Ne peut ouvrir le port COM%d !", NumCom));
+    }
+    LogMessage("Succes opening open COM : " + name);
+    LogMessage(name + " -> " + device);
+    OpenOnLine(NumCom, std::move(line), OverBlueTooth);
+}
+
+void TComObjRs232::OpenOnLine(int NumCom, std::unique_ptr<SerialLine> line, bool OverBlueTooth) {
+    if (IsOpen())
+        CloseCom();
+    m_comNum = NumCom;
+    m_overBlueTooth = OverBlueTooth;
+    {
+        std::lock_guard<std::mutex> guard(m_lineLock);
+        m_line = std::move(line);
+    }
+    if (OverBlueTooth)
+        std::this_thread::sleep_for(m_timings.BluetoothOpenPause);
+}
+
+void TComObjRs232::SetClosing(bool closing) {
+    {
+        std::lock_guard<std::mutex> guard(m_closingLock);
+        m_closing.store(closing);
+    }
+    m_closingChanged.notify_all();
+}
+
+bool TComObjRs232::WaitUnlessClosing(std::chrono::milliseconds pause) {
+    std::unique_lock<std::mutex> guard(m_closingLock);
+    return !m_closingChanged.wait_for(guard, pause, [this] { return m_closing.load(); });
+}
+
+void TComObjRs232::CloseCom() {
+    LinePtr closing;
+    {
+        std::lock_guard<std::mutex> guard(m_lineLock);
+        closing.swap(m_line);
+    }
+    if (closing == nullptr)
+        return;
+    closing.reset();
+    LogMessage("COM Closed");
+}
+
+void TComObjRs232::writeFrame(SerialLine *line, const TArrayByte &frame,
+                              const ExchangeTexts &texts) {
+    std::size_t written = 0;
+    if (line != nullptr) {
+        const auto timeout =
+            m_overBlueTooth ? m_timings.WriteTimeoutBluetooth : m_timings.WriteTimeout;
+        line->drainOutput(timeout);
+        written = line->write(frame.data(), frame.size(), timeout);
+    }
+    if (written != frame.size())
+        throw Exception(texts.writeError(m_comNum, written, frame.size()));
+}
+
+void TComObjRs232::WriteBuffer(const TArrayByte &frame) {
+    writeFrame(line().get(), frame, kNormalTexts);
+}
+
+void TComObjRs232::QuickWriteBuffer(const TArrayByte &frame) {
+    writeFrame(line().get(), frame, kQuickTexts);
+}
+
+void TComObjRs232::readFrame(SerialLine *line, TArrayByte &buffer, int &count,
+                             const ExchangeTexts &texts) {
+    // Sized for any length byte: a reply longer than the protocol's is read whole (nothing of
+    // it is left for the next exchange) and refused afterwards.
+    buffer.assign(2 + 255, 0);
+    const std::size_t header =
+        line != nullptr ? line->read(buffer.data(), 2, m_timings.ReadTimeout) : 0;
+    if (header < 2) {
+        buffer.resize(header); // what came, for the trace
+        throw Exception(texts.headerShort(m_comNum, header));
+    }
+    const std::size_t length = buffer[1];
+    const std::size_t body = line->read(buffer.data() + 2, length, m_timings.ReadTimeout);
+    if (body < length) {
+        buffer.resize(2 + body);
+        throw Exception(texts.dataShort(m_comNum, body, length));
+    }
+    count = static_cast<int>(length + 2);
+    buffer.resize(length + 2);
+}
+
+void TComObjRs232::ReadBuffer(TArrayByte &buffer, int &count) {
+    readFrame(line().get(), buffer, count, kNormalTexts);
+}
+
+void TComObjRs232::exchange(const TArrayByte &order, TArrayByte &payload,
+                            const ExchangeTexts &texts) {
+    const TArrayByte request = BuildRequestFrame(order);
+    const LinePtr current = line();
+    // A late reply to an earlier request would otherwise be taken for this one's.
+    if (current != nullptr)
+        current->discardInput();
+    writeFrame(current.get(), request, texts);
+    TArrayByte frame;
+    try {
+        int count = 0;
+        readFrame(current.get(), frame, count, texts);
+        switch (CheckReplyFrame(frame)) {
+        case ReplyFault::None:
+            break;
+        case ReplyFault::WrongStartByte:
+            throw Exception(texts.wrongStart(m_comNum));
+        case ReplyFault::TooLong:
+            // What a 24-byte reply buffer could have taken of it.
+            throw Exception(texts.dataShort(m_comNum, kMaxReplyLength, frame[1]));
+        case ReplyFault::BadChecksum:
+            throw Exception(texts.badChecksum());
+        }
+    } catch (const Exception &) {
+        // The bytes behind a refused reply, for whoever reads an expert log after a failure.
+        if (SetupInfos.Log.VerboseLevel == LogExpert)
+            LogMessage("CMD <" + HexBytes(request) + "> RES <" + HexBytes(frame) + ">");
+        throw;
+    }
+    payload = ReplyPayload(frame);
+}
+
+void TComObjRs232::SendOrder_ReceiveFeedBack(const TArrayByte &InOrder, TArrayByte &OutFeedBack) {
+    exchange(InOrder, OutFeedBack, kNormalTexts);
+}
+
+void TComObjRs232::SendOrder_ReceiveFeedBackQuick(const TArrayByte &InOrder,
+                                                  TArrayByte &OutFeedBack) {
+    exchange(InOrder, OutFeedBack, kQuickTexts);
+}

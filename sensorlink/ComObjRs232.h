@@ -1,0 +1,83 @@
+// The one serial port of the program and the framing of each request/reply exchange.
+#pragma once
+
+#include "sensorlink/ComTimings.h"
+#include "sensorlink/Frames.h"
+#include "sensorlink/SerialLine.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+// Shared by the main window and every order list that may still use it (std::shared_ptr).
+// Order lists serialise their exchanges through CS_ComPort; OpenCom and CloseCom belong in the
+// main thread while no list runs (an exchange running anyway keeps its line to its end).
+// Each exchange first discards pending input, so a late reply never shifts the next one.
+class TComObjRs232 {
+public:
+    explicit TComObjRs232(TComTimings timings = {});
+    ~TComObjRs232();
+    TComObjRs232(const TComObjRs232 &) = delete;
+    TComObjRs232 &operator=(const TComObjRs232 &) = delete;
+
+    // Opens port NumCom (0..255, else ERangeError) through the port table; closes an open
+    // port first. Throws "Ne peut ouvrir le port COM%d !" on failure and stays closed.
+    void OpenCom(int NumCom, bool OverBlueTooth);
+    // Closes the port if it is open.
+    void CloseCom();
+
+    // One exchange: the request around InOrder, then the reply's payload into OutFeedBack.
+    // Raises Exception with the exchange's texts, or ERangeError for more than 254 order bytes.
+    void SendOrder_ReceiveFeedBack(const TArrayByte &InOrder, TArrayByte &OutFeedBack);
+    // The same with the memory download's error texts.
+    void SendOrder_ReceiveFeedBackQuick(const TArrayByte &InOrder, TArrayByte &OutFeedBack);
+
+    // Writes one whole frame; raises the write error of the normal / Quick exchange.
+    void WriteBuffer(const TArrayByte &frame);
+    void QuickWriteBuffer(const TArrayByte &frame);
+    // Reads one reply frame whole into buffer (resized to what was read) and sets count to
+    // L + 2; raises the header or data read error when a read comes back short.
+    void ReadBuffer(TArrayByte &buffer, int &count);
+
+    static std::uint8_t ComputeCheckSum(const TArrayByte &bytes) {
+        return ::ComputeCheckSum(bytes);
+    }
+
+    // The open line's descriptor; -1 while never opened, after a failed open and once closed.
+    int HCom() const;
+    // The port number last given to OpenCom; 0 before.
+    int ComNum() const { return m_comNum.load(); }
+    bool IsOpen() const { return line() != nullptr; }
+
+    const TComTimings &Timings() const { return m_timings; }
+    void SetTimings(const TComTimings &timings) { m_timings = timings; }
+
+    // Set at shutdown: order lists stop between orders (and long orders between steps).
+    // Cleared again before the last list at shutdown (the clock setting) runs.
+    void SetClosing(bool closing);
+    bool Closing() const { return m_closing.load(); }
+    // Sleeps `pause` unless closing is set meanwhile; false when closing cut it short.
+    bool WaitUnlessClosing(std::chrono::milliseconds pause);
+
+    // Opens on a line made elsewhere (another kind of transport); closes an open port first.
+    void OpenOnLine(int NumCom, std::unique_ptr<SerialLine> line, bool OverBlueTooth = false);
+
+private:
+    using LinePtr = std::shared_ptr<SerialLine>;
+    LinePtr line() const;
+    void exchange(const TArrayByte &order, TArrayByte &payload, const ExchangeTexts &texts);
+    void writeFrame(SerialLine *line, const TArrayByte &frame, const ExchangeTexts &texts);
+    void readFrame(SerialLine *line, TArrayByte &buffer, int &count, const ExchangeTexts &texts);
+
+    // An exchange keeps its own reference to the line: a close that comes anyway while it
+    // runs takes effect when the exchange ends, never under its feet.
+    mutable std::mutex m_lineLock;
+    LinePtr m_line;
+    std::atomic<int> m_comNum{0};
+    std::atomic<bool> m_overBlueTooth{false};
+    TComTimings m_timings;
+    std::atomic<bool> m_closing{false};
+    std::mutex m_closingLock;
+    std::condition_variable m_closingChanged;
+};

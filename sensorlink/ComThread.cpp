@@ -1,0 +1,235 @@
+#include "sensorlink/ComThread.h"
+
+#include "model/Errors.h"
+#include "model/Locks.h"
+#include "model/Log.h"
+#include "sensorlink/ComMessages.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QObject>
+
+TGuardedText LastComError;
+std::atomic<std::uint16_t> NbThreadComRunning{0};
+
+namespace {
+std::mutex g_executorLock;
+std::shared_ptr<TOrderExecutor> g_executor;
+
+// Until the orders are installed, a list fails clearly instead of doing nothing.
+class NoOrders final : public TOrderExecutor {
+public:
+    void Run(Tcommand order, TOrderContext &) override {
+        throw Exception("Ordre " + std::to_string(static_cast<int>(order)) + " non disponible");
+    }
+};
+} // namespace
+
+void SetOrderExecutor(std::shared_ptr<TOrderExecutor> executor) {
+    std::lock_guard<std::mutex> guard(g_executorLock);
+    g_executor = std::move(executor);
+}
+
+std::shared_ptr<TOrderExecutor> CurrentOrderExecutor() {
+    std::lock_guard<std::mutex> guard(g_executorLock);
+    if (!g_executor)
+        return std::make_shared<NoOrders>();
+    return g_executor;
+}
+
+bool WaitForComThreads(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const bool pump = IsMainThread() && QCoreApplication::instance() != nullptr;
+    while (NbThreadComRunning.load() > 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (pump)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// What the list's thread and the main thread share. `owner` is touched in the main thread
+// only (the constructor, the destructor and the end step), the rest under `lock`.
+struct TThread_Communicate::State {
+    std::mutex lock;
+    std::condition_variable endedChanged;
+    bool started = false;
+    bool ended = false;
+    TComOutcome outcome;
+    TCalibrationPD calibration;
+    QPointer<QObject> receiver;
+    TThread_Communicate *owner = nullptr;
+};
+
+TThread_Communicate::TThread_Communicate(std::vector<Tcommand> orders, QObject *receiver,
+                                         std::shared_ptr<TComObjRs232> port, bool freeOnTerminate,
+                                         std::shared_ptr<TOrderExecutor> executor)
+    : m_commands(std::move(orders))
+    , m_port(port ? std::move(port) : std::make_shared<TComObjRs232>())
+    , m_executor(std::move(executor))
+    , m_freeOnTerminate(freeOnTerminate)
+    , m_state(std::make_shared<State>()) {
+    m_state->receiver = receiver;
+    m_state->owner = this;
+}
+
+TThread_Communicate::~TThread_Communicate() {
+    m_state->owner = nullptr;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+TThread_Communicate *TThread_Communicate::StartList(std::vector<Tcommand> orders, QObject *receiver,
+                                                    std::shared_ptr<TComObjRs232> port,
+                                                    TEndHandler onTerminate) {
+    auto *list = new TThread_Communicate(std::move(orders), receiver, std::move(port), true);
+    list->SetOnTerminate(std::move(onTerminate));
+    list->Start();
+    return list;
+}
+
+void TThread_Communicate::Start() {
+    {
+        std::lock_guard<std::mutex> guard(m_state->lock);
+        if (m_state->started)
+            return;
+        m_state->started = true;
+    }
+    m_thread = std::thread([this] { Execute(); });
+}
+
+void TThread_Communicate::WaitFor() {
+    std::unique_lock<std::mutex> guard(m_state->lock);
+    m_state->endedChanged.wait(guard, [this] { return m_state->ended || !m_state->started; });
+}
+
+bool TThread_Communicate::WaitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> guard(m_state->lock);
+    return m_state->endedChanged.wait_for(guard, timeout, [this] { return m_state->ended; });
+}
+
+bool TThread_Communicate::Finished() const {
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    return m_state->ended;
+}
+
+TComOutcome TThread_Communicate::Outcome() const {
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    return m_state->outcome;
+}
+
+TCalibrationPD TThread_Communicate::CalibrationPD() const {
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    return m_state->calibration;
+}
+
+namespace {
+// Runs fn in the main thread, later; dropped when there is no application.
+template <typename Fn> void inMainThread(Fn fn) {
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+} // namespace
+
+void TThread_Communicate::Execute() {
+    // Everything the thread needs is copied or shared here: a list freed early by its creator
+    // never leaves the thread with dangling members.
+    const std::shared_ptr<State> state = m_state;
+    const std::shared_ptr<TComObjRs232> port = m_port;
+    const std::shared_ptr<TOrderExecutor> executor = m_executor;
+    const std::vector<Tcommand> commands = m_commands;
+
+    auto post = [state](int message, std::int64_t wParam, std::int64_t lParam, std::string text) {
+        inMainThread([state, message, wParam, lParam, text = std::move(text)] {
+            // The receiver is checked where it lives: a closed dialog gets nothing.
+            if (QObject *receiver = state->receiver.data()) {
+                TComMessageEvent event(message, wParam, lParam, text);
+                QCoreApplication::sendEvent(receiver, &event);
+            }
+        });
+    };
+
+    NbThreadComRunning.fetch_add(1);
+    TComOutcome outcome;
+    TCalibrationPD calibration;
+    try {
+        std::unique_lock<std::mutex> portLock(CS_ComPort);
+        LastComError.Set(std::string());
+        TOrderContext context(*port, post, calibration);
+        try {
+            for (Tcommand order : commands) {
+                if (static_cast<std::uint8_t>(order) > kLastCommand)
+                    continue;
+                if (port->Closing()) {
+                    outcome.Stopped = true;
+                    break;
+                }
+                if (!executor)
+                    throw Exception("Ordre " + std::to_string(static_cast<int>(order)) +
+                                    " non disponible");
+                executor->Run(order, context);
+            }
+        } catch (const std::exception &e) {
+            outcome.Failed = true;
+            outcome.Error = e.what();
+        } catch (...) {
+            outcome.Failed = true;
+            outcome.Error = "Erreur inconnue";
+        }
+        // Still holding the port: the shared copy then always follows the order of the lists.
+        if (outcome.Failed)
+            LastComError.Set(outcome.Error);
+    } catch (const std::exception &e) {
+        // Taking the lock itself failed: the list did not run.
+        outcome.Failed = true;
+        outcome.Error = e.what();
+        LastComError.Set(outcome.Error);
+    } catch (...) {
+        outcome.Failed = true;
+        outcome.Error = "Erreur inconnue";
+        LastComError.Set(outcome.Error);
+    }
+    m_commands.clear();
+
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        state->outcome = outcome;
+        state->calibration = calibration;
+    }
+    if (outcome.Failed) {
+        post(WM_COMERROR, 0, 0, outcome.Error);
+        NbThreadComRunning.fetch_sub(1);
+        LogMessage("Error : " + outcome.Error);
+    } else {
+        NbThreadComRunning.fetch_sub(1);
+        if (outcome.Stopped)
+            LogMessage("Order list stopped: the port is closing");
+    }
+
+    // Queued before `ended` is set, so the end step always finds the list's state complete.
+    inMainThread([state] { finishInMainThread(state); });
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        state->ended = true;
+    }
+    state->endedChanged.notify_all();
+}
+
+void TThread_Communicate::finishInMainThread(const std::shared_ptr<State> &state) {
+    TThread_Communicate *list = state->owner;
+    if (list == nullptr)
+        return; // its creator freed it already
+    if (list->m_onTerminate) {
+        try {
+            list->m_onTerminate(*list);
+        } catch (const std::exception &e) {
+            LogMessage(std::string("End handler -> ") + e.what());
+        } catch (...) {
+            LogMessage("End handler -> Erreur inconnue");
+        }
+    }
+    if (list->m_freeOnTerminate && state->owner == list)
+        delete list;
+}

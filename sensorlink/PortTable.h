@@ -1,0 +1,20 @@
+// Port numbers to device names: the "COMn" names shown to the user and the device paths of the
+// per-user port table ports.conf ("COM3=/dev/ttyUSB0"; no line: /dev/ttyS<n-1>).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// "COM3" below 10, "\\.\COM12" from 10 on: the names the logs and texts show.
+std::string ComPortName(std::uint8_t n);
+
+// $XDG_CONFIG_HOME/Brumacast/ports.conf ($HOME/.config when XDG_CONFIG_HOME is not set).
+std::string PortsConfPath();
+
+// The device of port n: its line in ports.conf, else /dev/ttyS<n-1>; empty for port 0 with
+// no line. A line's path must be absolute; other lines are ignored.
+std::string ComDevicePath(int n);
+
+// Sets the line "COMn=path" in ports.conf, keeping every other line; the file is replaced
+// whole so a reader never sees half of it. Throws EInOutError on failure.
+void WritePortMapping(int n, const std::string &devicePath);

@@ -1,0 +1,26 @@
+// The transport under the frames: a byte line with bounded writes and reads.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+// One open serial line. No call blocks past its time-out: the port lock is held meanwhile.
+class SerialLine {
+public:
+    virtual ~SerialLine() = default;
+    // Waits, at most `timeout`, until bytes written earlier have left.
+    virtual void drainOutput(std::chrono::milliseconds timeout) = 0;
+    // Throws away whatever arrived and was not read yet (a late reply to an earlier request).
+    virtual void discardInput() = 0;
+    // Writes up to `size` bytes before the deadline; returns how many were written. An error or
+    // a hang-up ends the write early.
+    virtual std::size_t write(const std::uint8_t *data, std::size_t size,
+                              std::chrono::milliseconds timeout) = 0;
+    // Reads exactly `size` bytes unless the deadline passes first or the line fails or hangs
+    // up; returns how many were read.
+    virtual std::size_t read(std::uint8_t *data, std::size_t size,
+                             std::chrono::milliseconds timeout) = 0;
+    // The descriptor, for diagnostics; -1 when there is none.
+    virtual int descriptor() const = 0;
+};

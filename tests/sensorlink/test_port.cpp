@@ -1,0 +1,267 @@
+// The serial port against the fake head on a pseudo-terminal: frames, faults and their texts.
+#include "model/Errors.h"
+#include "model/Records.h"
+#include "tests/sensorlink/LinkTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+using namespace linktest;
+
+TEST(SerialPort, OneExchangeSendsTheFrameAndReturnsThePayload) {
+    logsInTestFolder();
+    FakeSensorHead head;
+    head.answer(0x1A, TArrayByte{0x07});
+    auto port = openOn(head);
+    TArrayByte payload;
+    port->SendOrder_ReceiveFeedBack({0x1A}, payload);
+    EXPECT_EQ(payload, TArrayByte{0x07});
+    ASSERT_EQ(head.transcript().size(), 1u);
+    EXPECT_EQ(HexBytes(head.transcript()[0].frame), "1D 02 1A 39");
+}
+
+namespace {
+using Fault = FakeSensorHead::Fault;
+
+struct FaultCase {
+    Fault fault;
+    std::string normal; // message of SendOrder_ReceiveFeedBack on COM5
+    std::string quick;  // message of SendOrder_ReceiveFeedBackQuick
+};
+
+const std::string kNoHeader =
+    "Erreur de lecture port COM5 (Entete)  lus=0 (octets), attendus=2! (octets) !";
+
+std::string thrownBy(const std::function<void()> &exchange) {
+    try {
+        exchange();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return "(no error)";
+}
+} // namespace
+
+// Each fault once per kind of exchange; the exchange right after it must get its own reply.
+TEST(SerialPort, ReplyFaultsGiveTheirTextsAndLeaveTheNextExchangeClean) {
+    logsInTestFolder();
+    const std::vector<FaultCase> cases = {
+        {Fault::NoAnswer, kNoHeader, kNoHeader},
+        {Fault::Late, kNoHeader, kNoHeader},
+        {Fault::ShortHeader,
+         "Erreur de lecture port COM5 (Entete)  lus=1 (octets), attendus=2! (octets) !",
+         "Erreur de lecture port COM5 (Entete)  lus=1 (octets), attendus=2! (octets) !"},
+        {Fault::ShortBody,
+         "Erreur de lecture port COM5 (Données) lus=2 (octets), attendus=4! (octets) !",
+         "Erreur de lecture port COM5 (Données) lus=2 (octets), attendus=4! (octets) !"},
+        {Fault::WrongStart, "Pas de réponse du système distant (COM5)",
+         "Error -> Back order failed !!"},
+        {Fault::BadChecksum, "Erreur de checksum !!", "Error -> Back order checksum failed !!"},
+        {Fault::LengthZero, "Erreur de checksum !!", "Error -> Back order checksum failed !!"},
+        // Read whole, then refused: what a 24-byte buffer could have taken of it.
+        {Fault::LengthAbove22,
+         "Erreur de lecture port COM5 (Données) lus=22 (octets), attendus=30! (octets) !",
+         "Erreur de lecture port COM5 (Données) lus=22 (octets), attendus=30! (octets) !"},
+        // 55 1F is taken for the header: 0x1F bytes are awaited, the 6 of the frame come.
+        {Fault::JunkBefore,
+         "Erreur de lecture port COM5 (Données) lus=6 (octets), attendus=31! (octets) !",
+         "Erreur de lecture port COM5 (Données) lus=6 (octets), attendus=31! (octets) !"},
+        {Fault::Split, "(no error)", "(no error)"},
+    };
+    SetupInfos.Log.VerboseLevel = LogExpert;
+    FakeSensorHead head;
+    head.answer(0x1B, TArrayByte{0x07, 0x08, 0x09});
+    head.answer(0x22, TArrayByte{0xB2});
+    auto port = openOn(head);
+    std::size_t answers = 0; // what the head will have written so far
+    for (bool quick : {false, true}) {
+        for (const FaultCase &c : cases) {
+            SCOPED_TRACE(std::string(quick ? "quick, fault " : "normal, fault ") +
+                         std::to_string(static_cast<int>(c.fault)));
+            head.injectFault(c.fault, c.fault == Fault::Late ? 300ms : 0ms);
+            TArrayByte payload;
+            const std::string message = thrownBy([&] {
+                if (quick)
+                    port->SendOrder_ReceiveFeedBackQuick({0x1B}, payload);
+                else
+                    port->SendOrder_ReceiveFeedBack({0x1B}, payload);
+            });
+            EXPECT_EQ(message, quick ? c.quick : c.normal);
+            // Every byte the head sends for this request is in before the next request goes.
+            if (c.fault != Fault::NoAnswer)
+                ++answers;
+            ASSERT_TRUE(head.waitForAnswersWritten(answers, 5s));
+            TArrayByte next;
+            port->SendOrder_ReceiveFeedBack({0x22}, next);
+            ++answers;
+            EXPECT_EQ(next, TArrayByte{0xB2});
+        }
+    }
+    // At the expert level a refused reply leaves its bytes in the log.
+    EXPECT_NE(todaysLog().find("CMD <1D 02 1B 3A> RES <1E 04 07 08 09 3A>"), std::string::npos);
+    SetupInfos.Log.VerboseLevel = LogBasic;
+}
+
+TEST(SerialPort, ALateReplyDoesNotShiftTheNextExchange) {
+    logsInTestFolder();
+    FakeSensorHead head;
+    head.answer(0x1A, [](const FakeSensorHead::Request &) {
+        return FakeSensorHead::Reply{TArrayByte{0xA1}, Fault::Late, 400ms};
+    });
+    head.answer(0x22, TArrayByte{0xB2});
+    auto port = openOn(head);
+    TArrayByte payload;
+    EXPECT_THROW(port->SendOrder_ReceiveFeedBack({0x1A}, payload), Exception);
+    // The late reply is in the line's input, well-formed, before the next request goes.
+    ASSERT_TRUE(head.waitForAnswersWritten(1, 5s));
+    port->SendOrder_ReceiveFeedBack({0x22}, payload);
+    EXPECT_EQ(payload, TArrayByte{0xB2});
+    port->SendOrder_ReceiveFeedBack({0x22}, payload);
+    EXPECT_EQ(payload, TArrayByte{0xB2});
+}
+
+TEST(SerialPort, TheLineIsRawBothWays) {
+    logsInTestFolder();
+    const TArrayByte controls{0x0D, 0x0A, 0x11, 0x13, 0x03, 0x7F, 0xFF, 0x04, 0x1A};
+    FakeSensorHead head;
+    head.answer(0x40, controls);
+    auto port = openOn(head);
+    TArrayByte order{0x40};
+    order.insert(order.end(), controls.begin(), controls.end());
+    TArrayByte payload;
+    port->SendOrder_ReceiveFeedBack(order, payload);
+    EXPECT_EQ(HexBytes(payload), HexBytes(controls));
+    ASSERT_EQ(head.transcript().size(), 1u);
+    EXPECT_EQ(HexBytes(head.transcript()[0].order), HexBytes(order));
+    EXPECT_TRUE(head.transcript()[0].checksumOk);
+    EXPECT_TRUE(head.junk().empty());
+}
+
+TEST(SerialPort, APortWithoutLineFailsEveryExchangeWithTheWriteError) {
+    logsInTestFolder();
+    TComObjRs232 never;
+    EXPECT_EQ(never.HCom(), -1);
+    EXPECT_EQ(never.ComNum(), 0);
+    TArrayByte payload;
+    EXPECT_EQ(thrownBy([&] { never.SendOrder_ReceiveFeedBack({0x1A}, payload); }),
+              "Erreur d'écriture sur COM0 [0,4] !");
+    EXPECT_EQ(thrownBy([&] {
+                  never.SendOrder_ReceiveFeedBackQuick({0x31, 0, 0, 0}, payload);
+              }),
+              "WriteBuffer Error 0 , 7!");
+
+    FakeSensorHead head;
+    auto port = openOn(head);
+    EXPECT_GE(port->HCom(), 0);
+    port->CloseCom();
+    EXPECT_EQ(port->HCom(), -1);
+    EXPECT_EQ(thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x1A}, payload); }),
+              "Erreur d'écriture sur COM5 [0,4] !");
+    EXPECT_TRUE(head.transcript().empty());
+}
+
+TEST(SerialPort, OpenRefusesWhatIsNoTerminalAndNumbersOutOfRange) {
+    logsInTestFolder();
+    const std::string folder = MakeTestFolder("devices");
+    const std::string regular = folder + "/not-a-tty";
+    std::ofstream(regular) << "x";
+    WritePortMapping(6, regular);
+    WritePortMapping(7, folder + "/missing");
+
+    TComObjRs232 port;
+    for (int n : {6, 7}) {
+        EXPECT_EQ(thrownBy([&] { port.OpenCom(n, false); }),
+                  "Ne peut ouvrir le port COM" + std::to_string(n) + " !");
+        EXPECT_EQ(port.HCom(), -1);
+        EXPECT_EQ(port.ComNum(), n);
+    }
+    TArrayByte payload;
+    EXPECT_EQ(thrownBy([&] { port.SendOrder_ReceiveFeedBack({0x1A}, payload); }),
+              "Erreur d'écriture sur COM7 [0,4] !");
+    EXPECT_NE(todaysLog().find("Failed to open COM : COM6"), std::string::npos);
+    EXPECT_THROW(port.OpenCom(256, false), ERangeError);
+    EXPECT_THROW(port.OpenCom(-1, false), ERangeError);
+}
+
+TEST(SerialPort, ReopeningClosesTheOpenLineFirst) {
+    logsInTestFolder();
+    FakeSensorHead head;
+    head.answer(0x1A, TArrayByte{0x01});
+    auto port = openOn(head);
+    // The line is held for exclusive use: opening it again works only if the old one went.
+    port->OpenCom(5, false);
+    TArrayByte payload;
+    port->SendOrder_ReceiveFeedBack({0x1A}, payload);
+    EXPECT_EQ(payload, TArrayByte{0x01});
+
+    TComObjRs232 second;
+    EXPECT_EQ(thrownBy([&] { second.OpenCom(5, false); }), "Ne peut ouvrir le port COM5 !");
+}
+
+TEST(SerialPort, AHangUpIsAShortReadNotAWaitForever) {
+    logsInTestFolder();
+    FakeSensorHead head;
+    head.answer(0x1B, TArrayByte{0x07});
+    head.injectFault(Fault::HangUp);
+    TComTimings patient = fastTimings();
+    patient.ReadTimeout = 60s; // far beyond the test's own time-out
+    auto port = openOn(head, 5, patient);
+    TArrayByte payload;
+    const auto start = std::chrono::steady_clock::now();
+    // Whether the start byte sent before the drop is still read depends on the kernel.
+    const std::string first = thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x1B}, payload); });
+    EXPECT_EQ(first.rfind("Erreur de lecture port COM5 (Entete)  lus=", 0), 0u) << first;
+    // The dead line keeps failing at once, by the write or by the read.
+    EXPECT_NE(thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x1B}, payload); }), "(no error)");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, patient.ReadTimeout / 2);
+}
+
+// The one test with the real time-out.
+TEST(SerialPort, NoAnswerFailsAfterTheRealOneSecondReadTimeOut) {
+    logsInTestFolder();
+    FakeSensorHead head;
+    auto port = openOn(head, 5, TComTimings{});
+    TArrayByte payload;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x1A}, payload); }), kNoHeader);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1000ms);
+}
+
+// Closing is meant for when no list runs; if it comes anyway, the running exchange finishes on
+// the line it started with and the next one finds the port closed.
+TEST(SerialPort, ACloseDuringAnExchangeTakesEffectAfterIt) {
+    logsInTestFolder();
+    FakeSensorHead head;
+    std::mutex gateLock;
+    std::condition_variable gateChanged;
+    bool gateOpen = false;
+    head.answer(0x1A, [&](const FakeSensorHead::Request &) {
+        std::unique_lock<std::mutex> guard(gateLock);
+        gateChanged.wait(guard, [&] { return gateOpen; });
+        return FakeSensorHead::Reply{TArrayByte{0x0B}};
+    });
+    TComTimings patient = fastTimings();
+    patient.ReadTimeout = 10s;
+    auto port = openOn(head, 5, patient);
+    TArrayByte payload;
+    std::string message;
+    std::thread list(
+        [&] { message = thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x1A}, payload); }); });
+    ASSERT_TRUE(head.waitForRequests(1, 5s));
+    port->CloseCom();
+    EXPECT_EQ(port->HCom(), -1);
+    {
+        std::lock_guard<std::mutex> guard(gateLock);
+        gateOpen = true;
+    }
+    gateChanged.notify_all();
+    list.join();
+    EXPECT_EQ(message, "(no error)");
+    EXPECT_EQ(payload, TArrayByte{0x0B});
+    EXPECT_EQ(thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x1A}, payload); }),
+              "Erreur d'écriture sur COM5 [0,4] !");
+}
