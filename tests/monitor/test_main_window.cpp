@@ -105,6 +105,17 @@ TEST_F(MainWindowTest, SimulatedStartUpStartsThePollsAndShowsReadings) {
     EXPECT_NE(log.find("Amount of months to load : 1"), std::string::npos);
 }
 
+TEST_F(MainWindowTest, DebugMarkerShowsTheDebugTabsAndButton) {
+    std::ofstream(LogPath + "debug.txt") << "";
+    TMainForm_Sky window(Sim());
+    EXPECT_TRUE(DebugMode);
+    auto *pages = Find<QTabWidget>(window, "PageControl");
+    ASSERT_EQ(pages->count(), 10);
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("Volts (IR det debug)"));
+    EXPECT_EQ(pages->tabText(8), QStringLiteral("Chauffage (debug)"));
+    EXPECT_TRUE(Find<QPushButton>(window, "ButtontextE")->isVisibleTo(&window));
+}
+
 TEST_F(MainWindowTest, SimulationSwitchOnlyAsTheExactFirstArgument) {
     const QStringList notSim[] = {
         {QStringLiteral("Brumacast"), QStringLiteral("/sim=1")},
