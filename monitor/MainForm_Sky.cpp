@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -92,6 +93,7 @@ void TMainForm_Sky::buildTray() {
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
     TrayIcon->setToolTip(QStringLiteral("Moniteur de nuages"));
     TrayIcon->setContextMenu(PopupMenuTray);
+    TrayIcon->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     if (QSystemTrayIcon::isSystemTrayAvailable())
         TrayIcon->show();
 }
@@ -154,12 +156,18 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     m_evaluator.resetUndersampling(SetupInfos.UnderSampleDataFactor);
 
     LogMessage("Config, OK, loading data...");
-    StatusLoadDatas = new TStatusLoadDatas();
-    StatusLoadDatas->showNow();
-    LogMessage("Data load...");
-    ReloadDatas();
-    delete StatusLoadDatas;
-    StatusLoadDatas = nullptr;
+    {
+        // Freed whatever the load does.
+        auto loading = std::make_unique<TStatusLoadDatas>();
+        StatusLoadDatas = loading.get();
+        struct Forget {
+            TStatusLoadDatas *&form;
+            ~Forget() { form = nullptr; }
+        } forget{StatusLoadDatas};
+        StatusLoadDatas->showNow();
+        LogMessage("Data load...");
+        ReloadDatas();
+    }
 
     ui->PanelRS232Stat->setText(QString());
     ComObjRs232 = std::make_shared<TComObjRs232>();
@@ -208,6 +216,10 @@ void TMainForm_Sky::startList(std::vector<Tcommand> orders,
 }
 
 void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
+    // A download cut short by an error never sends its last progress message: the form that
+    // shows it must not stay on top of everything for good.
+    delete StatusLoadDatas;
+    StatusLoadDatas = nullptr;
     try {
         const TComOutcome outcome = list.Outcome();
         if (outcome.Succeeded()) {

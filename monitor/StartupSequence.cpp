@@ -159,6 +159,8 @@ std::string LoadHistory() {
         // What the load kept (the months it could read) stays: the data files know which
         // months are held whole, so the next save neither loses nor empties the others.
         return e.Message();
+    } catch (const std::exception &e) {
+        return e.what();
     }
 }
 

@@ -12,7 +12,9 @@
 #include "model/SettingsStore.h"
 #include "monitor/ReadingEffects.h"
 #include "sensorlink/ComMessages.h"
+#include "sensorlink/PortTable.h"
 #include "sensorlink/SensorOrders.h"
+#include "tests/support/FakeSensorHead.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -185,6 +187,28 @@ TEST_F(MainWindowTest, RelayProgramThatCannotStartIsShownOnceAndReadingsGoOn) {
     EXPECT_FALSE(SetupInfos.SetupInfos_HW.RoofSwitchActive.Valid);
     EXPECT_EQ(ClarityIIData.RoofCloseRequested, 1);
     EXPECT_EQ(Find(window, "PanelRS232Stat")->palette().color(QPalette::Window), QColor(255, 0, 0));
+}
+
+TEST_F(MainWindowTest, StartUpListThatFailsShowsRedAndClosesTheDownloadForm) {
+    FakeSensorHead head; // answers nothing
+    setenv("XDG_CONFIG_HOME", MakeTestFolder("ports").c_str(), 1);
+    WritePortMapping(1, head.slavePath());
+    TMainForm_Sky window({QStringLiteral("Brumacast")});
+    ASSERT_TRUE(window.startupError().empty());
+    QApplication::postEvent(&window, new TComMessageEvent(WM_COMPROGRESS, 3, 10, {}));
+    auto downloadFormShown = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("StatusLoadDatas"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(downloadFormShown));
+    ASSERT_TRUE(
+        WaitFor([] { return TodayLog().find("Startup failed ! -> ") != std::string::npos; }));
+    EXPECT_FALSE(downloadFormShown());
+    EXPECT_EQ(Find(window, "PanelRS232Stat")->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_FALSE(window.TimerMain.isActive());
+    EXPECT_FALSE(window.TimerSAVDataPeriodic.isActive());
 }
 
 TEST_F(MainWindowTest, StatusPanelAndThreadMessages) {
