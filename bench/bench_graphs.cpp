@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -44,12 +45,13 @@ void fillYear() {
     }
 }
 
-TimeSeriesGraph makeGraph(TTypeDataGraph kind, double days) {
-    TimeSeriesGraph graph(kWidth, kHeight);
+std::unique_ptr<TimeSeriesGraph> makeGraph(TTypeDataGraph kind, double days) {
+    auto made = std::make_unique<TimeSeriesGraph>(kWidth, kHeight);
+    TimeSeriesGraph &graph = *made;
     graph.TypeData = kind;
     graph.unit_Str = "°";
     graph.Tg = {-50, 30, kStart + kYearPoints / 1440.0 - days, kStart + kYearPoints / 1440.0, 0, 0};
-    return graph;
+    return made;
 }
 
 void setUp() {
@@ -61,7 +63,8 @@ void setUp() {
 
 void BM_PaintYear(benchmark::State &state) {
     setUp();
-    TimeSeriesGraph graph = makeGraph(static_cast<TTypeDataGraph>(state.range(0)), 365);
+    const auto graphMade = makeGraph(static_cast<TTypeDataGraph>(state.range(0)), 365);
+    TimeSeriesGraph &graph = *graphMade;
     for (auto _ : state)
         graph.Display();
     state.SetItemsProcessed(state.iterations() * kYearPoints);
@@ -74,7 +77,8 @@ BENCHMARK(BM_PaintYear)
 
 void BM_PaintDay(benchmark::State &state) {
     setUp();
-    TimeSeriesGraph graph = makeGraph(IRData, 1);
+    const auto graphMade = makeGraph(IRData, 1);
+    TimeSeriesGraph &graph = *graphMade;
     SetupInfos.RangeDateDisplay = 1;
     for (auto _ : state)
         graph.Display();
@@ -85,7 +89,8 @@ BENCHMARK(BM_PaintDay)->Unit(benchmark::kMillisecond);
 // The yardstick: the same points mapped to pixels and drawn as one QPainter polyline.
 void BM_BarePolylineYear(benchmark::State &state) {
     setUp();
-    TimeSeriesGraph graph = makeGraph(IRData, 365);
+    const auto graphMade = makeGraph(IRData, 365);
+    TimeSeriesGraph &graph = *graphMade;
     SetPlotSize(graph.Tg, graph.Borders, kWidth, kHeight);
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     for (auto _ : state) {

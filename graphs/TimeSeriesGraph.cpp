@@ -2,11 +2,12 @@
 
 #include "graphs/DrawingPrimitives.h"
 #include "graphs/JpegWriter.h"
-#include "graphs/PendingMedianOfDoubles.h"
 #include "model/Conversions.h"
 #include "model/DateTime.h"
 #include "model/Errors.h"
+#include "model/Locks.h"
 #include "model/Log.h"
+#include "model/Median.h"
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
 
@@ -80,6 +81,10 @@ TimeSeriesGraph::TimeSeriesGraph(int width, int height) {
     setSize(width, height);
 }
 
+TimeSeriesGraph::~TimeSeriesGraph() {
+    *m_alive = false;
+}
+
 void TimeSeriesGraph::setSize(int width, int height) {
     m_canvas.reset();
     m_image = QImage(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
@@ -113,7 +118,14 @@ void TimeSeriesGraph::Display() {
     if (ActiveSelZoom || ActiveSelPan)
         return;
     {
-        std::lock_guard<std::mutex> lock(DataStation.Lock);
+        const std::shared_ptr<bool> alive = m_alive;
+        // The main thread keeps processing events while another thread holds the history; when
+        // an outer frame of this thread holds it, reading it here is allowed.
+        PumpingLock lock(DataStation.Lock);
+        if (!*alive)
+            return;
+        if (ActiveSelZoom || ActiveSelPan)
+            return; // a drag started while the history was busy
         m_paintError.reset();
         paintAll(DataStation.Points, start);
         m_lastPaintFailed = m_paintError.has_value();
@@ -189,8 +201,8 @@ void TimeSeriesGraph::paintBackground(const std::vector<TcapteursInfos> &points)
 void TimeSeriesGraph::drawBand(QRgb color, double first, double second) {
     const int top = Borders.top;
     const int bottom = Height() - Borders.bottom;
-    // Clamped before rounding: a threshold far outside the window lies above or below the frame,
-    // never at a made-up row.
+    // A threshold so far outside the window that its row has no integer lies above or below
+    // the frame, never at a made-up row.
     auto row = [&](double value) -> std::optional<int> {
         double span = Tg.MaxY - Tg.MinY;
         if (span == 0)
@@ -198,9 +210,9 @@ void TimeSeriesGraph::drawBand(QRgb color, double first, double second) {
         const double raw = top + 1 + Tg.DY - Tg.DY * (value - Tg.MinY) / span;
         if (std::isnan(raw))
             return std::nullopt;
-        if (raw < top)
+        if (raw < -1e9)
             return top + 1;
-        if (raw > bottom)
+        if (raw > 1e9)
             return bottom - 1;
         const int r = static_cast<int>(std::nearbyint(raw));
         return r < top ? top + 1 : (r > bottom ? bottom - 1 : r);
@@ -507,7 +519,7 @@ void TimeSeriesGraph::paintSeries(const std::vector<TcapteursInfos> &points) {
 void TimeSeriesGraph::paintGustMedian(const std::vector<TcapteursInfos> &points) {
     if (TypeData != WinData || !Special)
         return;
-    std::array<double, 31> buffer{};
+    TADouble buffer(31);
     std::size_t i = points.size();
     std::array<int, 2> last{};
     bool haveLast = false;
@@ -520,7 +532,7 @@ void TimeSeriesGraph::paintGustMedian(const std::vector<TcapteursInfos> &points)
             int n = 0;
             for (std::size_t k = i + 1; k-- > 0 && n < 31;)
                 buffer[static_cast<std::size_t>(n++)] = points[k].WindSpeedMax_ms;
-            const double median = MedianOfDoubles(buffer.data(), n);
+            const double median = MedianOfDoubles(buffer, n);
             const int y = CheckedPixel(ValueToPixY(Tg, Borders, MsToKmh(median)));
             const std::array<int, 2> here{x, y};
             if (insidePlot(x, y) && !(m_skipHidden && haveLast && here == last))
@@ -639,7 +651,10 @@ void TimeSeriesGraph::DoAutoScale(double DeltaTime) {
     double maxDate = -1.7e308, minDate = 1.7e308, maxValue = -1.7e308, minValue = 1.7e308;
     int count = 0;
     {
-        std::lock_guard<std::mutex> lock(DataStation.Lock);
+        const std::shared_ptr<bool> alive = m_alive;
+        PumpingLock lock(DataStation.Lock);
+        if (!*alive)
+            return;
         const std::vector<TcapteursInfos> &points = DataStation.Points;
         for (std::size_t i = 0; i < points.size(); ++i) {
             if (!IsInDisplayRange(points, static_cast<std::ptrdiff_t>(i)))

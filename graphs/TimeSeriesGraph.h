@@ -23,6 +23,10 @@ bool PlottedValue(const TcapteursInfos &point, TTypeDataGraph kind, double &valu
 class TimeSeriesGraph {
 public:
     TimeSeriesGraph(int width, int height);
+    ~TimeSeriesGraph();
+    // The canvas draws into this object's picture: neither copied nor moved.
+    TimeSeriesGraph(const TimeSeriesGraph &) = delete;
+    TimeSeriesGraph &operator=(const TimeSeriesGraph &) = delete;
 
     // Remakes the picture (black) at a new size; the window is kept.
     void setSize(int width, int height);
@@ -110,5 +114,8 @@ private:
     std::unique_ptr<Canvas> m_canvas;
     std::optional<std::string> m_paintError;
     bool m_lastPaintFailed = false;
+    // Cleared by the destructor: a painting that waited for the history (processing events
+    // meanwhile) must not go on when its graph was deleted during the wait.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_skipHidden = true;
 };

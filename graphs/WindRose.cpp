@@ -4,6 +4,7 @@
 #include "graphs/JpegWriter.h"
 #include "model/Conversions.h"
 #include "model/DateTime.h"
+#include "model/Locks.h"
 #include "model/Log.h"
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
@@ -40,6 +41,10 @@ WindRose::WindRose(int width, int height) {
     setSize(width, height);
 }
 
+WindRose::~WindRose() {
+    *m_alive = false;
+}
+
 void WindRose::setSize(int width, int height) {
     m_canvas.reset();
     m_image = QImage(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
@@ -67,17 +72,26 @@ void WindRose::SaveToFile(const std::string &Fn, int Compressionlevel) const {
 
 void WindRose::Display() {
     const double start = secondsNow();
-    m_paintError.reset();
-    try {
-        std::lock_guard<std::mutex> lock(DataStation.Lock);
-        paint(start);
-    } catch (const std::exception &e) {
-        const std::string message = e.what();
-        LogMessage("Wind display error -> " + message);
-        m_paintError = "Erreur d'affichage -> " + message;
+    {
+        const std::shared_ptr<bool> alive = m_alive;
+        // The main thread keeps processing events while another thread holds the history; when
+        // an outer frame of this thread holds it, reading it here is allowed.
+        PumpingLock lock(DataStation.Lock);
+        if (!*alive)
+            return;
+        m_paintError.reset();
+        try {
+            paint(start);
+        } catch (const std::exception &e) {
+            // A rim speed that is not positive, a text that does not format: logged, shown
+            // later by the on-screen control, never from inside the painting.
+            const std::string message = e.what();
+            LogMessage("Wind display error -> " + message);
+            m_paintError = "Erreur d'affichage -> " + message;
+        }
+        m_lastPaintFailed = m_paintError.has_value();
+        m_canvas->pen = CanvasPen{};
     }
-    m_lastPaintFailed = m_paintError.has_value();
-    m_canvas->pen = CanvasPen{};
     if (onPictureChanged)
         onPictureChanged();
 }

@@ -15,6 +15,10 @@
 class WindRose {
 public:
     WindRose(int width, int height);
+    ~WindRose();
+    // The canvas draws into this object's picture: neither copied nor moved.
+    WindRose(const WindRose &) = delete;
+    WindRose &operator=(const WindRose &) = delete;
 
     void setSize(int width, int height);
     int Width() const { return m_image.width(); }
@@ -53,4 +57,7 @@ private:
     std::unique_ptr<Canvas> m_canvas;
     std::optional<std::string> m_paintError;
     bool m_lastPaintFailed = false;
+    // Cleared by the destructor: a painting that waited for the history (processing events
+    // meanwhile) must not go on when its graph was deleted during the wait.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

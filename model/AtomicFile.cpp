@@ -89,13 +89,19 @@ void WriteFileAtomically(const std::string &fileName, const std::string &text, i
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName) {
+    std::vector<std::uint8_t> bytes;
+    ReadWholeFile(fileName, bytes);
+    return bytes;
+}
+
+void ReadWholeFile(const std::string &fileName, std::vector<std::uint8_t> &bytes) {
     int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         raise("Cannot open", fileName, errno);
-    std::vector<std::uint8_t> bytes;
+    // Sized to the file; storage kept from an earlier call is reused without clearing it.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        bytes.resize(static_cast<std::size_t>(st.st_size));
+    bytes.resize(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size)
+                                                         : 0);
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size())
@@ -114,7 +120,6 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName) {
     }
     bytes.resize(got);
     ::close(fd);
-    return bytes;
 }
 
 bool FileExists(const std::string &fileName) {

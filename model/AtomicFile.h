@@ -15,6 +15,8 @@ void WriteFileAtomically(const std::string &fileName, const std::string &text, i
 
 // The whole content; raises EInOutError when the file cannot be opened or read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName);
+// The same into the caller's buffer, which keeps its storage from one file to the next.
+void ReadWholeFile(const std::string &fileName, std::vector<std::uint8_t> &bytes);
 
 bool FileExists(const std::string &fileName);
 // Creates the folder with every missing parent; raises EInOutError when that fails.

@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <limits>
 #include <map>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +47,30 @@ bool monthKeyOf(TDateTime date, MonthKey &key) {
     return true;
 }
 
+// The month of one point after another; a run of points of one month skips the calendar.
+class PointMonth {
+public:
+    bool of(TDateTime date, MonthKey &key) {
+        // Before 1899-12-30 the time of day counts away from the day: no shortcut there.
+        if (date >= m_from && date < m_to && date >= 0) {
+            key = m_key;
+            return true;
+        }
+        if (!monthKeyOf(date, key))
+            return false;
+        m_key = key;
+        const int year = yearOf(key), month = monthOf(key);
+        // Inner bounds, clear of the millisecond rounding at midnight.
+        m_from = EncodeDate(year, month, 1) + 0.001;
+        m_to = EncodeDate(year, month, DaysInMonth(year, month)) + 1 - 0.001;
+        return true;
+    }
+
+private:
+    MonthKey m_key = 0;
+    TDateTime m_from = 1, m_to = 0;
+};
+
 MonthKey monthKeyOrRaise(TDateTime date) {
     MonthKey key = 0;
     if (!monthKeyOf(date, key))
@@ -69,20 +95,21 @@ double sortTime(const TcapteursInfos &p) {
     return std::isnan(p.DateSysteme) ? std::numeric_limits<double>::infinity() : p.DateSysteme;
 }
 
-struct Keyed {
-    double time;
-    Image image;
-    const TcapteursInfos *point;
-};
+// Time order; points of the same time ordered by their bytes, so duplicates end up side by side.
+bool pointLess(const TcapteursInfos *x, const TcapteursInfos *y) {
+    const double tx = sortTime(*x), ty = sortTime(*y);
+    if (tx != ty)
+        return tx < ty;
+    return imageOf(*x) < imageOf(*y);
+}
 
-std::vector<Keyed> keyed(const std::vector<TcapteursInfos> &points) {
-    std::vector<Keyed> out;
+std::vector<const TcapteursInfos *> sortedPointers(const std::vector<TcapteursInfos> &points) {
+    std::vector<const TcapteursInfos *> out;
     out.reserve(points.size());
     for (const TcapteursInfos &p : points)
-        out.push_back(Keyed{sortTime(p), imageOf(p), &p});
-    std::sort(out.begin(), out.end(), [](const Keyed &a, const Keyed &b) {
-        return a.time != b.time ? a.time < b.time : a.image < b.image;
-    });
+        out.push_back(&p);
+    if (!std::is_sorted(out.begin(), out.end(), pointLess))
+        std::sort(out.begin(), out.end(), pointLess);
     return out;
 }
 
@@ -93,24 +120,24 @@ struct Merged {
 };
 
 Merged merge(const std::vector<TcapteursInfos> &file, const std::vector<TcapteursInfos> &memory) {
-    const std::vector<Keyed> a = keyed(file), b = keyed(memory);
-    auto less = [](const Keyed &x, const Keyed &y) {
-        return x.time != y.time ? x.time < y.time : x.image < y.image;
-    };
+    const auto a = sortedPointers(file), b = sortedPointers(memory);
     Merged m;
     m.points.reserve(a.size() + b.size());
-    const Image *last = nullptr;
+    Image last{};
+    bool any = false;
     std::size_t i = 0, j = 0;
     while (i < a.size() || j < b.size()) {
-        const bool fromFile = j == b.size() || (i < a.size() && !less(b[j], a[i]));
-        const bool fromMemory = i == a.size() || (j < b.size() && !less(a[i], b[j]));
-        const Keyed &next = fromFile ? a[i] : b[j];
+        const bool fromFile = j == b.size() || (i < a.size() && !pointLess(b[j], a[i]));
+        const bool fromMemory = i == a.size() || (j < b.size() && !pointLess(a[i], b[j]));
+        const TcapteursInfos *next = fromFile ? a[i] : b[j];
         i += fromFile;
         j += fromMemory;
-        if (last != nullptr && *last == next.image)
+        const Image image = imageOf(*next);
+        if (any && image == last)
             continue; // an exact duplicate of the point just taken
-        last = &next.image;
-        m.points.push_back(*next.point);
+        last = image;
+        any = true;
+        m.points.push_back(*next);
         if (!fromMemory)
             m.fileWithinMemory = false;
         if (!fromFile)
@@ -122,20 +149,107 @@ Merged merge(const std::vector<TcapteursInfos> &file, const std::vector<Tcapteur
 void logDamage(const std::string &name, std::size_t size, const DecodedDataFile &d) {
     LogMessage(Format("%s is damaged: %u points declared, %d bytes, %d whole points read", name,
                       d.DeclaredCount, static_cast<long long>(size),
-                      static_cast<long long>(d.Points.size())));
+                      static_cast<long long>(d.WholeRecords)));
 }
 
 std::string formatError(const std::string &name) {
     return name + " n'a pas le bon format !";
 }
 
-// Writes one month: ".back" copy of the previous content, then an atomic replacement.
-void writeMonthFile(const std::string &name, const std::vector<TcapteursInfos> &points) {
+// A year of history is tens of megabytes: large pages spare most of the page faults of the
+// first filling of a new array. Only advice: nothing changes where the kernel does not follow it.
+template <typename T> void adviseLargePages(std::vector<T> &array) {
+    constexpr std::uintptr_t kLarge = 2u << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(array.data());
+    const std::uintptr_t end = begin + array.capacity() * sizeof(T);
+    const std::uintptr_t alignedBegin = (begin + kLarge - 1) & ~(kLarge - 1);
+    const std::uintptr_t alignedEnd = end & ~(kLarge - 1);
+    if (alignedEnd > alignedBegin)
+        ::madvise(reinterpret_cast<void *>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
+}
+
+// Appends the whole points of one file; raises on a wrong signature or a read error. False when
+// the file is damaged (its size does not match its count).
+bool readDataFileInto(const std::string &name, std::vector<TcapteursInfos> &points,
+                      std::vector<std::uint8_t> &bytes) {
+    ReadWholeFile(name, bytes);
+    DecodedDataFile decoded = DecodeDataFileInto(bytes, points);
+    if (!decoded.SignatureOk)
+        throw Exception(formatError(name));
+    if (!decoded.Intact())
+        logDamage(name, bytes.size(), decoded);
+    return decoded.Intact();
+}
+
+// Buffers of earlier saves, kept (up to a bound) so a save does not take fresh memory each time:
+// on some machines the first touch of new pages costs more than encoding. Used under
+// CS_DataFiles only.
+class ImageBuffers {
+public:
+    std::vector<std::uint8_t> take(std::size_t capacity) {
+        auto best = m_spare.end();
+        for (auto it = m_spare.begin(); it != m_spare.end(); ++it)
+            if (it->capacity() >= capacity &&
+                (best == m_spare.end() || it->capacity() < best->capacity()))
+                best = it;
+        std::vector<std::uint8_t> buffer;
+        if (best != m_spare.end()) {
+            buffer = std::move(*best);
+            m_spare.erase(best);
+            buffer.clear();
+        }
+        buffer.reserve(capacity);
+        return buffer;
+    }
+    void give(std::vector<std::uint8_t> &&buffer) {
+        std::size_t kept = buffer.capacity();
+        for (const auto &b : m_spare)
+            kept += b.capacity();
+        if (kept <= kMaxKept)
+            m_spare.push_back(std::move(buffer));
+    }
+
+private:
+    static constexpr std::size_t kMaxKept = 16u << 20;
+    std::vector<std::vector<std::uint8_t>> m_spare;
+};
+
+ImageBuffers &imageBuffers() {
+    static ImageBuffers buffers;
+    return buffers;
+}
+
+// One month as the file it becomes: header and records.
+struct MonthImage {
+    std::vector<std::uint8_t> bytes;
+    Cardinal count = 0;
+    // For a month not held whole, the points themselves (to be merged with its file).
+    std::vector<TcapteursInfos> points;
+
+    static MonthImage of(const std::vector<TcapteursInfos> &points) {
+        return MonthImage{EncodeDataFile(points), static_cast<Cardinal>(points.size()), {}};
+    }
+    static MonthImage empty() { return of({}); }
+};
+
+// The previous content goes to ".back": a second name for the file about to be replaced (it is
+// never changed in place, only replaced), or a copy where the file system has no links.
+void backUp(const std::string &name) {
+    const std::string back = name + ".back", temp = back + ".tmp";
+    ::unlink(temp.c_str());
+    if (::link(name.c_str(), temp.c_str()) == 0 && ::rename(temp.c_str(), back.c_str()) == 0)
+        return;
+    ::unlink(temp.c_str());
+    CopyFileBlock(name, back); // a failed copy leaves the file itself untouched
+}
+
+// Writes one month: ".back" of the previous content, then an atomic replacement.
+void writeMonthFile(const std::string &name, const MonthImage &image) {
     if (FileExists(name))
-        CopyFileBlock(name, name + ".back"); // a failed copy leaves the file itself untouched
+        backUp(name);
     LogMessage("Saving -> " + name);
-    WriteFileAtomically(name, EncodeDataFile(points));
-    LogMessage(Format("Saved -> %s %d points", name, static_cast<long long>(points.size())));
+    WriteFileAtomically(name, image.bytes);
+    LogMessage(Format("Saved -> %s %u points", name, image.count));
 }
 
 // A file that cannot be decoded is never overwritten: it is kept beside under a new name.
@@ -148,86 +262,112 @@ void setAside(const std::string &name) {
     LogMessage(formatError(name) + " -> kept as " + aside);
 }
 
+std::string withSlash(const std::string &Dir) {
+    return !Dir.empty() && Dir.back() != '/' ? Dir + "/" : Dir;
+}
+
 // Parses Dir + "YYYY_MM.bin" back into its month.
 bool monthOfFileName(const std::string &Dir, const std::string &name, MonthKey &key) {
-    const std::string prefix = DataFileName(Dir, 1, 1);
-    const std::string dir = prefix.substr(0, prefix.size() - std::string("1_01.bin").size());
-    if (name.compare(0, dir.size(), dir) != 0)
+    const std::string dir = withSlash(Dir);
+    if (name.size() <= dir.size() || name.compare(0, dir.size(), dir) != 0)
         return false;
-    std::string base = name.substr(dir.size());
-    int year = 0, month = 0;
-    std::size_t sep = base.find('_');
-    if (sep == std::string::npos || base.size() != sep + 7 || base.compare(sep + 3, 4, ".bin"))
+    const std::string base = name.substr(dir.size());
+    const std::size_t sep = base.find('_');
+    std::int64_t year = 0, month = 0;
+    if (sep == std::string::npos || base.size() != sep + 7 ||
+        base.compare(sep + 3, 4, ".bin") != 0 || !TryStrToInt64(base.substr(0, sep), year) ||
+        !TryStrToInt64(base.substr(sep + 1, 2), month) || month < 1 || month > 12 || year < 1 ||
+        year > 9999)
         return false;
-    std::int64_t y = 0, m = 0;
-    if (!TryStrToInt64(base.substr(0, sep), y) || !TryStrToInt64(base.substr(sep + 1, 2), m))
-        return false;
-    year = static_cast<int>(y);
-    month = static_cast<int>(m);
-    if (month < 1 || month > 12 || DataFileName(Dir, year, month) != name)
-        return false;
-    key = keyOf(year, month);
-    return true;
+    key = keyOf(static_cast<int>(year), static_cast<int>(month));
+    return fileNameOf(Dir, key) == name;
 }
 
 void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, MonthKey newest) {
     PumpingLock filesLock(CS_DataFiles);
+    if (!filesLock) {
+        // Called from an event handled while this thread's own save waits: that save goes on,
+        // this one is redone at the next save.
+        LogMessage("Data files busy, save skipped");
+        return;
+    }
     if (NbMonths == 0)
         return;
     const MonthKey oldest = newest - static_cast<MonthKey>(std::min(NbMonths, kMaxMonths)) + 1;
 
-    // Take the points of the months to write as they are now; later appends go next time.
-    std::map<MonthKey, std::vector<TcapteursInfos>, std::greater<>> months;
+    // The points of the months to write as they are now, encoded straight into the file images
+    // (later appends go next time); the lock is held for this pass only.
+    std::map<MonthKey, MonthImage, std::greater<>> months;
     std::set<std::string> whole;
     {
         std::lock_guard dataLock(Data.Lock);
         if (Data.Points.empty())
             return; // e.g. after the history was emptied at shutdown: never wipe the files
-        MonthKey cached = -1;
-        TDateTime cachedFrom = 1, cachedTo = 0; // [from, to) of the month last seen
+        PointMonth month;
         for (const TcapteursInfos &p : Data.Points) {
             MonthKey key = 0;
-            if (p.DateSysteme >= cachedFrom && p.DateSysteme < cachedTo) {
-                key = cached;
-            } else {
-                if (!monthKeyOf(p.DateSysteme, key))
-                    continue;
-                cached = key;
-                // Inner bounds, clear of the millisecond rounding at midnight.
-                cachedFrom = EncodeDate(yearOf(key), monthOf(key), 1) + 0.001;
-                cachedTo =
-                    EncodeDate(yearOf(key), monthOf(key), DaysInMonth(yearOf(key), monthOf(key))) +
-                    1 - 0.001;
-            }
-            if (key >= oldest && key <= newest)
-                months[key].push_back(p);
+            if (month.of(p.DateSysteme, key) && key >= oldest && key <= newest)
+                ++months[key].count;
         }
         whole = Data.WholeMonthFiles;
+        for (auto &[key, image] : months) {
+            if (whole.count(fileNameOf(Dir, key)) != 0) {
+                image.bytes =
+                    imageBuffers().take(kDataFileHeaderSize + kDataRecordSize * image.count);
+                image.bytes.resize(kDataFileHeaderSize);
+            } else {
+                image.points.reserve(image.count);
+            }
+        }
+        MonthImage *current = nullptr;
+        MonthKey currentKey = -1;
+        std::uint8_t record[kDataRecordSize];
+        for (const TcapteursInfos &p : Data.Points) {
+            MonthKey key = 0;
+            if (!month.of(p.DateSysteme, key) || key < oldest || key > newest)
+                continue;
+            if (key != currentKey) {
+                current = &months[key];
+                currentKey = key;
+            }
+            if (current->bytes.empty()) {
+                current->points.push_back(p);
+            } else {
+                EncodeDataRecord(p, DataRecordBytes(record, kDataRecordSize));
+                current->bytes.insert(current->bytes.end(), record, record + kDataRecordSize);
+            }
+        }
     }
+    for (auto &[key, image] : months)
+        if (!image.bytes.empty())
+            EncodeDataFileHeader(image.count, std::span<std::uint8_t, kDataFileHeaderSize>(
+                                                  image.bytes.data(), kDataFileHeaderSize));
     for (const std::string &name : whole) {
         MonthKey key = 0;
-        if (monthOfFileName(Dir, name, key) && key >= oldest && key <= newest)
-            months[key]; // a month held whole is written even when memory has none of it left
+        if (monthOfFileName(Dir, name, key) && key >= oldest && key <= newest &&
+            months.count(key) == 0)
+            months[key] = MonthImage::empty(); // held whole and now emptied: written with no point
     }
 
     ForceDirectories(Dir);
-    for (auto &[key, points] : months) {
+    for (auto &[key, image] : months) {
         const std::string name = fileNameOf(Dir, key);
         const bool exists = FileExists(name);
         if (whole.count(name) != 0) {
-            if (points.empty() && !exists)
-                continue;
-            writeMonthFile(name, points);
+            if (image.count != 0 || exists)
+                writeMonthFile(name, image);
+            imageBuffers().give(std::move(image.bytes));
             continue;
         }
-        if (points.empty())
+        if (image.count == 0)
             continue;
         bool becomesWhole = true;
         if (exists) {
             std::vector<TcapteursInfos> onDisk;
-            bool readable = true;
+            std::vector<std::uint8_t> bytes;
+            bool readable = true, intact = true;
             try {
-                onDisk = ReadDataFile(name);
+                intact = readDataFileInto(name, onDisk, bytes);
             } catch (const EInOutError &) {
                 throw; // unreadable for now: write nothing rather than lose what it holds
             } catch (const Exception &) {
@@ -235,18 +375,17 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
             }
             if (!readable) {
                 setAside(name);
-                writeMonthFile(name, points);
+                writeMonthFile(name, MonthImage::of(image.points));
             } else {
-                Merged merged = merge(onDisk, points);
-                LogMessage(Format("Merging -> %s %d points on file, %d in memory", name,
-                                  static_cast<long long>(onDisk.size()),
-                                  static_cast<long long>(points.size())));
-                if (!merged.memoryWithinFile)
-                    writeMonthFile(name, merged.points);
+                Merged merged = merge(onDisk, image.points);
+                LogMessage(Format("Merging -> %s %d points on file, %u in memory", name,
+                                  static_cast<long long>(onDisk.size()), image.count));
+                if (!merged.memoryWithinFile || !intact) // a damaged file is repaired too
+                    writeMonthFile(name, MonthImage::of(merged.points));
                 becomesWhole = merged.fileWithinMemory;
             }
         } else {
-            writeMonthFile(name, points);
+            writeMonthFile(name, MonthImage::of(image.points));
         }
         if (becomesWhole) {
             std::lock_guard dataLock(Data.Lock);
@@ -299,10 +438,8 @@ void convertDataBin(const std::string &Dir, TTDataStation &Data) {
 } // namespace
 
 std::string DataFileName(const std::string &Dir, int year, int month) {
-    std::string dir = Dir;
-    if (!dir.empty() && dir.back() != '/')
-        dir += '/';
-    return dir + std::to_string(year) + (month < 10 ? "_0" : "_") + std::to_string(month) + ".bin";
+    return withSlash(Dir) + std::to_string(year) + (month < 10 ? "_0" : "_") +
+           std::to_string(month) + ".bin";
 }
 
 Cardinal MonthsSpanned(FirstDate First, LastDate Last) {
@@ -356,83 +493,89 @@ int CopyFileBlock(const std::string &Source, const std::string &Destination) {
 }
 
 Cardinal CheckChronology(TTDataStation &Data) {
-    std::lock_guard dataLock(Data.Lock);
-    std::vector<TcapteursInfos> &points = Data.Points;
-    LogMessage(Format("Loaded points : %d", static_cast<long long>(points.size())));
-
-    // Longest run that never goes back in time (not necessarily contiguous): patience sorting
-    // with upper bounds, so equal times extend it.
-    const std::size_t n = points.size();
-    std::vector<std::size_t> tails; // index of the last point of the best run of each length
-    std::vector<std::ptrdiff_t> prev(n, -1);
-    std::vector<bool> usable(n, false);
-    for (std::size_t i = 0; i < n; ++i) {
-        MonthKey key = 0;
-        usable[i] = monthKeyOf(points[i].DateSysteme, key);
-        if (!usable[i])
-            continue;
-        const double t = points[i].DateSysteme;
-        auto pos = std::upper_bound(tails.begin(), tails.end(), t, [&](double v, std::size_t idx) {
-            return v < points[idx].DateSysteme;
-        });
-        if (pos != tails.begin())
-            prev[i] = static_cast<std::ptrdiff_t>(*(pos - 1));
-        if (pos == tails.end())
-            tails.push_back(i);
-        else
-            *pos = i;
-    }
-    std::vector<bool> keep(n, false);
-    for (std::ptrdiff_t i = tails.empty() ? -1 : static_cast<std::ptrdiff_t>(tails.back()); i >= 0;
-         i = prev[static_cast<std::size_t>(i)])
-        keep[static_cast<std::size_t>(i)] = true;
-
+    // Lines are logged once the history is released: logging from the main thread may process
+    // events, and a painting must then be able to read the history.
+    std::vector<std::string> lines;
     Cardinal discarded = 0;
-    std::ptrdiff_t lastKept = -1;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (keep[i]) {
-            lastKept = static_cast<std::ptrdiff_t>(i);
-            continue;
+    {
+        std::lock_guard dataLock(Data.Lock);
+        std::vector<TcapteursInfos> &points = Data.Points;
+        lines.push_back(Format("Loaded points : %d", static_cast<long long>(points.size())));
+
+        // Longest run that never goes back in time (not necessarily contiguous): patience sorting
+        // with upper bounds, so equal times extend it.
+        const std::size_t n = points.size();
+        std::vector<std::size_t> tails; // index of the last point of the best run of each length
+        std::vector<std::ptrdiff_t> prev(n, -1);
+        std::vector<bool> usable(n, false);
+        for (std::size_t i = 0; i < n; ++i) {
+            MonthKey key = 0;
+            usable[i] = monthKeyOf(points[i].DateSysteme, key);
+            if (!usable[i])
+                continue;
+            const double t = points[i].DateSysteme;
+            auto pos =
+                std::upper_bound(tails.begin(), tails.end(), t, [&](double v, std::size_t idx) {
+                    return v < points[idx].DateSysteme;
+                });
+            if (pos != tails.begin())
+                prev[i] = static_cast<std::ptrdiff_t>(*(pos - 1));
+            if (pos == tails.end())
+                tails.push_back(i);
+            else
+                *pos = i;
         }
-        ++discarded;
-        if (!usable[i]) {
-            LogMessage(Format("Point #%d has a problem -> invalid date, point discarded !",
-                              static_cast<long long>(i)));
-            continue;
+        std::vector<bool> keep(n, false);
+        for (std::ptrdiff_t i = tails.empty() ? -1 : static_cast<std::ptrdiff_t>(tails.back());
+             i >= 0; i = prev[static_cast<std::size_t>(i)])
+            keep[static_cast<std::size_t>(i)] = true;
+
+        std::ptrdiff_t lastKept = -1;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (keep[i]) {
+                lastKept = static_cast<std::ptrdiff_t>(i);
+                continue;
+            }
+            ++discarded;
+            if (!usable[i]) {
+                lines.push_back(Format("Point #%d has a problem -> invalid date, point discarded !",
+                                       static_cast<long long>(i)));
+                continue;
+            }
+            // Name the pair that goes back in time: this point and the kept one before or after it.
+            TDateTime next = points[i].DateSysteme, before = next;
+            if (lastKept >= 0 && points[static_cast<std::size_t>(lastKept)].DateSysteme > next) {
+                before = points[static_cast<std::size_t>(lastKept)].DateSysteme;
+            } else {
+                std::size_t k = i + 1;
+                while (k < n && !keep[k])
+                    ++k;
+                if (k < n)
+                    next = points[k].DateSysteme;
+            }
+            lines.push_back(
+                Format("Point #%d has a problem -> next=%s < prev=%s , point discarded !",
+                       static_cast<long long>(i), DateTimeToStr(next), DateTimeToStr(before)));
         }
-        // Name the pair that goes back in time: this point and the kept one before or after it.
-        TDateTime next = points[i].DateSysteme, before = next;
-        if (lastKept >= 0 && points[static_cast<std::size_t>(lastKept)].DateSysteme > next) {
-            before = points[static_cast<std::size_t>(lastKept)].DateSysteme;
-        } else {
-            std::size_t k = i + 1;
-            while (k < n && !keep[k])
-                ++k;
-            if (k < n)
-                next = points[k].DateSysteme;
+        if (discarded > 0) {
+            std::size_t out = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                if (keep[i])
+                    points[out++] = points[i];
+            points.resize(out);
         }
-        LogMessage(Format("Point #%d has a problem -> next=%s < prev=%s , point discarded !",
-                          static_cast<long long>(i), DateTimeToStr(next), DateTimeToStr(before)));
     }
-    if (discarded > 0) {
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            if (keep[i])
-                points[out++] = points[i];
-        points.resize(out);
-    }
-    LogMessage(Format("Discarded points : %u", discarded));
+    lines.push_back(Format("Discarded points : %u", discarded));
+    for (const std::string &line : lines)
+        LogMessage(line);
     return discarded;
 }
 
 std::vector<TcapteursInfos> ReadDataFile(const std::string &name) {
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(name);
-    DecodedDataFile decoded = DecodeDataFile(bytes);
-    if (!decoded.SignatureOk)
-        throw Exception(formatError(name));
-    if (!decoded.Intact())
-        logDamage(name, bytes.size(), decoded);
-    return std::move(decoded.Points);
+    std::vector<TcapteursInfos> points;
+    std::vector<std::uint8_t> bytes;
+    readDataFileInto(name, points, bytes);
+    return points;
 }
 
 void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data) {
@@ -442,6 +585,12 @@ void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Dat
 void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data,
                    LastDate NewestMonth) {
     saveMonths(Dir, NbMonths, Data, monthKeyOrRaise(NewestMonth.Value));
+}
+
+void ClearHistory(TTDataStation &Data) {
+    std::lock_guard dataLock(Data.Lock);
+    Data.Points.clear();
+    Data.WholeMonthFiles.clear();
 }
 
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data) {
@@ -455,23 +604,37 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
     }
     const MonthKey current = monthKeyOrRaise(Today);
     const int months = std::clamp<int>(NbMonths, 1, 12);
-    std::vector<TcapteursInfos> loaded;
-    std::set<std::string> whole;
-    bool anyRead = false;
-    std::string firstError;
+    // First the files there are and their sizes, so the history is decoded into one array.
+    std::vector<std::pair<MonthKey, std::string>> present;
+    std::size_t expected = 0;
     for (int k = months - 1; k >= 0; --k) {
         const MonthKey key = current - k;
         const std::string name = fileNameOf(Dir, key);
         LogMessage("Attempting to open -> " + name);
-        if (!FileExists(name)) {
+        struct stat st {};
+        if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             LogMessage("Does not exists -> " + name);
             continue;
         }
-        std::vector<TcapteursInfos> points;
+        present.emplace_back(key, name);
+        if (st.st_size > static_cast<off_t>(kDataFileHeaderSize))
+            expected +=
+                (static_cast<std::size_t>(st.st_size) - kDataFileHeaderSize) / kDataRecordSize;
+    }
+    std::vector<TcapteursInfos> loaded;
+    loaded.reserve(expected);
+    adviseLargePages(loaded);
+    std::set<std::string> whole;
+    bool anyRead = false;
+    std::string firstError;
+    std::vector<std::uint8_t> buffer; // one file's bytes at a time
+    for (const auto &[key, name] : present) {
+        const std::size_t first = loaded.size();
         try {
-            points = ReadDataFile(name);
+            readDataFileInto(name, loaded, buffer);
         } catch (const Exception &e) {
             // The other months still load; the error is raised once they are in.
+            loaded.resize(first);
             LogMessage(e.Message());
             if (firstError.empty())
                 firstError = e.Message();
@@ -480,21 +643,27 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
         anyRead = true;
         // Points of another month (older versions could put them there) stay in this file:
         // the month is then merged when saved rather than rewritten from memory.
+        PointMonth month;
         const bool ownMonthOnly =
-            std::all_of(points.begin(), points.end(), [&](const TcapteursInfos &p) {
-                MonthKey pk = 0;
-                return monthKeyOf(p.DateSysteme, pk) && pk == key;
-            });
+            std::all_of(loaded.begin() + static_cast<std::ptrdiff_t>(first), loaded.end(),
+                        [&, key = key](const TcapteursInfos &p) {
+                            MonthKey pk = 0;
+                            return month.of(p.DateSysteme, pk) && pk == key;
+                        });
         if (ownMonthOnly)
             whole.insert(name);
         else
             LogMessage(name + " holds points of other months: merged when saved");
-        loaded.insert(loaded.end(), points.begin(), points.end());
     }
     if (anyRead) {
         std::lock_guard dataLock(Data.Lock);
         Data.Points = std::move(loaded);
-        Data.WholeMonthFiles = std::move(whole);
+        // After an error the caller may well drop what was loaded: no month is then held whole,
+        // so every later save merges with the files instead of writing over them.
+        if (firstError.empty())
+            Data.WholeMonthFiles = std::move(whole);
+        else
+            Data.WholeMonthFiles.clear();
     }
     if (!firstError.empty())
         throw Exception(firstError);

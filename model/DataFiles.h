@@ -53,6 +53,10 @@ void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Dat
 void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data,
                    LastDate NewestMonth);
 
+// Empties the history in memory (at shutdown): the months are then no longer held whole, so a
+// point appended afterwards is merged into its file rather than written over it.
+void ClearHistory(TTDataStation &Data);
+
 // Converts AppPath + "Data.bin" when it exists; otherwise loads the files of the last NbMonths
 // months (clamped to 1..12), oldest first, into Data. A damaged file gives the whole records
 // it holds; a file of the wrong format is skipped, the others still load, and then an

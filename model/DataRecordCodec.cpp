@@ -52,9 +52,10 @@ void EncodeDataRecord(const TcapteursInfos &p, DataRecordBytes out) {
     put<float>(b + O::PowerVolts, p.PowerVolts);
 }
 
-TcapteursInfos DecodeDataRecord(ConstDataRecordBytes in) {
+namespace {
+// Inlined into the file decoder's loop: the point is built where it is stored.
+[[gnu::always_inline]] inline TcapteursInfos decodeRecord(const std::uint8_t *b) {
     namespace O = DataRecordOffset;
-    const std::uint8_t *b = in.data();
     TcapteursInfos p;
     p.DateSysteme = get<double>(b + O::DateSysteme);
     p.ValueSkyVolts = get<float>(b + O::ValueSkyVolts);
@@ -79,6 +80,11 @@ TcapteursInfos DecodeDataRecord(ConstDataRecordBytes in) {
     p.PowerVolts = get<float>(b + O::PowerVolts);
     return p;
 }
+} // namespace
+
+TcapteursInfos DecodeDataRecord(ConstDataRecordBytes in) {
+    return decodeRecord(in.data());
+}
 
 void EncodeDataFileHeader(Cardinal count, std::span<std::uint8_t, kDataFileHeaderSize> out) {
     put<std::uint32_t>(out.data(), DataFileSignature);
@@ -98,7 +104,8 @@ std::vector<std::uint8_t> EncodeDataFile(std::span<const TcapteursInfos> points)
     return image;
 }
 
-DecodedDataFile DecodeDataFile(std::span<const std::uint8_t> image) {
+DecodedDataFile DecodeDataFileInto(std::span<const std::uint8_t> image,
+                                   std::vector<TcapteursInfos> &points) {
     DecodedDataFile file;
     if (image.size() < 4)
         return file;
@@ -113,10 +120,20 @@ DecodedDataFile DecodeDataFile(std::span<const std::uint8_t> image) {
     file.DeclaredCount = get<std::uint32_t>(image.data() + 4);
     const std::size_t body = image.size() - kDataFileHeaderSize;
     const std::size_t whole = body / kDataRecordSize;
+    file.WholeRecords = whole;
     file.TrailingBytes = body % kDataRecordSize;
-    file.Points.reserve(whole);
+    // Sized from the bytes present, never from the declared count.
+    if (points.capacity() < points.size() + whole)
+        points.reserve(std::max(points.size() + whole, 2 * points.capacity()));
     const std::uint8_t *record = image.data() + kDataFileHeaderSize;
     for (std::size_t i = 0; i < whole; ++i, record += kDataRecordSize)
-        file.Points.push_back(DecodeDataRecord(ConstDataRecordBytes(record, kDataRecordSize)));
+        points.push_back(decodeRecord(record));
+    return file;
+}
+
+DecodedDataFile DecodeDataFile(std::span<const std::uint8_t> image) {
+    std::vector<TcapteursInfos> points;
+    DecodedDataFile file = DecodeDataFileInto(image, points);
+    file.Points = std::move(points);
     return file;
 }

@@ -57,15 +57,19 @@ struct DecodedDataFile {
     bool SignatureOk = false;
     bool HeaderComplete = false;   // at least 8 bytes
     Cardinal DeclaredCount = 0;    // as written in the header
+    std::size_t WholeRecords = 0;  // records present in full
     std::size_t TrailingBytes = 0; // bytes after the last whole record
     std::vector<TcapteursInfos> Points;
 
     // The size is exactly 8 + 74 x the declared count.
     bool Intact() const {
-        return SignatureOk && HeaderComplete && TrailingBytes == 0 &&
-               Points.size() == DeclaredCount;
+        return SignatureOk && HeaderComplete && TrailingBytes == 0 && WholeRecords == DeclaredCount;
     }
 };
 
 // Decodes the records only when the signature is right.
 DecodedDataFile DecodeDataFile(std::span<const std::uint8_t> image);
+// The same, appending the points to `points` (the result's Points stay empty): a whole history
+// is decoded into one array without a copy.
+DecodedDataFile DecodeDataFileInto(std::span<const std::uint8_t> image,
+                                   std::vector<TcapteursInfos> &points);

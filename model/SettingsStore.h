@@ -4,6 +4,7 @@
 
 #include "model/DateTime.h"
 #include "model/Errors.h"
+#include "model/Records.h"
 #include "model/RegistryDocument.h"
 
 #include <cstdint>
@@ -123,6 +124,21 @@ struct Range {
     std::int64_t min = 0, max = 0;
 };
 
+// The members of the program's enumerations: a stored number outside them is a failed read,
+// whichever way the value is read.
+template <typename T> constexpr Range enumRange(const T *) {
+    return {};
+}
+constexpr Range enumRange(const TlogVerbose *) {
+    return {true, LogBasic, LogExpert};
+}
+constexpr Range enumRange(const TFileVersionDataCS *) {
+    return {true, VavuvArezov_NOFile, VavuvArezovII_File};
+}
+constexpr Range enumRange(const TTypeDataGraph *) {
+    return {true, Lighdata, HeatData};
+}
+
 template <typename T> Fit assign(const TRegVariant &v, T &out, Range range) {
     if constexpr (std::is_same_v<T, std::string>) {
         if (v.VType != varString && v.VType != varUString && v.VType != varShortString)
@@ -162,6 +178,11 @@ template <typename T> Fit assign(const TRegVariant &v, T &out, Range range) {
         }
         if (range.active && (x < range.min || x > range.max))
             return Fit::OutOfRange;
+        if constexpr (std::is_enum_v<T>) {
+            const Range members = enumRange(static_cast<const T *>(nullptr));
+            if (members.active && (x < members.min || x > members.max))
+                return Fit::OutOfRange;
+        }
         out = static_cast<T>(static_cast<U>(x));
         return Fit::Ok;
     }

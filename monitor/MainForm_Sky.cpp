@@ -26,7 +26,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -116,6 +118,7 @@ void TMainForm_Sky::buildTray() {
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
     TrayIcon->setToolTip(QStringLiteral("Moniteur de nuages"));
     TrayIcon->setContextMenu(PopupMenuTray);
+    TrayIcon->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     if (QSystemTrayIcon::isSystemTrayAvailable())
         TrayIcon->show();
 }
@@ -178,12 +181,18 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     m_evaluator.resetUndersampling(SetupInfos.UnderSampleDataFactor);
 
     LogMessage("Config, OK, loading data...");
-    StatusLoadDatas = new TStatusLoadDatas();
-    StatusLoadDatas->showNow();
-    LogMessage("Data load...");
-    ReloadDatas();
-    delete StatusLoadDatas;
-    StatusLoadDatas = nullptr;
+    {
+        // Freed whatever the load does.
+        auto loading = std::make_unique<TStatusLoadDatas>();
+        StatusLoadDatas = loading.get();
+        struct Forget {
+            TStatusLoadDatas *&form;
+            ~Forget() { form = nullptr; }
+        } forget{StatusLoadDatas};
+        StatusLoadDatas->showNow();
+        LogMessage("Data load...");
+        ReloadDatas();
+    }
 
     ui->PanelRS232Stat->setText(QString());
     ComObjRs232 = std::make_shared<TComObjRs232>();
@@ -199,6 +208,8 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
 
     FormReady = true;
     ui->PageControl->setCurrentWidget(ui->TabSheetInfos);
+    if (const QScreen *screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     UpdateCloudLegendHint();
     const int ftpInterval = SecondsTimerIntervalMs(SetupInfos.SetupWebPublish.IntervallSec, 1);
     if (ftpInterval > 0) {
@@ -230,6 +241,10 @@ void TMainForm_Sky::startList(std::vector<Tcommand> orders,
 }
 
 void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
+    // A download cut short by an error never sends its last progress message: the form that
+    // shows it must not stay on top of everything for good.
+    delete StatusLoadDatas;
+    StatusLoadDatas = nullptr;
     try {
         const TComOutcome outcome = list.Outcome();
         if (outcome.Stopped || (outcome.Succeeded() && !m_shutdown->measuringAllowed())) {

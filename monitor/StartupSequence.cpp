@@ -156,9 +156,11 @@ std::string LoadHistory() {
         LoadDataFiles(DataPath, SetupInfos.NbMonthtoLoad, DataStation);
         return {};
     } catch (const Exception &e) {
-        std::lock_guard<std::mutex> lock(DataStation.Lock);
-        DataStation.Points.clear();
+        // What the load kept (the months it could read) stays: the data files know which
+        // months are held whole, so the next save neither loses nor empties the others.
         return e.Message();
+    } catch (const std::exception &e) {
+        return e.what();
     }
 }
 

@@ -34,7 +34,7 @@ StartupSettings ReadStartupSettings(TDateTime now);
 inline const char *const kDefaultFtpHost = "ftp.example.org";
 
 // Loads the last NbMonthtoLoad months into DataStation. Returns the error text when the load
-// failed; the history is then left empty so the monitor can still start.
+// failed (the monitor still starts, with the months that could be read, or none).
 std::string LoadHistory();
 
 // Version, memory download, clock.

@@ -12,6 +12,8 @@
 #include <QDBusVirtualObject>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace {
 
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");

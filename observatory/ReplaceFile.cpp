@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,29 +15,29 @@ std::string systemError(const std::string &what, const std::string &path, int co
     return what + " " + path + " : " + std::strerror(code);
 }
 
-// Where the content goes: the name itself, or the target of the user's own link.
+// Where the content goes: the name itself, or the end of a chain of the user's own links.
+// A link owned by anyone else is refused, wherever it stands in the chain.
 std::string resolveTarget(const std::string &fileName) {
-    struct stat st {};
-    if (::lstat(fileName.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return fileName;
-    if (st.st_uid != ::geteuid())
-        throw EInOutError("Link owned by another user refused: " + fileName, EPERM);
-    char resolved[PATH_MAX];
-    if (::realpath(fileName.c_str(), resolved) == nullptr) {
-        // A dangling link of the user: write where it points.
+    std::string current = fileName;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        if (st.st_uid != ::geteuid())
+            throw EInOutError("Link owned by another user refused: " + current, EPERM);
         char target[PATH_MAX];
-        const ssize_t n = ::readlink(fileName.c_str(), target, sizeof target - 1);
+        const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
         if (n <= 0)
-            throw EInOutError(systemError("Cannot read the link", fileName, errno), errno);
-        target[n] = '\0';
-        std::string t(target);
-        if (t.front() != '/') {
-            const auto slash = fileName.rfind('/');
-            t = (slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1)) + t;
+            throw EInOutError(systemError("Cannot read the link", current, errno), errno);
+        std::string next(target, static_cast<std::size_t>(n));
+        if (next.front() != '/') {
+            const auto slash = current.rfind('/');
+            next =
+                (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
         }
-        return t;
+        current = next;
     }
-    return resolved;
+    throw EInOutError("Too many links: " + fileName, ELOOP);
 }
 
 } // namespace

@@ -1,17 +1,13 @@
 #include "observatory/WeatherFile.h"
 
-#include "observatory/ReplaceFile.h"
-
 #include "model/Errors.h"
 #include "model/Folders.h"
 #include "model/Log.h"
 #include "model/NumberText.h"
+#include "observatory/ReplaceFile.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

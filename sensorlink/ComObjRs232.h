@@ -11,8 +11,9 @@
 #include <mutex>
 
 // Shared by the main window and every order list that may still use it (std::shared_ptr).
-// No lock of its own: order lists serialise their use through CS_ComPort; OpenCom and
-// CloseCom run in the main thread while no list runs.
+// Order lists serialise their exchanges through CS_ComPort; OpenCom and CloseCom belong in the
+// main thread while no list runs (an exchange running anyway keeps its line to its end).
+// Each exchange first discards pending input, so a late reply never shifts the next one.
 class TComObjRs232 {
 public:
     explicit TComObjRs232(TComTimings timings = {});

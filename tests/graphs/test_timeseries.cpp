@@ -3,13 +3,19 @@
 #include "graphs/GraphScale.h"
 #include "graphs/TimeSeriesGraph.h"
 #include "model/DateTime.h"
+#include "model/Locks.h"
 #include "model/Log.h"
 #include "model/ModelUtilities.h"
 #include "tests/graphs/GraphFixture.h"
 
 #include <QFile>
+#include <QTimer>
 
+#include <memory>
+
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -26,8 +32,9 @@ struct Pixel {
 class TimeSeriesTest : public GraphFixture {
 protected:
     // A 600 x 300 graph over one day starting at day 46000 (a Saturday).
-    TimeSeriesGraph makeGraph(TTypeDataGraph kind, double minY, double maxY) {
-        TimeSeriesGraph graph(600, 300);
+    std::unique_ptr<TimeSeriesGraph> makeGraph(TTypeDataGraph kind, double minY, double maxY) {
+        auto made = std::make_unique<TimeSeriesGraph>(600, 300);
+        TimeSeriesGraph &graph = *made;
         graph.TypeData = kind;
         graph.unit_Str = "°";
         graph.Tg.MinY = minY;
@@ -35,7 +42,7 @@ protected:
         graph.Tg.MinX = kDay;
         graph.Tg.MaxX = kDay + 1;
         graph.OnEndZoomPan = [this] { ++m_endCalls; };
-        return graph;
+        return made;
     }
 
     static Pixel where(const TimeSeriesGraph &graph, double date, double value) {
@@ -65,7 +72,8 @@ protected:
 
 TEST_F(TimeSeriesTest, SkyGraphShowsTicksLabelsBandsFrameNewestDateAndItsPoint) {
     setHistory({sky(kDay + 0.5, 0)});
-    TimeSeriesGraph graph = makeGraph(IRData, -50, 30);
+    auto graphMade = makeGraph(IRData, -50, 30);
+    TimeSeriesGraph &graph = *graphMade;
     graph.Display();
     const QImage &img = graph.picture();
 
@@ -106,7 +114,8 @@ TEST_F(TimeSeriesTest, SkyGraphShowsTicksLabelsBandsFrameNewestDateAndItsPoint) 
 }
 
 TEST_F(TimeSeriesTest, TickLengthsOnAZeroToFiftyWindow) {
-    TimeSeriesGraph graph = makeGraph(MoistureData, 0, 50);
+    auto graphMade = makeGraph(MoistureData, 0, 50);
+    TimeSeriesGraph &graph = *graphMade;
     graph.Display();
     const QImage &img = graph.picture();
     int majors = 0, minors = 0;
@@ -121,7 +130,8 @@ TEST_F(TimeSeriesTest, TickLengthsOnAZeroToFiftyWindow) {
 }
 
 TEST_F(TimeSeriesTest, DisplayDuringADragLeavesThePictureAlone) {
-    TimeSeriesGraph graph = makeGraph(IRData, -50, 30);
+    auto graphMade = makeGraph(IRData, -50, 30);
+    TimeSeriesGraph &graph = *graphMade;
     graph.Display();
     graph.SelMouseDown(mbLeft, 100, 100);
     mark(graph);
@@ -132,7 +142,8 @@ TEST_F(TimeSeriesTest, DisplayDuringADragLeavesThePictureAlone) {
 TEST_F(TimeSeriesTest, ZoomDragSelectsTheSameWindowInBothDirections) {
     for (const auto &[from, to] :
          {std::pair{Pixel{100, 50}, Pixel{300, 200}}, std::pair{Pixel{300, 200}, Pixel{100, 50}}}) {
-        TimeSeriesGraph graph = makeGraph(IRData, -50, 30);
+        auto graphMade = makeGraph(IRData, -50, 30);
+        TimeSeriesGraph &graph = *graphMade;
         graph.Translate = true;
         graph.Display();
         const TgraphicSetupSky expected =
@@ -152,7 +163,8 @@ TEST_F(TimeSeriesTest, ZoomDragSelectsTheSameWindowInBothDirections) {
 }
 
 TEST_F(TimeSeriesTest, ZoomRectangleUnderFivePixelsIsErasedAndIgnored) {
-    TimeSeriesGraph graph = makeGraph(IRData, -50, 30);
+    auto graphMade = makeGraph(IRData, -50, 30);
+    TimeSeriesGraph &graph = *graphMade;
     graph.Translate = true;
     graph.Display();
     const QImage before = graph.picture().copy();
@@ -174,7 +186,8 @@ TEST_F(TimeSeriesTest, ZoomRectangleUnderFivePixelsIsErasedAndIgnored) {
 }
 
 TEST_F(TimeSeriesTest, ClicksWithoutAMove) {
-    TimeSeriesGraph graph = makeGraph(IRData, -50, 30);
+    auto graphMade = makeGraph(IRData, -50, 30);
+    TimeSeriesGraph &graph = *graphMade;
     graph.Display();
     const TgraphicSetupSky window = graph.Tg;
 
@@ -198,7 +211,8 @@ TEST_F(TimeSeriesTest, ClicksWithoutAMove) {
 }
 
 TEST_F(TimeSeriesTest, PanDragMovesTheContentsWithTheMouse) {
-    TimeSeriesGraph graph = makeGraph(IRData, -50, 30);
+    auto graphMade = makeGraph(IRData, -50, 30);
+    TimeSeriesGraph &graph = *graphMade;
     graph.Display();
     const TgraphicSetupSky w = graph.Tg;
     graph.SelMouseDown(mbRight, 300, 100);
@@ -242,7 +256,8 @@ TEST_F(TimeSeriesTest, ZoomOperationsAndTheirLimits) {
         {"ZoomY_Moins below", [](auto &g) { g.ZoomY_Moins(); }, 1, 2, true, 'Y'},
     };
     for (const Case &k : cases) {
-        TimeSeriesGraph graph = makeGraph(IRData, 10, 10 + k.span);
+        auto graphMade = makeGraph(IRData, 10, 10 + k.span);
+        TimeSeriesGraph &graph = *graphMade;
         graph.Tg.MinX = 0; // spans exact to the last bit
         graph.Tg.MaxX = k.span;
         graph.Display();
@@ -258,7 +273,8 @@ TEST_F(TimeSeriesTest, ZoomOperationsAndTheirLimits) {
         EXPECT_EQ(repainted(graph), k.repaints) << k.name;
     }
     // The step operations move by an eighth of the span and always repaint.
-    TimeSeriesGraph graph = makeGraph(IRData, 0, 8);
+    auto graphMade = makeGraph(IRData, 0, 8);
+    TimeSeriesGraph &graph = *graphMade;
     graph.GoTopY();
     graph.GoRightX();
     EXPECT_DOUBLE_EQ(graph.Tg.MinY, 1);
@@ -274,7 +290,8 @@ TEST_F(TimeSeriesTest, AutoScaleFitsTheCountingPoints) {
     a.Humidity = 10;
     b.Humidity = 20;
     setHistory({a, b});
-    TimeSeriesGraph graph = makeGraph(MoistureData, 0, 1);
+    auto graphMade = makeGraph(MoistureData, 0, 1);
+    TimeSeriesGraph &graph = *graphMade;
     graph.DoAutoScale(0);
     EXPECT_DOUBLE_EQ(graph.Tg.MinX, 0.9);
     EXPECT_DOUBLE_EQ(graph.Tg.MaxX, 2.1);
@@ -309,11 +326,13 @@ TEST_F(TimeSeriesTest, AutoScaleFitsTheCountingPoints) {
     g3.Lumex = 3;
     g3.ValidLight = true;
     setHistory({g1, g2, g3});
-    TimeSeriesGraph wind = makeGraph(WinData, 0, 1);
+    auto windMade = makeGraph(WinData, 0, 1);
+    TimeSeriesGraph &wind = *windMade;
     wind.DoAutoScale(0);
     EXPECT_NEAR(wind.Tg.MinY, 18 - 1.8, 1e-9);
     EXPECT_NEAR(wind.Tg.MaxY, 36 + 1.8, 1e-9);
-    TimeSeriesGraph light = makeGraph(Lighdata, 0, 1);
+    auto lightMade = makeGraph(Lighdata, 0, 1);
+    TimeSeriesGraph &light = *lightMade;
     light.DoAutoScale(0);
     EXPECT_NEAR(light.Tg.MinY, 0.8, 1e-9);
     EXPECT_NEAR(light.Tg.MaxY, 3.2, 1e-9);
@@ -326,7 +345,8 @@ TEST_F(TimeSeriesTest, FollowModeKeepsTheNewestPointAtNinetyPercent) {
     };
     for (const Case k : {Case{100.95, 100.05, 101.05}, Case{100.5, 100, 101}}) {
         setHistory({sky(k.newest - 0.01, 10), sky(k.newest, 20)});
-        TimeSeriesGraph graph = makeGraph(IRData, -50, 30);
+        auto graphMade = makeGraph(IRData, -50, 30);
+        TimeSeriesGraph &graph = *graphMade;
         graph.Tg.MinX = 100;
         graph.Tg.MaxX = 101;
         graph.Translate = true;
@@ -341,7 +361,8 @@ TEST_F(TimeSeriesTest, FollowModeKeepsTheNewestPointAtNinetyPercent) {
          {std::vector{sky(99, 5), sky(100.5, 20)}, std::vector{sky(100.4, 7), sky(100.5, 7)}}) {
         setHistory(points);
         SetupInfos.RangeDateDisplay = 5;
-        TimeSeriesGraph graph = makeGraph(IRData, -50, 30);
+        auto graphMade = makeGraph(IRData, -50, 30);
+        TimeSeriesGraph &graph = *graphMade;
         graph.Tg.MinX = 100;
         graph.Tg.MaxX = 101;
         graph.Translate = true;
@@ -356,7 +377,8 @@ TEST_F(TimeSeriesTest, APointBeyondThePixelRangeStopsTheSeriesAndIsReportedOnce)
     for (int i = 0; i < 5; ++i)
         points.push_back(sky(kDay + 0.2 + 0.1 * i, i == 2 ? 1e30 : 0));
     setHistory(points);
-    TimeSeriesGraph graph = makeGraph(IRData, -50, 30);
+    auto graphMade = makeGraph(IRData, -50, 30);
+    TimeSeriesGraph &graph = *graphMade;
     graph.Display();
     const QImage &img = graph.picture();
     // Newer points painted, the faulty one and the older ones not; the frame is there.
@@ -388,7 +410,8 @@ TEST_F(TimeSeriesTest, LightSkipsInvalidValuesAndJoinsItsNeighbours) {
     c.ValidLight = true;
     setHistory({a, b, c});
     SetupInfos.RangeDateDisplay = 5;
-    TimeSeriesGraph graph = makeGraph(Lighdata, 0, 4);
+    auto graphMade = makeGraph(Lighdata, 0, 4);
+    TimeSeriesGraph &graph = *graphMade;
     graph.Display();
     const Pixel line = where(graph, kDay + 0.5, 1);
     const Pixel skipped = where(graph, kDay + 0.5, 3);
@@ -400,7 +423,8 @@ TEST_F(TimeSeriesTest, ALineLeavingTheFrameIsClippedAtItsEdge) {
     // Older point far below the frame, newer one inside: the segment ends on the last interior
     // row (the frame's bottom line covers it) and nothing red lies below the frame.
     setHistory({sky(kDay + 0.4, -200), sky(kDay + 0.5, 0)});
-    TimeSeriesGraph graph = makeGraph(IRData, -50, 30);
+    auto graphMade = makeGraph(IRData, -50, 30);
+    TimeSeriesGraph &graph = *graphMade;
     graph.Display();
     const QImage &img = graph.picture();
     const Pixel inside = where(graph, kDay + 0.5, 0);
@@ -419,7 +443,8 @@ TEST_F(TimeSeriesTest, WindMedianPaintsOneGreenDotPerPoint) {
     b.WindSpeedMax_ms = 5;
     c.WindSpeedMax_ms = 3;
     setHistory({a, b, c}); // gusts left invalid: the median does not test them
-    TimeSeriesGraph graph = makeGraph(WinData, 0, 30);
+    auto graphMade = makeGraph(WinData, 0, 30);
+    TimeSeriesGraph &graph = *graphMade;
     graph.Special = true;
     graph.Display();
     const QImage &img = graph.picture();
@@ -436,7 +461,8 @@ TEST_F(TimeSeriesTest, OnlyTheDisplayRangeIsPaintedAndDebugShowsThePaintingTime)
     setHistory({sky(kDay + 0.1, 0), sky(kDay + 0.5, 0), sky(kDay + 0.9, 0)});
     SetupInfos.RangeDateDisplay = 0.5;
     DebugMode = true;
-    TimeSeriesGraph graph = makeGraph(IRData, -50, 30);
+    auto graphMade = makeGraph(IRData, -50, 30);
+    TimeSeriesGraph &graph = *graphMade;
     graph.Display();
     DebugMode = false;
     const QImage &img = graph.picture();
@@ -495,5 +521,65 @@ TEST_F(TimeSeriesTest, SkippingHiddenDrawingKeepsThePictureIdentical) {
             }
             EXPECT_EQ(pictures[0], pictures[1]) << k.kind << " " << k.special << " " << days;
         }
+    }
+}
+
+TEST_F(TimeSeriesTest, PaintingWithTheHistoryHeldElsewhere) {
+    setHistory({sky(kDay + 0.5, 0)});
+    // Held by an outer frame of the main thread (which is pumping events): the painting reads
+    // the history instead of waiting for itself.
+    {
+        PumpingLock outer(DataStation.Lock);
+        ASSERT_TRUE(outer.owns());
+        auto made = makeGraph(IRData, -50, 30);
+        made->Display();
+        const Pixel p = where(*made, kDay + 0.5, 0);
+        EXPECT_EQ(rgbAt(made->picture(), p.x, p.y), kRed);
+    }
+    // Held by another thread while the graph is deleted by an event processed during the wait:
+    // the painting ends without touching the deleted graph.
+    std::atomic<bool> release{false};
+    std::atomic<bool> held{false};
+    std::thread writer([&] {
+        std::lock_guard<std::mutex> lock(DataStation.Lock);
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    auto made = makeGraph(IRData, -50, 30);
+    int changes = 0;
+    made->onPictureChanged = [&] { ++changes; };
+    QTimer::singleShot(0, [&] {
+        made.reset();
+        release = true;
+    });
+    TimeSeriesGraph *graph = made.get();
+    graph->Display();
+    writer.join();
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(TimeSeriesTest, BandsOfThresholdsOutsideTheWindow) {
+    struct Case {
+        double minY, maxY;
+        int grey, lightGrey; // pixels of each band on row 150
+    };
+    const Case cases[] = {
+        {-100, -50, 0, 0},  // both thresholds above the window: no height
+        {0, 1e-20, 0, 538}, // far below a tiny window: light grey over the whole interior
+        {-6, 40, 0, 538},   // both thresholds below: the upper band fills, the lower has no height
+    };
+    for (const Case &k : cases) {
+        auto made = makeGraph(IRData, k.minY, k.maxY);
+        made->BoxGrid = false;
+        made->Display();
+        const QImage &img = made->picture();
+        EXPECT_EQ(countColour(img, QRect(51, 150, 538, 1), qRgb(153, 153, 153)), k.grey) << k.maxY;
+        // Columns 51 to 588: the right edge of the band's box (column 589) is the frame's.
+        EXPECT_EQ(countColour(img, QRect(51, 150, 538, 1), qRgb(238, 238, 238)), k.lightGrey)
+            << k.maxY;
     }
 }

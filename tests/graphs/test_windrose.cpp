@@ -4,6 +4,7 @@
 #include "tests/graphs/GraphFixture.h"
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -30,11 +31,11 @@ protected:
         SetupInfos.RangeDateDisplay = 3;
     }
 
-    static WindRose rose(bool autoscale, double fixedKmh = 50) {
-        WindRose r(400, 400);
-        r.DisplayGUST = true;
-        r.Autoscale = autoscale;
-        r.Def_MaxSpeed_kmh = fixedKmh;
+    static std::unique_ptr<WindRose> rose(bool autoscale, double fixedKmh = 50) {
+        auto r = std::make_unique<WindRose>(400, 400);
+        r->DisplayGUST = true;
+        r->Autoscale = autoscale;
+        r->Def_MaxSpeed_kmh = fixedKmh;
         return r;
     }
 
@@ -47,7 +48,8 @@ protected:
 } // namespace
 
 TEST_F(WindRoseTest, LayoutOfA400PixelRose) {
-    WindRose r = rose(true);
+    const auto rMade = rose(true);
+    WindRose &r = *rMade;
     r.Display();
     EXPECT_EQ(r.Xc, 200);
     EXPECT_EQ(r.Yc, 200);
@@ -80,7 +82,8 @@ TEST_F(WindRoseTest, GustsArePlacedByDirectionAndSpeed) {
     for (const Case k :
          {Case{90, 296, 200}, Case{0, 200, 104}, Case{180, 200, 296}, Case{270, 104, 200}}) {
         setHistory({gust(0.01, 25, k.degrees), gust(0, 0, 0, false)});
-        WindRose r = rose(false, 50);
+        const auto rMade = rose(false, 50);
+        WindRose &r = *rMade;
         r.Display();
         int x = 0, y = 0;
         r.SpeedDirToXY(25, k.degrees * M_PI / 180, x, y);
@@ -95,7 +98,8 @@ TEST_F(WindRoseTest, DotsByAgeRecentDiscsDayRingsNothingOlder) {
     setHistory({gust(1.0 + 1.0 / 1440, 25, 270), gust(1.0, 25, 180),
                 gust(2.0 / 24 + 1.0 / 1440, 25, 90), gust(2.0 / 24 - 1.0 / 1440, 25, 0),
                 gust(0, 0, 0, false)});
-    WindRose r = rose(false, 50);
+    const auto rMade = rose(false, 50);
+    WindRose &r = *rMade;
     r.Display();
     EXPECT_EQ(dotPixels(r, 200, 104, qRgb(255, 64, 64)), 21); // 1 h 59 min: a disc
     EXPECT_GT(dotPixels(r, 296, 200, qRgb(96, 64, 64)), 0);   // 2 h 01 min: a ring
@@ -111,7 +115,8 @@ TEST_F(WindRoseTest, DotsByAgeRecentDiscsDayRingsNothingOlder) {
 TEST_F(WindRoseTest, AutomaticRimFollowsTheStrongestGustOfTheDay) {
     setHistory({gust(26.0 / 24, 80, 0), gust(1.0, 60, 90), gust(0.5, 20, 180), gust(0.2, 35, 225),
                 gust(0, 10, 0)});
-    WindRose r = rose(true);
+    const auto rMade = rose(true);
+    WindRose &r = *rMade;
     r.Display();
     // 80 km/h is 26 hours old, 60 km/h exactly a day old: neither counts (speeds are stored
     // in single precision).
@@ -131,7 +136,8 @@ TEST_F(WindRoseTest, AutomaticRimFollowsTheStrongestGustOfTheDay) {
     setHistory({gust(0, 30, 0)});
     r.Display();
     EXPECT_DOUBLE_EQ(r.MaxSpeed_kmh, 10);
-    WindRose fixed = rose(false, 120);
+    const auto fixedMade = rose(false, 120);
+    WindRose &fixed = *fixedMade;
     fixed.Display();
     EXPECT_DOUBLE_EQ(fixed.MaxSpeed_kmh, 120);
 }
@@ -146,7 +152,8 @@ TEST_F(WindRoseTest, NewestGustArrowAndTexts) {
     // texts without an arrow.
     for (const Case k : {Case{30, 10, true}, Case{25, 50, true}, Case{0, 50, false}}) {
         setHistory({gust(0, k.kmh, 90)});
-        WindRose r = rose(false, k.rim);
+        const auto rMade = rose(false, k.rim);
+        WindRose &r = *rMade;
         r.Display();
         const QImage &img = r.picture();
         const bool beyondRim = k.kmh > k.rim;
@@ -172,7 +179,8 @@ TEST_F(WindRoseTest, NewestGustArrowAndTexts) {
 
 TEST_F(WindRoseTest, SaveToFileWritesThePictureAtTheControlsSize) {
     setHistory({gust(0, 25, 90)});
-    WindRose r = rose(true);
+    const auto rMade = rose(true);
+    WindRose &r = *rMade;
     r.Display();
     const std::string file = MakeTestFolder("rose") + "/last_WindDisplay.jpg";
     r.SaveToFile(file, 100);

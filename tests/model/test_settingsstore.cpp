@@ -153,6 +153,14 @@ TEST(SettingsStore, ReadRulesKeepTheDefaultOnEveryFailure) {
              return ok;
          },
          LogExpert, "VerboseLevel : value out of range."},
+        {"log level read by its type code alone",
+         [&](std::int64_t &out) {
+             TlogVerbose v = static_cast<TlogVerbose>(out);
+             bool ok = store.ReadValueRegisterDFset("\\Config", v, "VerboseLevel", varInteger);
+             out = v;
+             return ok;
+         },
+         LogBasic, "VerboseLevel : value out of range."},
         {"thirteen months",
          [&](std::int64_t &out) {
              Word v = static_cast<Word>(out);

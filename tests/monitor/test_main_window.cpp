@@ -6,10 +6,15 @@
 
 #include "model/AutomationState.h"
 #include "model/Conversions.h"
+#include "model/DataFiles.h"
 #include "model/Folders.h"
 #include "model/Log.h"
+#include "model/SettingsStore.h"
+#include "monitor/ReadingEffects.h"
 #include "sensorlink/ComMessages.h"
+#include "sensorlink/PortTable.h"
 #include "sensorlink/SensorOrders.h"
+#include "tests/support/FakeSensorHead.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -102,6 +107,17 @@ TEST_F(MainWindowTest, SimulatedStartUpStartsThePollsAndShowsReadings) {
     EXPECT_NE(log.find("Amount of months to load : 1"), std::string::npos);
 }
 
+TEST_F(MainWindowTest, DebugMarkerShowsTheDebugTabsAndButton) {
+    std::ofstream(LogPath + "debug.txt") << "";
+    TMainForm_Sky window(Sim());
+    EXPECT_TRUE(DebugMode);
+    auto *pages = Find<QTabWidget>(window, "PageControl");
+    ASSERT_EQ(pages->count(), 10);
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("Volts (IR det debug)"));
+    EXPECT_EQ(pages->tabText(8), QStringLiteral("Chauffage (debug)"));
+    EXPECT_TRUE(Find<QPushButton>(window, "ButtontextE")->isVisibleTo(&window));
+}
+
 TEST_F(MainWindowTest, SimulationSwitchOnlyAsTheExactFirstArgument) {
     const QStringList notSim[] = {
         {QStringLiteral("Brumacast"), QStringLiteral("/sim=1")},
@@ -123,6 +139,76 @@ TEST_F(MainWindowTest, PortThatCannotOpenShowsOneBoxAndLeavesThePollsOff) {
     EXPECT_FALSE(window.TimerMain.isActive());
     EXPECT_FALSE(window.TimerSAVDataPeriodic.isActive());
     EXPECT_EQ(ErrorBoxes(window), 1);
+}
+
+TEST_F(MainWindowTest, HistoryThatCannotLoadIsShownAndTheMonitorStillStarts) {
+    const DateParts today = DecodeDate(Now());
+    std::ofstream(DataFileName(DataPath, today.year, today.month), std::ios::binary)
+        << "not a data file";
+    TMainForm_Sky window(Sim());
+    EXPECT_EQ(ErrorBoxes(window), 1);
+    EXPECT_NE(TodayLog().find("n'a pas le bon format"), std::string::npos);
+    ASSERT_TRUE(WaitFor([&] { return window.TimerMain.isActive(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return Find(window, "PanelRS232Stat")->text() == QStringLiteral("Ok"); }));
+}
+
+TEST_F(MainWindowTest, RelayProgramThatCannotStartIsShownOnceAndReadingsGoOn) {
+    DatabaseRegistry.WriteCFGtoRegister("\\Config\\Sounds", std::string("/nonexistent/close-roof"),
+                                        "Soft_OnRelayClose");
+    SetupInfos.SetupInfos_HW.RoofSwitchActive = {true, false, true}; // closed
+    TMainForm_Sky window(Sim());
+    auto *button = Find<QPushButton>(window, "ButtonDesarmRain");
+    auto *relay = Find(window, "PanelAbriDome");
+    auto stored = [] { return ReadHistoryTail().Count; };
+    ASSERT_TRUE(WaitFor([&] { return stored() >= 2; }));
+    DatabaseRegistry.WriteCFGtoRegister("\\Config\\Sounds", std::string(), "Soft_OnRelayClose");
+
+    const std::string log = TodayLog();
+    auto count = [](const std::string &text, const std::string &what) {
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(log, "Run program : /nonexistent/close-roof"), 1u);
+    EXPECT_EQ(count(log, "AffData_threadOver"), 1u);
+    EXPECT_EQ(ErrorBoxes(window), 1);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(relay->text(), QStringLiteral("Actif"));
+    EXPECT_EQ(ClarityIIData.RoofCloseRequested, 1);
+
+    // The simulation has no re-arm: the order fails, the relay state becomes unknown and the
+    // user may try again.
+    window.TimerMain.stop();
+    button->click();
+    ASSERT_TRUE(WaitFor([&] { return relay->text() == QStringLiteral("Pas disponible"); }));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(SetupInfos.SetupInfos_HW.RoofSwitchActive.Valid);
+    EXPECT_EQ(ClarityIIData.RoofCloseRequested, 1);
+    EXPECT_EQ(Find(window, "PanelRS232Stat")->palette().color(QPalette::Window), QColor(255, 0, 0));
+}
+
+TEST_F(MainWindowTest, StartUpListThatFailsShowsRedAndClosesTheDownloadForm) {
+    FakeSensorHead head; // answers nothing
+    setenv("XDG_CONFIG_HOME", MakeTestFolder("ports").c_str(), 1);
+    WritePortMapping(1, head.slavePath());
+    TMainForm_Sky window({QStringLiteral("Brumacast")});
+    ASSERT_TRUE(window.startupError().empty());
+    QApplication::postEvent(&window, new TComMessageEvent(WM_COMPROGRESS, 3, 10, {}));
+    auto downloadFormShown = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("StatusLoadDatas"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(downloadFormShown));
+    ASSERT_TRUE(
+        WaitFor([] { return TodayLog().find("Startup failed ! -> ") != std::string::npos; }));
+    EXPECT_FALSE(downloadFormShown());
+    EXPECT_EQ(Find(window, "PanelRS232Stat")->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_FALSE(window.TimerMain.isActive());
+    EXPECT_FALSE(window.TimerSAVDataPeriodic.isActive());
 }
 
 TEST_F(MainWindowTest, StatusPanelAndThreadMessages) {

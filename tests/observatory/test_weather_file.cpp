@@ -236,10 +236,15 @@ TEST_F(WeatherFileWrite, FollowsOwnLinksRefusesOthers) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 
-    // A link planted by someone else is never written through.
-    if (::lchown(m_file.c_str(), 65534, 65534) != 0)
+    // A link planted by someone else is never written through, even behind one of ours.
+    const std::string planted = m_folder + "/planted";
+    const std::string ours = m_folder + "/ours";
+    ASSERT_EQ(::symlink(target.c_str(), planted.c_str()), 0);
+    ASSERT_EQ(::symlink(planted.c_str(), ours.c_str()), 0);
+    if (::lchown(planted.c_str(), 65534, 65534) != 0)
         GTEST_SKIP() << "changing a link's owner needs root";
-    EXPECT_THROW(ReplaceFileContent(m_file, "two\r\n"), EInOutError);
+    EXPECT_THROW(ReplaceFileContent(planted, "two\r\n"), EInOutError);
+    EXPECT_THROW(ReplaceFileContent(ours, "two\r\n"), EInOutError);
     EXPECT_EQ(readFile(target), "one\r\n");
 }
 

@@ -120,6 +120,14 @@ TDateTime FakeHeadModel::headClock() const {
     return seconds / 86400.0;
 }
 
+std::uint32_t FakeHeadModel::lightCounterNow() const {
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_lightSetAt).count();
+    // The head's counter wraps at 32 bits.
+    return static_cast<std::uint32_t>(
+        m_lightBase + static_cast<std::uint64_t>(m_state.countsPerSecond * elapsed));
+}
+
 TArrayByte FakeHeadModel::versionReply() const {
     std::lock_guard<std::mutex> guard(m_lock);
     const State &s = m_state;
@@ -207,12 +215,8 @@ FakeSensorHead::Reply FakeHeadModel::respond(const FakeSensorHead::Request &requ
         return {p};
     }
     case 0x22: {
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_lightSetAt).count();
-        const auto counter = static_cast<std::uint32_t>(
-            m_lightBase + static_cast<std::uint64_t>(s.countsPerSecond * elapsed));
         TArrayByte p(6, 0);
-        putBe(p, 0, counter, 4);
+        putBe(p, 0, lightCounterNow(), 4);
         p[4] = s.lightDivider;
         p[5] = s.lightGain;
         return {p};

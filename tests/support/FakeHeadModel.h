@@ -62,7 +62,7 @@ public:
         // States reply.
         std::uint8_t dryingPower = 0;
         bool rainDetected = false, rainCleaning = false, defrost = false, roofSwitch = false;
-        // Light reply: the counter grows by countsPerSecond from when it was set.
+        // Light reply: the counter grows by countsPerSecond from when it was last changed.
         std::uint32_t lightCounter = 0;
         double countsPerSecond = 0;
         std::uint8_t lightGain = 1, lightDivider = 1;
@@ -76,11 +76,15 @@ public:
     explicit FakeHeadModel(FakeSensorHead &head);
 
     State state() const;
+    // Changes the state under the model's lock. The light counter goes on from where it is,
+    // unless the change set it.
     template <typename F> void change(F &&f) {
         std::lock_guard<std::mutex> guard(m_lock);
+        const std::uint32_t before = m_state.lightCounter;
+        const std::uint32_t now = lightCounterNow();
         f(m_state);
+        m_lightBase = m_state.lightCounter != before ? m_state.lightCounter : now;
         m_lightSetAt = std::chrono::steady_clock::now();
-        m_lightBase = m_state.lightCounter;
     }
 
     // Stores point at record n (counted from 1) of the memory.
@@ -106,6 +110,7 @@ public:
 private:
     FakeSensorHead::Reply respond(const FakeSensorHead::Request &request);
     TDateTime headClock() const;
+    std::uint32_t lightCounterNow() const;
 
     FakeSensorHead &m_head;
     mutable std::mutex m_lock;
