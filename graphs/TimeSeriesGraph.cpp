@@ -201,8 +201,8 @@ void TimeSeriesGraph::paintBackground(const std::vector<TcapteursInfos> &points)
 void TimeSeriesGraph::drawBand(QRgb color, double first, double second) {
     const int top = Borders.top;
     const int bottom = Height() - Borders.bottom;
-    // Clamped before rounding: a threshold far outside the window lies above or below the frame,
-    // never at a made-up row.
+    // A threshold so far outside the window that its row has no integer lies above or below
+    // the frame, never at a made-up row.
     auto row = [&](double value) -> std::optional<int> {
         double span = Tg.MaxY - Tg.MinY;
         if (span == 0)
@@ -210,9 +210,9 @@ void TimeSeriesGraph::drawBand(QRgb color, double first, double second) {
         const double raw = top + 1 + Tg.DY - Tg.DY * (value - Tg.MinY) / span;
         if (std::isnan(raw))
             return std::nullopt;
-        if (raw < top)
+        if (raw < -1e9)
             return top + 1;
-        if (raw > bottom)
+        if (raw > 1e9)
             return bottom - 1;
         const int r = static_cast<int>(std::nearbyint(raw));
         return r < top ? top + 1 : (r > bottom ? bottom - 1 : r);

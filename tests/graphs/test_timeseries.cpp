@@ -561,3 +561,25 @@ TEST_F(TimeSeriesTest, PaintingWithTheHistoryHeldElsewhere) {
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(changes, 0);
 }
+
+TEST_F(TimeSeriesTest, BandsOfThresholdsOutsideTheWindow) {
+    struct Case {
+        double minY, maxY;
+        int grey, lightGrey; // pixels of each band on row 150
+    };
+    const Case cases[] = {
+        {-100, -50, 0, 0},  // both thresholds above the window: no height
+        {0, 1e-20, 0, 538}, // far below a tiny window: light grey over the whole interior
+        {-6, 40, 0, 538},   // both thresholds below: the upper band fills, the lower has no height
+    };
+    for (const Case &k : cases) {
+        auto made = makeGraph(IRData, k.minY, k.maxY);
+        made->BoxGrid = false;
+        made->Display();
+        const QImage &img = made->picture();
+        EXPECT_EQ(countColour(img, QRect(51, 150, 538, 1), qRgb(153, 153, 153)), k.grey) << k.maxY;
+        // Columns 51 to 588: the right edge of the band's box (column 589) is the frame's.
+        EXPECT_EQ(countColour(img, QRect(51, 150, 538, 1), qRgb(238, 238, 238)), k.lightGrey)
+            << k.maxY;
+    }
+}
