@@ -1,0 +1,44 @@
+// The head's 17-byte memory records: the reading plan of a download, the request of one
+// record and its decoding into a measurement point (no I/O, no locks).
+#pragma once
+
+#include "model/Records.h"
+#include "sensorlink/OrderCodec.h"
+
+#include <cstdint>
+#include <vector>
+
+constexpr std::uint32_t EEPROMSize = 131071;
+constexpr std::uint32_t EEPROMRecordSize = 17;
+constexpr std::uint32_t EEPROMMaxRecords = EEPROMSize / EEPROMRecordSize; // 7710
+
+// Records first..last (counted from 1), both included.
+struct RecordRange {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    bool operator==(const RecordRange &) const = default;
+};
+
+struct DownloadPlan {
+    std::uint32_t nbRecords = 0; // pointer div 17: records written since the last wrap
+    std::uint32_t total = 0;     // records to read
+    std::vector<RecordRange> ranges;
+};
+
+// Without a wrap: records 1..nbRecords. After a wrap: the older records nbRecords+1..7710
+// first, then 1..nbRecords. A pointer beyond the memory raises an Exception with the French
+// download error instead of reading a million records.
+DownloadPlan PlanDownload(std::uint32_t pointer, std::uint32_t passes);
+
+// 0x31 followed by the record's byte address, highest byte first.
+OrderBytes RecordRequest(std::uint32_t recordNumber);
+
+// Divider and gain of the two-bit light codes of a record.
+Byte LightDividerOfCode(unsigned code);
+Byte LightGainOfCode(unsigned code);
+
+// Decodes one record into `point`, which holds the previous point's values: the light counter
+// value is never written, and gain and divider stay when the record has no light value.
+// An impossible date raises EConvertError; a light value with an interval of 0 raises.
+void DecodeMemoryRecord(PayloadBytes record, std::uint16_t intervalSeconds,
+                        const TSetupInfos_Hardware &hw, TcapteursInfos &point);

@@ -1,0 +1,344 @@
+#include "sensorlink/SensorOrders.h"
+
+#include "model/Conversions.h"
+#include "model/InfoDataFile.h"
+#include "model/Locks.h"
+#include "model/Log.h"
+#include "model/ModelUtilities.h"
+#include "model/NumberText.h"
+#include "sensorlink/ComMessages.h"
+#include "sensorlink/LightLevel.h"
+#include "sensorlink/OrderCodec.h"
+#include "sensorlink/Simulation.h"
+
+#include <limits>
+#include <mutex>
+
+namespace {
+
+const char *const kPhotodiodeLog = "Photodiode.log";
+
+bool expertLog() {
+    return SetupInfos.Log.VerboseLevel == LogExpert;
+}
+
+TArrayByte sendOrder(TOrderContext &context, const TArrayByte &order) {
+    TArrayByte reply;
+    context.Port().SendOrder_ReceiveFeedBack(order, reply);
+    return reply;
+}
+
+// A potentiometer at 0 would be an infinite gain: the log line shows INF rather than failing.
+double stage1Gain(std::int32_t pot) {
+    if (pot <= 0 || pot > 255)
+        return std::numeric_limits<double>::infinity();
+    return PotToGainStage1(static_cast<Byte>(pot));
+}
+
+double stage2Gain(std::int32_t pot) {
+    return PotToGainStage2(static_cast<Byte>(pot & 0xFF));
+}
+
+void logVersionDetails(const TSetupInfos &s) {
+    const auto &hw = s.SetupInfos_HW;
+    const auto &rc = s.RoofCloserCriterias;
+    const double gain1 = stage1Gain(hw.Gain_stage1_IR.Value);
+    const double gain2 = stage2Gain(hw.Gain_stage2_IR.Value);
+    LogMessage(Format("Record time    = %d sec", hw.InterVal_Rec_EEPROM.Value));
+    LogMessage(Format("EEPROM adress  = %d sec", hw.AdresseEEPROM.Value));
+    LogMessage(Format("EEPROM loops   = %d ", hw.NbloopsData.Value));
+    LogMessage(Format("Sec Since boot = %d ", hw.DateSinceBoot.Value));
+    LogMessage("Heater disabled= " + BoolToText(hw.DisableHeater.Value));
+    LogMessage("Alarm Enabled  = " + BoolToText(rc.Enabled.Value));
+    LogMessage(Format("RH Alarm       = %d%% ", static_cast<int>(rc.RH.Value)));
+    LogMessage(Format("Wind Alarm     = %d km/h", static_cast<int>(rc.Wind.Value)));
+    LogMessage(Format("Sky Temp Alarm = %1.1f °C", rc.TempSky.Value));
+    LogMessage("Light Alarm    = " + BoolToText(rc.Light.Value));
+    LogMessage(Format("Gain stage 1   = %d -> %1.1fx ", hw.Gain_stage1_IR.Value, gain1));
+    LogMessage(Format("Gain stage 2   = %d -> %1.1fx ", hw.Gain_stage2_IR.Value, gain2));
+    LogMessage(Format("Gain overall   = %1.1fx ", gain1 * gain2));
+}
+
+void readVersion(TOrderContext &context) {
+    LogMessage("Start getting VERSION DATA");
+    const TArrayByte reply = sendOrder(context, {OrderCode::Version});
+    TSetupInfos snapshot;
+    {
+        std::lock_guard<std::mutex> data(CS_Data);
+        ApplyVersionText(reply, SetupInfos.SetupInfos_HW);
+        LogMessage("Version " + SetupInfos.SetupInfos_HW.Version);
+        ApplyVersionState(reply, SetupInfos);
+        const TArrayByte gains = sendOrder(context, {OrderCode::Gains});
+        ApplyGainsReply(gains, SetupInfos.SetupInfos_HW);
+        snapshot = SetupInfos;
+    }
+    if (expertLog())
+        logVersionDetails(snapshot);
+    // The version travels with the message: the window need not read the shared record.
+    context.PostMessage(WM_COMVERSION, 0, 0, snapshot.SetupInfos_HW.Version);
+    LogMessage("End getting VERSION DATA");
+}
+
+void readWeather(TOrderContext &context) {
+    const TArrayByte readings = sendOrder(context, {OrderCode::Readings});
+    {
+        std::lock_guard<std::mutex> data(CS_Data);
+        ApplyReadingsReply(readings, SetupInfos.SetupInfos_HW.RH_Correction, CapteursInfos);
+    }
+    const TArrayByte wind = sendOrder(context, {OrderCode::Wind});
+    {
+        std::lock_guard<std::mutex> data(CS_Data);
+        if (!ApplyWindReply(wind, CapteursInfos)) {
+            const TArrayByte analog = sendOrder(context, {OrderCode::AnalogWind});
+            ApplyAnalogWindReply(analog, CapteursInfos);
+        }
+    }
+    const TArrayByte states = sendOrder(context, {OrderCode::States});
+    TcapteursInfos reading;
+    {
+        std::lock_guard<std::mutex> data(CS_Data);
+        ApplyStatesReply(states, CapteursInfos, SetupInfos.SetupInfos_HW);
+        reading = CapteursInfos;
+    }
+    if (expertLog()) {
+        LogMessage(Format("TempExt (°C)          = %2.2f", reading.ValueTempDeg));
+        LogMessage(Format("TempRainSensor (°C)   = %1.2f", reading.ValueTempFceDeg));
+        LogMessage(Format("TempDetectorIR (°C)   = %1.2f", reading.ValueCanDeg));
+        LogMessage(Format("PowerDry (%%)          = %d", static_cast<int>(reading.PowerRainDet)));
+        LogMessage(Format("PowerIn (V)           = %1.2f", reading.PowerVolts));
+    }
+    WriteInfoDataFile(reading);
+}
+
+void logLightDetails(const TcapteursInfos &r, const LightLevelResult &level) {
+    WriteLogLine(kPhotodiodeLog, Format("Counter          = %d", r.LightValueAbs));
+    WriteLogLine(kPhotodiodeLog, Format("GainLight        = %d", static_cast<int>(r.GainLight)));
+    WriteLogLine(kPhotodiodeLog, Format("DividLight       = %d", static_cast<int>(r.DividLight)));
+    WriteLogLine(kPhotodiodeLog, "Gain changed     = " + BoolToText(!level.comparable));
+    WriteLogLine(kPhotodiodeLog, Format("Ticks Delta (raw)= %d", level.delta));
+    if (!level.comparable) {
+        WriteLogLine(kPhotodiodeLog, "Gain changed/negative data !\r\n");
+        return;
+    }
+    WriteLogLine(kPhotodiodeLog, Format("Delta T (sec)    = %2.1f", level.seconds));
+    WriteLogLine(kPhotodiodeLog, Format("Ticks/sec (raw)  = %1.3f", level.rate * 100));
+    WriteLogLine(kPhotodiodeLog, Format("LumexLog         = %1.3f", level.lumex));
+    WriteLogLine(kPhotodiodeLog, Format("Magnitude        = %1.2f", LightToMagnitude(level.lumex)));
+    WriteLogLine(kPhotodiodeLog, "Data above Dark C= " + BoolToText(level.valid) + "\r\n");
+}
+
+void readLight(TOrderContext &context) {
+    const TArrayByte reply = sendOrder(context, {OrderCode::Light});
+    const TDateTime when = Now();
+    std::lock_guard<std::mutex> data(CS_Data);
+    const LightCounterReply reading = DecodeLightReply(reply);
+    const LightPrevious previous{LightPrevDate, LightPrevCounter, LightPrevGain, LightPrevDivid};
+    const LightLevelResult level =
+        ComputeLightLevel(reading, when, previous, SetupInfos.SetupInfos_HW.OffsetLevelLight);
+    CapteursInfos.LightValueAbs = reading.counter;
+    CapteursInfos.GainLight = reading.gain;
+    CapteursInfos.DividLight = reading.divider;
+    CapteursInfos.ValidLight = level.valid;
+    CapteursInfos.Lumex = level.lumex;
+    LightDeltaCounter = level.deltaCounter;
+    if (expertLog())
+        logLightDetails(CapteursInfos, level);
+    LightPrevDate = when;
+    LightPrevCounter = reading.counter;
+    LightPrevGain = reading.gain;
+    LightPrevDivid = reading.divider;
+}
+
+} // namespace
+
+void SensorOrder::GetVersion(TOrderContext &context) {
+    if (SimulationMode) {
+        std::lock_guard<std::mutex> data(CS_Data);
+        SetupInfos.SetupInfos_HW.Version = "1.11";
+        SetupInfos.SetupInfos_HW.InterVal_Rec_EEPROM.Value = 3;
+        return;
+    }
+    try {
+        readVersion(context);
+    } catch (...) {
+        LogMessage("Getting VERSION DATA -> failed");
+        throw;
+    }
+}
+
+void SensorOrder::getSensorInfos(TOrderContext &context) {
+    if (SimulationMode) {
+        TcapteursInfos reading;
+        {
+            // Under the lock like a real reading: the window copies the record meanwhile.
+            std::lock_guard<std::mutex> data(CS_Data);
+            SimulateWeatherReading(CapteursInfos, SimCounter, Now(), SimRandomDefault);
+            reading = CapteursInfos;
+        }
+        WriteInfoDataFile(reading);
+        ++SimCounter;
+        return;
+    }
+    LogMessage("Start getting [Weather Data]");
+    try {
+        readWeather(context);
+    } catch (...) {
+        LogMessage("End getting [Weather Data]");
+        throw;
+    }
+    LogMessage("End getting [Weather Data]");
+}
+
+void SensorOrder::GetDate(TOrderContext &context) {
+    if (SimulationMode) {
+        std::lock_guard<std::mutex> data(CS_Data);
+        SetupInfos.SetupInfos_HW.LastDateSyst.Value = Now();
+        SetupInfos.SetupInfos_HW.LastDateSyst.Valid = true;
+        return;
+    }
+    try {
+        const TArrayByte reply = sendOrder(context, {OrderCode::Readings});
+        const TDateTime clock = DecodeHeadClock(reply);
+        {
+            std::lock_guard<std::mutex> data(CS_Data);
+            SetupInfos.SetupInfos_HW.LastDateSyst.Value = clock;
+            SetupInfos.SetupInfos_HW.LastDateSyst.Valid = true;
+        }
+        LogMessage("Get System Date =" + DateToStr(clock) + " " + TimeToStr(clock));
+    } catch (...) {
+        std::lock_guard<std::mutex> data(CS_Data);
+        SetupInfos.SetupInfos_HW.LastDateSyst.Valid = false;
+        throw;
+    }
+}
+
+void SensorOrder::SetDate(TOrderContext &context) {
+    if (SimulationMode)
+        return;
+    LogMessage("Begin set date and reset EEPROM pointer");
+    std::int32_t interval = 0;
+    {
+        std::lock_guard<std::mutex> data(CS_Data);
+        interval = SetupInfos.SetupInfos_HW.InterVal_Rec_EEPROM.DefaultValue;
+    }
+    sendOrder(context, SetDateRequest(Now(), interval));
+    {
+        std::lock_guard<std::mutex> data(CS_Data);
+        auto &hw = SetupInfos.SetupInfos_HW;
+        // The head has just reset its memory pointer.
+        hw.AdresseEEPROM.Value = 0;
+        hw.AdresseEEPROM.Valid = true;
+        hw.InterVal_Rec_EEPROM.Value = interval;
+    }
+    LogMessage(
+        Format("Set PC Date & reset EEPROM pointer, recording EE intervall = %d sec", interval));
+}
+
+void SensorOrder::GetVersion_Wait(TOrderContext &context) {
+    if (SimulationMode)
+        return;
+    constexpr int attempts = 10;
+    for (int attempt = 1;; ++attempt) {
+        LogMessage(Format("Version get_wait -> %d", attempt));
+        try {
+            sendOrder(context, {OrderCode::Version});
+            LogMessage(Format("Version get_wait OK -> %d", attempt));
+            return;
+        } catch (...) {
+            LogMessage(Format("Version get_wait FAILED -> %d, wait 10s ", attempt));
+            if (attempt == attempts || !context.Pause(context.Timings().VersionWaitPause))
+                throw;
+        }
+    }
+}
+
+void SensorOrder::GetLightLevel(TOrderContext &context) {
+    if (SimulationMode) {
+        std::lock_guard<std::mutex> data(CS_Data);
+        SimulateLightReading(CapteursInfos, SimCounter, SimRandomDefault);
+        return;
+    }
+    LogMessage("Start getting [light Data]");
+    try {
+        readLight(context);
+    } catch (...) {
+        LogMessage("End getting [Light Data]");
+        throw;
+    }
+    LogMessage("End getting [Light Data]");
+}
+
+void SensorOrder::Setup(TOrderContext &context) {
+    LogMessage("Start setup Order");
+    TSetupInfos setup;
+    {
+        std::lock_guard<std::mutex> data(CS_Data);
+        setup = SetupInfos;
+    }
+    sendOrder(context, SetupRequest(setup));
+    LogMessage("End Setup order -> DisableHeater=" +
+               BoolToText(setup.SetupInfos_HW.DisableHeater.DefaultValue));
+}
+
+void SensorOrder::RearmTrig(TOrderContext &context) {
+    sendOrder(context, {OrderCode::RearmTrig});
+}
+
+void SensorOrder::SetIR(TOrderContext &context) {
+    std::int32_t stage1 = 0, stage2 = 0;
+    {
+        std::lock_guard<std::mutex> data(CS_Data);
+        stage1 = SetupInfos.SetupInfos_HW.Gain_stage1_IR.Value;
+        stage2 = SetupInfos.SetupInfos_HW.Gain_stage2_IR.Value;
+    }
+    const TArrayByte request = SetIRRequest(stage1, stage2);
+    const double gain1 = stage1Gain(stage1);
+    const double gain2 = stage2Gain(stage2);
+    LogMessage(Format("Set Gain stage 1   = %d -> %1.1fx ", stage1, gain1));
+    LogMessage(Format("Set Gain stage 2   = %d -> %1.1fx ", stage2, gain2));
+    LogMessage(Format("Set Gain overall   = %1.1fx ", gain1 * gain2));
+    sendOrder(context, request);
+}
+
+void SensorOrder::CalibratePD(TOrderContext &context) {
+    LogMessage("Start getting [light Data for calibration]");
+    const TArrayByte reply = sendOrder(context, {OrderCode::Light});
+    const LightCounterReply reading = DecodeLightReply(reply);
+    TCalibrationPD &calibration = context.CalibrationPD();
+    calibration.DateMes = Now();
+    calibration.Counter = reading.counter;
+    calibration.GainLight = reading.gain;
+    calibration.DividLight = reading.divider;
+    LogMessage("End getting [Light Data for Calibration]");
+}
+
+void TSensorOrders::Run(Tcommand order, TOrderContext &context) {
+    switch (order) {
+    case TCom_GetVersion:
+        return SensorOrder::GetVersion(context);
+    case TCom_getSensorInfos:
+        return SensorOrder::getSensorInfos(context);
+    case TCom_DownLoadData:
+        return SensorOrder::DownLoadData(context);
+    case TCom_GetDate:
+        return SensorOrder::GetDate(context);
+    case TCom_SetDate:
+        return SensorOrder::SetDate(context);
+    case TCom_GetVersion_Wait:
+        return SensorOrder::GetVersion_Wait(context);
+    case TCom_GetLightLevel:
+        return SensorOrder::GetLightLevel(context);
+    case TCom_Setup:
+        return SensorOrder::Setup(context);
+    case TCom_RearmTrig:
+        return SensorOrder::RearmTrig(context);
+    case TCom_SetIR:
+        return SensorOrder::SetIR(context);
+    case TCom_CalibratePD:
+        return SensorOrder::CalibratePD(context);
+    }
+}
+
+void InstallSensorOrders() {
+    SetOrderExecutor(std::make_shared<TSensorOrders>());
+}

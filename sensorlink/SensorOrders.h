@@ -1,0 +1,32 @@
+// The orders of an order list: what each sends to the sensor head, what it reads back and which
+// shared records it writes, and the simulated readings of simulation mode.
+#pragma once
+
+#include "sensorlink/ComThread.h"
+
+#include <memory>
+
+// Each order runs in a communication thread holding CS_ComPort and raises to stop its list.
+namespace SensorOrder {
+void GetVersion(TOrderContext &context);
+void getSensorInfos(TOrderContext &context);
+void GetDate(TOrderContext &context);
+void SetDate(TOrderContext &context);
+void GetVersion_Wait(TOrderContext &context);
+void GetLightLevel(TOrderContext &context);
+void Setup(TOrderContext &context);
+void RearmTrig(TOrderContext &context);
+void SetIR(TOrderContext &context);
+void CalibratePD(TOrderContext &context);
+// The memory download (MemoryDownload.cpp).
+void DownLoadData(TOrderContext &context);
+} // namespace SensorOrder
+
+// Runs every order of Tcommand.
+class TSensorOrders final : public TOrderExecutor {
+public:
+    void Run(Tcommand order, TOrderContext &context) override;
+};
+
+// Makes the sensor orders the executor of every order list (module start-up).
+void InstallSensorOrders();

@@ -1,0 +1,252 @@
+// The memory download against the fake head: plan, requests, retries, errors and progress.
+#include "model/DataFiles.h"
+#include "model/DateTime.h"
+#include "sensorlink/ComMessages.h"
+#include "sensorlink/MemoryRecord.h"
+#include "tests/sensorlink/OrdersTestKit.h"
+
+#include <filesystem>
+
+using namespace orderstest;
+
+namespace {
+
+const std::string kReadError =
+    "Erreur de lecture des données EEPROM, erreur de conversion, index : ";
+
+// Points a minute apart from 2024-03-05 12:00, with the record number in the humidity.
+std::vector<FakeMemoryPoint> minutePoints(std::uint32_t count,
+                                          TDateTime from = EncodeDateTime(2024, 3, 5, 12, 0, 0)) {
+    std::vector<FakeMemoryPoint> points(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        points[i].time = from + i * OneMinute;
+        points[i].humidity = 10 + (i % 80);
+    }
+    return points;
+}
+
+std::vector<std::uint32_t> requestedRecords(const FakeSensorHead &head) {
+    std::vector<std::uint32_t> records;
+    for (const auto &r : head.transcript())
+        if (r.code() == 0x31 && r.order.size() == 4)
+            records.push_back((r.order[1] << 16 | r.order[2] << 8 | r.order[3]) / 17 + 1);
+    return records;
+}
+
+std::vector<TcapteursInfos> history() {
+    std::lock_guard<std::mutex> lock(DataStation.Lock);
+    return DataStation.Points;
+}
+
+std::size_t countOf(const std::string &text, const std::string &what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+using Progress = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+} // namespace
+
+class MemoryDownload : public OrdersOnFakeHead {
+protected:
+    Progress progress() const {
+        Progress seen;
+        for (const auto &m : messagesOf(WM_COMPROGRESS))
+            seen.emplace_back(m.wParam, m.lParam);
+        return seen;
+    }
+};
+
+TEST_F(MemoryDownload, EmptyMemoryReadsNothing) {
+    const ListResult result = run({TCom_DownLoadData});
+    ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+    EXPECT_EQ(requestCodes(), (std::vector<std::uint8_t>{0x1A}));
+    EXPECT_TRUE(history().empty());
+    EXPECT_TRUE(progress().empty());
+    const std::string log = todaysLog();
+    for (const char *line :
+         {"Start get EEPROM Datas", "EEPROM nb records     = 0", "EEPROM rec int. (sec) = 60",
+          "EEPROM overflowpasses = 0", "EEPROM PointerAddr    = 0", "End retrieving EEPROM Datas"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_TRUE(std::filesystem::is_empty(DataPath));
+}
+
+TEST_F(MemoryDownload, TenRecordsWithoutAWrap) {
+    model.recordPoints(minutePoints(10));
+    SetupInfos.SetupInfos_HW.Version = "kept";
+    const ListResult result = run({TCom_DownLoadData});
+    ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+
+    EXPECT_EQ(EEPROMNbRecords, 10u);
+    EXPECT_EQ(requestedRecords(head), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(head.transcript().back().order, (TArrayByte{0x31, 0x00, 0x00, 0x99}));
+    EXPECT_EQ(progress(), (Progress{{10, 10}, {10, 10}}));
+
+    const auto points = history();
+    ASSERT_EQ(points.size(), 10u);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(points[i].DateSysteme, EncodeDateTime(2024, 3, 5, 12, 0, 0) + i * OneMinute,
+                    OneSecond / 10);
+        EXPECT_NEAR(points[i].Humidity, 10.0 + i, 0.01);
+    }
+    // The newest point is the live reading until the next poll; the head's fields stay.
+    EXPECT_EQ(liveReading(), points.back());
+    EXPECT_EQ(SetupInfos.SetupInfos_HW.Version, "kept");
+    EXPECT_NE(todaysLog().find("10/10 Read, Time to read EEPROM : "), std::string::npos);
+}
+
+TEST_F(MemoryDownload, WrappedMemoryReadsTheOlderRecordsFirst) {
+    // Every record of the memory holds a reading, the newest 20 at its start.
+    const std::vector<FakeMemoryPoint> older = minutePoints(7690);
+    for (std::uint32_t n = 21; n <= 7710; ++n)
+        model.writeRecord(n, older[n - 21]);
+    const std::vector<FakeMemoryPoint> newer = minutePoints(20, older.back().time + OneMinute);
+    for (std::uint32_t n = 1; n <= 20; ++n)
+        model.writeRecord(n, newer[n - 1]);
+    model.change([](FakeHeadModel::State &s) {
+        s.pointer = 341; // not a multiple of 17
+        s.passes = 1;
+    });
+    // One record fails twice on the way: the shortened pauses keep the test quick.
+    model.failRecord(5000, 2);
+
+    const ListResult result = run({TCom_DownLoadData});
+    ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+    EXPECT_EQ(EEPROMNbRecords, 20u);
+
+    const std::vector<std::uint32_t> records = requestedRecords(head);
+    ASSERT_EQ(records.size(), 7712u);
+    EXPECT_EQ(records.front(), 21u);
+    EXPECT_EQ(records[7690 + 2], 1u);
+    EXPECT_EQ(records.back(), 20u);
+
+    const auto points = history();
+    ASSERT_EQ(points.size(), 7710u);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        ASSERT_GT(points[i].DateSysteme, points[i - 1].DateSysteme) << i;
+    const Progress seen = progress();
+    ASSERT_EQ(seen.size(), 7710u / 10 + 1);
+    EXPECT_EQ(seen.front(), (std::pair<std::int64_t, std::int64_t>{10, 7710}));
+    EXPECT_EQ(seen.back(), (std::pair<std::int64_t, std::int64_t>{7710, 7710}));
+    EXPECT_EQ(countOf(todaysLog(), "100 more datas read successfuly"), 77u);
+}
+
+TEST_F(MemoryDownload, RecordOfAllFFStopsTheDownload) {
+    model.recordPoints(minutePoints(3));
+    model.writeRecordBytes(4, FakeRecordBytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    model.writeRecord(5, minutePoints(1)[0]);
+    model.change([](FakeHeadModel::State &s) { s.pointer = 5 * 17; });
+
+    const ListResult result = run({TCom_DownLoadData, TCom_SetDate});
+    EXPECT_TRUE(result.outcome.Failed);
+    EXPECT_EQ(result.outcome.Error, kReadError + "4 -> Invalid argument to date encode");
+    EXPECT_EQ(history().size(), 3u);
+    EXPECT_EQ(requestedRecords(head), (std::vector<std::uint32_t>{1, 2, 3, 4}));
+    // The list stops: the clock is not set, so the records stay in the head.
+    EXPECT_FALSE(model.state().lastSetDate.has_value());
+    EXPECT_TRUE(progress().empty());
+    const std::string log = todaysLog();
+    EXPECT_NE(log.find("EEPROM read error (not a COM error) at index [=4] -> "), std::string::npos);
+    EXPECT_NE(log.find("End retrieving EEPROM Datas"), std::string::npos);
+}
+
+TEST_F(MemoryDownload, FiveFailuresThenSuccessStoresTheRecord) {
+    model.recordPoints(minutePoints(3));
+    model.failRecord(2, 5);
+    const auto start = std::chrono::steady_clock::now();
+    const ListResult result = run({TCom_DownLoadData});
+    ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+    // Five pauses between the six attempts of record 2.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 5 * fastTimings().DownloadRetryPause);
+    EXPECT_EQ(requestedRecords(head), (std::vector<std::uint32_t>{1, 2, 2, 2, 2, 2, 2, 3}));
+    EXPECT_EQ(history().size(), 3u);
+    const std::string log = todaysLog();
+    for (int tries = 1; tries <= 5; ++tries)
+        EXPECT_NE(log.find("EEPROM COM error #" + std::to_string(tries) + " at index=2"),
+                  std::string::npos)
+            << tries;
+    EXPECT_EQ(log.find("EEPROM COM error #6"), std::string::npos);
+    EXPECT_EQ(log.find("Fatal"), std::string::npos);
+}
+
+TEST_F(MemoryDownload, SixthFailureIsFatal) {
+    model.recordPoints(minutePoints(3));
+    model.failRecord(2, 6);
+    const ListResult result = run({TCom_DownLoadData});
+    EXPECT_EQ(result.outcome.Error, kReadError + "2 -> Error -> Back order checksum failed !!");
+    EXPECT_EQ(requestedRecords(head), (std::vector<std::uint32_t>{1, 2, 2, 2, 2, 2, 2}));
+    // What was read stays in the history.
+    EXPECT_EQ(history().size(), 1u);
+    const std::string log = todaysLog();
+    EXPECT_NE(log.find("EEPROM COM error #6 at index=2"), std::string::npos);
+    EXPECT_NE(log.find("EEPROM Read COM error -> Fatal"), std::string::npos);
+}
+
+TEST_F(MemoryDownload, PointerBeyondTheMemoryIsRefused) {
+    model.change([](FakeHeadModel::State &s) {
+        s.pointer = 0x800000;
+        s.passes = 200;
+    });
+    const ListResult result = run({TCom_DownLoadData});
+    EXPECT_EQ(result.outcome.Error,
+              "Erreur de lecture des données EEPROM, pointeur mémoire invalide : 8388608");
+    EXPECT_TRUE(requestedRecords(head).empty());
+    EXPECT_NE(todaysLog().find("End retrieving EEPROM Datas"), std::string::npos);
+}
+
+TEST_F(MemoryDownload, RecordIntervalOfZeroIsADecodeError) {
+    model.recordPoints(minutePoints(2));
+    model.change([](FakeHeadModel::State &s) { s.interval = 0; });
+    const ListResult result = run({TCom_DownLoadData});
+    EXPECT_EQ(result.outcome.Error, kReadError + "1 -> Floating point division by zero");
+    EXPECT_TRUE(history().empty());
+}
+
+TEST_F(MemoryDownload, DownloadAcrossAMonthsEndLosesNothing) {
+    // February on disk: 500 points. March on disk: 5 points, the month loaded at start.
+    TTDataStation february;
+    for (int i = 0; i < 500; ++i) {
+        TcapteursInfos p;
+        p.DateSysteme = EncodeDateTime(2024, 2, 1) + i * OneHour;
+        february.Points.push_back(p);
+    }
+    SaveDataFiles(DataPath, 1, february, LastDate{EncodeDate(2024, 2, 1)});
+    TTDataStation march;
+    for (int i = 0; i < 5; ++i) {
+        TcapteursInfos p;
+        p.DateSysteme = EncodeDateTime(2024, 3, 1) + i * OneHour;
+        march.Points.push_back(p);
+    }
+    SaveDataFiles(DataPath, 1, march, LastDate{EncodeDate(2024, 3, 1)});
+    LoadDataFiles(DataPath, 1, DataStation, EncodeDateTime(2024, 3, 2, 8, 0, 0));
+    ASSERT_EQ(history().size(), 5u);
+
+    // The PC was off across the month's end: 20 records of 29 February, 10 of 2 March.
+    std::vector<FakeMemoryPoint> points = minutePoints(20, EncodeDateTime(2024, 2, 29, 23, 0, 0));
+    for (const FakeMemoryPoint &p : minutePoints(10, EncodeDateTime(2024, 3, 2, 6, 0, 0)))
+        points.push_back(p);
+    model.recordPoints(points);
+    const ListResult result = run({TCom_DownLoadData});
+    ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+
+    EXPECT_EQ(ReadDataFile(DataFileName(DataPath, 2024, 2)).size(), 520u);
+    EXPECT_EQ(ReadDataFile(DataFileName(DataPath, 2024, 3)).size(), 15u);
+    EXPECT_EQ(history().size(), 35u);
+    EXPECT_FALSE(std::filesystem::exists(DataFileName(DataPath, 2024, 1)));
+}
+
+TEST_F(MemoryDownload, ShutdownStopsTheDownloadAndKeepsWhatWasRead) {
+    model.recordPoints(minutePoints(10));
+    head.setOnRequest([this](const FakeSensorHead::Request &request) {
+        if (request.order == RecordRequest(5))
+            port->SetClosing(true);
+    });
+    const ListResult result = run({TCom_DownLoadData});
+    EXPECT_EQ(result.outcome.Error, "Lecture des données EEPROM interrompue, index : 6");
+    EXPECT_EQ(requestedRecords(head), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(ReadDataFile(DataFileName(DataPath, 2024, 3)).size(), 5u);
+    EXPECT_TRUE(progress().empty());
+}

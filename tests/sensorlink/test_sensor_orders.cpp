@@ -1,0 +1,390 @@
+// The orders against the fake head on a pseudo-terminal: what they send, what they write.
+#include "model/DateTime.h"
+#include "model/Log.h"
+#include "sensorlink/ComMessages.h"
+#include "sensorlink/OrderCodec.h"
+#include "tests/sensorlink/OrdersTestKit.h"
+
+#include <clocale>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace orderstest;
+
+namespace {
+
+std::string readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What the model below gives, as the information file shows it.
+const std::string kPollInfoData = "Fileversion          = 1.01\r\n"
+                                  "DateYear             = 2024\r\n"
+                                  "DateMonth            = 3\r\n"
+                                  "DateDay              = 5\r\n"
+                                  "DateHour             = 21\r\n"
+                                  "DateMin              = 7\r\n"
+                                  "DateSec              = 9\r\n"
+                                  "TempExt (\xB0"
+                                  "C)         = 15.00\r\n"
+                                  "Humidity (%RH)       = 60.0\r\n"
+                                  "DewPoint (\xB0"
+                                  "C)        = 7.24\r\n"
+                                  "TempRainSensor (\xB0"
+                                  "C)  = 12.00\r\n"
+                                  "TempSkyIR   (\xB0"
+                                  "C)     = -33.23\r\n"
+                                  "TempDetectorIR (\xB0"
+                                  "C)  = 23.00\r\n"
+                                  "RainFall             = No\r\n"
+                                  "WindSpeedGust (km/h) = 10.8\r\n"
+                                  "WinDirection (\xB0)     = 90\r\n"
+                                  "PowerDry (%)         = 20\r\n"
+                                  "PowerIn (V)          = 12.00\r\n"
+                                  "LighLevel (Log a.u)  = NoData\r\n"
+                                  "LighLevel (Mag/sec\xB2) = NoData \r\n";
+
+void setPollState(FakeHeadModel &model) {
+    model.change([](FakeHeadModel::State &s) {
+        s.fixedClock = EncodeDateTime(2024, 3, 5, 21, 7, 9);
+        s.ambient = 15.0;
+        s.humidity = 60.0;
+        s.rainSensorTemp = 12.0;
+        s.skyVolts = 1.5;
+        s.detectorVolts = 4.04035;
+        s.supplyVolts = 12.0;
+        s.raining = false;
+        s.gustMs = 3.0;
+        s.sector = 4;
+        s.dryingPower = 20;
+        s.rainDetected = true;
+        s.defrost = true;
+    });
+}
+
+class LocaleGuard {
+public:
+    explicit LocaleGuard(const char *name) { std::setlocale(LC_ALL, name); }
+    ~LocaleGuard() { std::setlocale(LC_ALL, "C"); }
+};
+
+} // namespace
+
+TEST_F(OrdersOnFakeHead, VersionAndGainsFillTheHeadsFields) {
+    model.change([](FakeHeadModel::State &s) {
+        s.versionMajor = 2;
+        s.versionMinor = 5;
+        s.pointer = 340;
+        s.passes = 1;
+        s.interval = 120;
+        s.secondsSinceBoot = 86400;
+        s.heaterEnabled = false;
+        s.relayCriteria = true;
+        s.rhLimit = 85;
+        s.windLimit = 30;
+        s.lightCriterion = true;
+        s.skyLimit = -12.5;
+        s.gain1 = 60;
+        s.gain2 = 70;
+    });
+    SetupInfos.Log.VerboseLevel = LogExpert;
+    const ListResult result = run({TCom_GetVersion});
+    ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+    EXPECT_EQ(requestCodes(), (std::vector<std::uint8_t>{0x1A, 0x24}));
+
+    const auto &hw = SetupInfos.SetupInfos_HW;
+    const auto &rc = SetupInfos.RoofCloserCriterias;
+    EXPECT_EQ(hw.Version, "2.5");
+    EXPECT_EQ(hw.AdresseEEPROM.Value, 340);
+    EXPECT_EQ(hw.NbloopsData.Value, 1);
+    EXPECT_EQ(hw.InterVal_Rec_EEPROM.Value, 120);
+    EXPECT_EQ(hw.DateSinceBoot.Value, 86400u);
+    EXPECT_TRUE(hw.DisableHeater.Value);
+    EXPECT_TRUE(rc.Enabled.Value);
+    EXPECT_EQ(rc.RH.Value, 85);
+    EXPECT_EQ(rc.Wind.Value, 30);
+    EXPECT_TRUE(rc.Light.Value);
+    EXPECT_DOUBLE_EQ(rc.TempSky.Value, -12.5);
+    EXPECT_EQ(hw.Gain_stage1_IR.Value, 60);
+    EXPECT_EQ(hw.Gain_stage2_IR.Value, 70);
+    EXPECT_TRUE(hw.AdresseEEPROM.Valid && rc.TempSky.Valid && hw.Gain_stage2_IR.Valid);
+
+    const auto version = messagesOf(WM_COMVERSION);
+    ASSERT_EQ(version.size(), 1u);
+    EXPECT_EQ(version[0].text, "2.5");
+    const std::string log = todaysLog();
+    for (const char *line :
+         {"Start getting VERSION DATA", "Version 2.5", "Record time    = 120 sec",
+          "Sky Temp Alarm = -12.5 °C", "Gain stage 1   = 60 -> ", "End getting VERSION DATA"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(OrdersOnFakeHead, ShortVersionReplyFailsAfterTheFieldsBeforeIt) {
+    TArrayByte reply = model.versionReply();
+    reply.resize(19);
+    head.answer(0x1A, reply);
+    const ListResult result = run({TCom_GetVersion, TCom_SetDate});
+    EXPECT_TRUE(result.outcome.Failed);
+    EXPECT_EQ(result.outcome.Error, "Range check error");
+    EXPECT_TRUE(SetupInfos.RoofCloserCriterias.Light.Valid);
+    EXPECT_FALSE(SetupInfos.RoofCloserCriterias.TempSky.Valid);
+    // No gains request, no clock setting, no version message.
+    EXPECT_EQ(requestCodes(), (std::vector<std::uint8_t>{0x1A}));
+    EXPECT_TRUE(messagesOf(WM_COMVERSION).empty());
+    EXPECT_NE(todaysLog().find("Getting VERSION DATA -> failed"), std::string::npos);
+}
+
+TEST_F(OrdersOnFakeHead, OnePollGivesTheReadingAndTheInformationFile) {
+    setPollState(model);
+    const ListResult result = run({TCom_getSensorInfos});
+    ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+    EXPECT_EQ(requestCodes(), (std::vector<std::uint8_t>{0x1B, 0x23, 0x27}));
+
+    const TcapteursInfos r = liveReading();
+    // The reading carries the head's clock, not the PC's.
+    EXPECT_DOUBLE_EQ(r.DateSysteme, EncodeDateTime(2024, 3, 5, 21, 7, 9));
+    EXPECT_NEAR(r.ValueTempDeg, 15.0, 0.01);
+    EXPECT_NEAR(r.Humidity, 60.0, 0.01);
+    EXPECT_NEAR(r.DewPoint, 7.2364, 1e-3);
+    EXPECT_NEAR(r.ValueTempFceDeg, 12.0, 0.01);
+    EXPECT_NEAR(r.ValueSkyVolts, 1.5, 1e-3);
+    EXPECT_NEAR(r.ValueSkyDeg, -33.2349, 1e-3);
+    EXPECT_NEAR(r.ValueCanDeg, 22.9974, 1e-3);
+    EXPECT_NEAR(r.DeltaTempDeg, -48.2347, 1e-3);
+    EXPECT_NEAR(r.PowerVolts, 12.0, 0.01);
+    EXPECT_EQ(r.RainStatus, 0);
+    EXPECT_TRUE(r.ValidWindGUST);
+    EXPECT_FLOAT_EQ(r.WindSpeedMax_ms, 3.0f);
+    EXPECT_FLOAT_EQ(r.DirSpeedMax_deg, 90.0f);
+    EXPECT_EQ(r.PowerRainDet, 20);
+    const auto &hw = SetupInfos.SetupInfos_HW;
+    EXPECT_TRUE(hw.RainStatus.Valid && hw.RainStatus.Value);
+    EXPECT_TRUE(hw.DefrostEnabled.Value);
+    EXPECT_FALSE(hw.RainCleanEnabled.Value);
+    EXPECT_FALSE(hw.RoofSwitchActive.Value);
+
+    EXPECT_EQ(readFile(DataPath + "infodata.txt"), kPollInfoData);
+    {
+        LocaleGuard french("fr_FR.UTF-8");
+        std::filesystem::remove(DataPath + "infodata.txt");
+        ASSERT_TRUE(run({TCom_getSensorInfos}).outcome.Succeeded());
+    }
+    EXPECT_EQ(readFile(DataPath + "infodata.txt"), kPollInfoData);
+    const std::string log = todaysLog();
+    EXPECT_NE(log.find("Start getting [Weather Data]"), std::string::npos);
+    EXPECT_NE(log.find("End getting [Weather Data]"), std::string::npos);
+}
+
+TEST_F(OrdersOnFakeHead, AnalogWindWhenTheHeadHasNoDigitalAnemometer) {
+    struct Case {
+        std::uint16_t speedRaw, dirRaw;
+        bool valid;
+        float speed, direction;
+    };
+    for (Case c : {Case{15373, 6149, true, 30.0f, 90.0f}, Case{2767, 6149, false, -1.0f, -1.0f}}) {
+        model.change([&](FakeHeadModel::State &s) {
+            s.digitalWind = false;
+            s.analogSpeedRaw = c.speedRaw;
+            s.analogDirRaw = c.dirRaw;
+        });
+        ASSERT_TRUE(run({TCom_getSensorInfos}).outcome.Succeeded());
+        const TcapteursInfos r = liveReading();
+        EXPECT_EQ(r.ValidWindGUST, c.valid);
+        EXPECT_NEAR(r.WindSpeedMax_ms, c.speed, 0.01);
+        EXPECT_NEAR(r.DirSpeedMax_deg, c.direction, 0.01);
+    }
+    const std::vector<std::uint8_t> poll = {0x1B, 0x23, 0x33, 0x27};
+    std::vector<std::uint8_t> twice = poll;
+    twice.insert(twice.end(), poll.begin(), poll.end());
+    EXPECT_EQ(requestCodes(), twice);
+    const std::string info = readFile(DataPath + "infodata.txt");
+    EXPECT_NE(info.find("WindSpeedGust (km/h) = NoData\r\n"), std::string::npos);
+}
+
+TEST_F(OrdersOnFakeHead, FailedPollWritesNoInformationFileAndClosesItsLog) {
+    setPollState(model);
+    TArrayByte reply = model.readingsReply();
+    reply[18] = 2;
+    head.answer(0x1B, reply);
+    const ListResult result = run({TCom_getSensorInfos});
+    EXPECT_EQ(result.outcome.Error, "Range check error");
+    EXPECT_FALSE(std::filesystem::exists(DataPath + "infodata.txt"));
+    EXPECT_NE(todaysLog().find("End getting [Weather Data]"), std::string::npos);
+
+    // The information file cannot be written: the poll fails with the I/O error.
+    head.answer(0x1B, model.readingsReply());
+    DataPath = MakeTestFolder("data-gone") + "/missing/";
+    const ListResult noFolder = run({TCom_getSensorInfos});
+    EXPECT_TRUE(noFolder.outcome.Failed);
+    EXPECT_NE(noFolder.outcome.Error.find("infodata.txt"), std::string::npos);
+}
+
+TEST_F(OrdersOnFakeHead, TwoLightReadingsGiveTheLightLevel) {
+    SetupInfos.Log.VerboseLevel = LogExpert;
+    model.change([](FakeHeadModel::State &s) {
+        s.lightCounter = 1000;
+        s.lightGain = 1;
+        s.lightDivider = 10;
+    });
+    ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
+    // The first reading after start has no previous one of the same gain.
+    EXPECT_FALSE(liveReading().ValidLight);
+    EXPECT_EQ(liveReading().LightValueAbs, 1000u);
+    EXPECT_EQ(LightPrevGain, 1);
+    EXPECT_EQ(LightPrevDivid, 10);
+
+    // As if the previous reading had been taken a minute ago.
+    LightPrevDate -= 60 * OneSecond;
+    model.change([](FakeHeadModel::State &s) { s.lightCounter = 1600; });
+    ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
+    TcapteursInfos r = liveReading();
+    EXPECT_TRUE(r.ValidLight);
+    // 600 counts in 60 s, times divider 10 over gain 1: 100 a second.
+    EXPECT_NEAR(r.Lumex, 2.0, 1e-3);
+    EXPECT_EQ(r.GainLight, 1);
+    EXPECT_EQ(r.DividLight, 10);
+    EXPECT_EQ(LightDeltaCounter, 600u);
+
+    LightPrevDate -= 60 * OneSecond;
+    model.change([](FakeHeadModel::State &s) { s.lightCounter = 1500; });
+    ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
+    r = liveReading();
+    EXPECT_FALSE(r.ValidLight);
+    EXPECT_EQ(r.Lumex, 0.0);
+    EXPECT_EQ(LightDeltaCounter, 0u);
+    EXPECT_EQ(LightPrevCounter, 1500u);
+
+    const std::string photodiode = readFile(LogPath + "Photodiode.log");
+    EXPECT_NE(photodiode.find("Counter          = 1600"), std::string::npos);
+    EXPECT_NE(photodiode.find("LumexLog         = 2.000"), std::string::npos);
+    EXPECT_NE(photodiode.find("Gain changed/negative data !"), std::string::npos);
+    EXPECT_NE(todaysLog().find("End getting [Light Data]"), std::string::npos);
+}
+
+TEST_F(OrdersOnFakeHead, LightWithGainZeroIsNotValidNeverInfinite) {
+    model.change([](FakeHeadModel::State &s) {
+        s.lightCounter = 1000;
+        s.lightGain = 0;
+        s.lightDivider = 0;
+    });
+    ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
+    LightPrevDate -= 60 * OneSecond;
+    model.change([](FakeHeadModel::State &s) { s.lightCounter = 1600; });
+    ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
+    const TcapteursInfos r = liveReading();
+    EXPECT_FALSE(r.ValidLight);
+    EXPECT_TRUE(std::isfinite(r.Lumex));
+}
+
+TEST_F(OrdersOnFakeHead, ClockOrderSetsTheHeadAndLeavesItsPointerAtZero) {
+    model.change([](FakeHeadModel::State &s) {
+        s.pointer = 340;
+        s.clockOffsetSeconds = -3600;
+    });
+    SetupInfos.SetupInfos_HW.InterVal_Rec_EEPROM.DefaultValue = 120;
+    ASSERT_TRUE(run({TCom_GetVersion, TCom_SetDate, TCom_GetDate}).outcome.Succeeded());
+    const auto &hw = SetupInfos.SetupInfos_HW;
+    EXPECT_EQ(hw.AdresseEEPROM.Value, 0);
+    EXPECT_TRUE(hw.AdresseEEPROM.Valid);
+    EXPECT_EQ(hw.InterVal_Rec_EEPROM.Value, 120);
+
+    const auto state = model.state();
+    ASSERT_TRUE(state.lastSetDate.has_value());
+    EXPECT_EQ(state.lastSetDate->size(), 9u);
+    EXPECT_EQ((*state.lastSetDate)[7], 0x78);
+    EXPECT_EQ((*state.lastSetDate)[8], 0x00);
+    EXPECT_EQ(state.pointer, 0u);
+    EXPECT_LE(std::abs(state.clockOffsetSeconds), 2.0);
+    // The clock read back is the PC's, to the second.
+    EXPECT_TRUE(hw.LastDateSyst.Valid);
+    EXPECT_NEAR(hw.LastDateSyst.Value, Now(), 3 * OneSecond);
+    const std::string log = todaysLog();
+    EXPECT_NE(log.find("Set PC Date & reset EEPROM pointer, recording EE intervall = 120 sec"),
+              std::string::npos);
+    EXPECT_NE(log.find("Get System Date ="), std::string::npos);
+}
+
+TEST_F(OrdersOnFakeHead, ImpossibleHeadClockFailsTheDateOrder) {
+    TArrayByte reply = model.readingsReply();
+    reply[10] = 0x13; // month 13
+    head.answer(0x1B, reply);
+    SetupInfos.SetupInfos_HW.LastDateSyst.Valid = true;
+    const ListResult result = run({TCom_GetDate});
+    EXPECT_TRUE(result.outcome.Failed);
+    EXPECT_FALSE(SetupInfos.SetupInfos_HW.LastDateSyst.Valid);
+}
+
+TEST_F(OrdersOnFakeHead, SetupGainsAndRearmReachTheHead) {
+    auto &rc = SetupInfos.RoofCloserCriterias;
+    SetupInfos.SetupInfos_HW.DisableHeater.DefaultValue = true;
+    rc.Enabled.DefaultValue = true;
+    rc.RH.DefaultValue = 80;
+    rc.Wind.DefaultValue = 25;
+    rc.Light.DefaultValue = true;
+    rc.TempSky.DefaultValue = -15.0;
+    SetupInfos.SetupInfos_HW.Gain_stage1_IR.Value = 40;
+    SetupInfos.SetupInfos_HW.Gain_stage2_IR.Value = 50;
+    model.change([](FakeHeadModel::State &s) { s.roofSwitch = true; });
+
+    ASSERT_TRUE(run({TCom_Setup, TCom_SetIR, TCom_RearmTrig}).outcome.Succeeded());
+    const auto state = model.state();
+    EXPECT_FALSE(state.heaterEnabled);
+    EXPECT_TRUE(state.relayCriteria);
+    EXPECT_EQ(state.rhLimit, 80);
+    EXPECT_EQ(state.windLimit, 25);
+    EXPECT_TRUE(state.lightCriterion);
+    EXPECT_DOUBLE_EQ(state.skyLimit, -15.0);
+    EXPECT_EQ(state.gain1, 40);
+    EXPECT_EQ(state.gain2, 50);
+    EXPECT_EQ(state.rearms, 1);
+    EXPECT_FALSE(state.roofSwitch);
+    const std::string log = todaysLog();
+    EXPECT_NE(log.find("End Setup order -> DisableHeater=True"), std::string::npos);
+    EXPECT_NE(log.find("Set Gain stage 2   = 50 -> "), std::string::npos);
+
+    // A setting beyond a byte is refused before anything is sent.
+    SetupInfos.SetupInfos_HW.Gain_stage1_IR.Value = 300;
+    const std::size_t sent = head.transcript().size();
+    const ListResult refused = run({TCom_SetIR});
+    EXPECT_EQ(refused.outcome.Error, "Range check error");
+    EXPECT_EQ(head.transcript().size(), sent);
+}
+
+TEST_F(OrdersOnFakeHead, CalibrationReadingGoesToTheListOnly) {
+    model.change([](FakeHeadModel::State &s) {
+        s.lightCounter = 0x01020304;
+        s.lightGain = 100;
+        s.lightDivider = 2;
+    });
+    const TcapteursInfos before = liveReading();
+    const ListResult result = run({TCom_CalibratePD});
+    ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+    EXPECT_EQ(result.calibration.Counter, 0x01020304u);
+    EXPECT_EQ(result.calibration.GainLight, 100);
+    EXPECT_EQ(result.calibration.DividLight, 2);
+    EXPECT_NEAR(result.calibration.DateMes, Now(), 5 * OneSecond);
+    EXPECT_EQ(liveReading(), before);
+    EXPECT_EQ(LightPrevGain, 255);
+}
+
+TEST_F(OrdersOnFakeHead, WakeUpRetriesUntilTheHeadAnswers) {
+    for (int i = 0; i < 3; ++i)
+        head.injectFault(FakeSensorHead::Fault::NoAnswer);
+    ASSERT_TRUE(run({TCom_GetVersion_Wait}).outcome.Succeeded());
+    const std::string log = todaysLog();
+    EXPECT_NE(log.find("Version get_wait FAILED -> 3, wait 10s "), std::string::npos);
+    EXPECT_NE(log.find("Version get_wait OK -> 4"), std::string::npos);
+    EXPECT_EQ(head.transcript().size(), 4u);
+
+    // A head that never answers: the tenth failure stops the list.
+    for (int i = 0; i < 10; ++i)
+        head.injectFault(FakeSensorHead::Fault::NoAnswer);
+    const ListResult silent = run({TCom_GetVersion_Wait, TCom_GetVersion});
+    EXPECT_TRUE(silent.outcome.Failed);
+    EXPECT_NE(silent.outcome.Error.find("(Entete)"), std::string::npos) << silent.outcome.Error;
+    EXPECT_EQ(head.transcript().size(), 14u);
+    EXPECT_NE(todaysLog().find("Version get_wait FAILED -> 10, wait 10s "), std::string::npos);
+}
