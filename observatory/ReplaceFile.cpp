@@ -1,0 +1,85 @@
+#include "observatory/ReplaceFile.h"
+
+#include "model/Errors.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string systemError(const std::string &what, const std::string &path, int code) {
+    return what + " " + path + " : " + std::strerror(code);
+}
+
+// Where the content goes: the name itself, or the end of a chain of the user's own links.
+// A link owned by anyone else is refused, wherever it stands in the chain.
+std::string resolveTarget(const std::string &fileName) {
+    std::string current = fileName;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        if (st.st_uid != ::geteuid())
+            throw EInOutError("Link owned by another user refused: " + current, EPERM);
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            throw EInOutError(systemError("Cannot read the link", current, errno), errno);
+        std::string next(target, static_cast<std::size_t>(n));
+        if (next.front() != '/') {
+            const auto slash = current.rfind('/');
+            next =
+                (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
+        }
+        current = next;
+    }
+    throw EInOutError("Too many links: " + fileName, ELOOP);
+}
+
+} // namespace
+
+void ReplaceFileContent(const std::string &fileName, const std::string &content, unsigned mode) {
+    const std::string target = resolveTarget(fileName);
+    const auto slash = target.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = folder + "/." + base + ".XXXXXX";
+    // mkstemp creates the name exclusively: a planted file or link is never opened.
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw EInOutError(systemError("Cannot create a file in", folder, errno), errno);
+    auto fail = [&](const std::string &what) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw EInOutError(systemError(what, target, code), code);
+    };
+    const char *p = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail("Cannot write");
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::fdatasync(fd) != 0)
+        fail("Cannot write");
+    if (::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(temp.c_str());
+        throw EInOutError(systemError("Cannot write", target, code), code);
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temp.c_str());
+        throw EInOutError(systemError("Cannot replace", target, code), code);
+    }
+}
