@@ -168,8 +168,9 @@ template <typename T> void adviseLargePages(std::vector<T> &array) {
         ::madvise(reinterpret_cast<void *>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
 }
 
-// Appends the whole points of one file; raises on a wrong signature or a read error.
-void readDataFileInto(const std::string &name, std::vector<TcapteursInfos> &points,
+// Appends the whole points of one file; raises on a wrong signature or a read error. False when
+// the file is damaged (its size does not match its count).
+bool readDataFileInto(const std::string &name, std::vector<TcapteursInfos> &points,
                       std::vector<std::uint8_t> &bytes) {
     ReadWholeFile(name, bytes);
     DecodedDataFile decoded = DecodeDataFileInto(bytes, points);
@@ -177,6 +178,45 @@ void readDataFileInto(const std::string &name, std::vector<TcapteursInfos> &poin
         throw Exception(formatError(name));
     if (!decoded.Intact())
         logDamage(name, bytes.size(), decoded);
+    return decoded.Intact();
+}
+
+// Buffers of earlier saves, kept (up to a bound) so a save does not take fresh memory each time:
+// on some machines the first touch of new pages costs more than encoding. Used under
+// CS_DataFiles only.
+class ImageBuffers {
+public:
+    std::vector<std::uint8_t> take(std::size_t capacity) {
+        auto best = m_spare.end();
+        for (auto it = m_spare.begin(); it != m_spare.end(); ++it)
+            if (it->capacity() >= capacity &&
+                (best == m_spare.end() || it->capacity() < best->capacity()))
+                best = it;
+        std::vector<std::uint8_t> buffer;
+        if (best != m_spare.end()) {
+            buffer = std::move(*best);
+            m_spare.erase(best);
+            buffer.clear();
+        }
+        buffer.reserve(capacity);
+        return buffer;
+    }
+    void give(std::vector<std::uint8_t> &&buffer) {
+        std::size_t kept = buffer.capacity();
+        for (const auto &b : m_spare)
+            kept += b.capacity();
+        if (kept <= kMaxKept)
+            m_spare.push_back(std::move(buffer));
+    }
+
+private:
+    static constexpr std::size_t kMaxKept = 16u << 20;
+    std::vector<std::vector<std::uint8_t>> m_spare;
+};
+
+ImageBuffers &imageBuffers() {
+    static ImageBuffers buffers;
+    return buffers;
 }
 
 // One month as the file it becomes: header and records.
@@ -245,6 +285,12 @@ bool monthOfFileName(const std::string &Dir, const std::string &name, MonthKey &
 
 void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, MonthKey newest) {
     PumpingLock filesLock(CS_DataFiles);
+    if (!filesLock) {
+        // Called from an event handled while this thread's own save waits: that save goes on,
+        // this one is redone at the next save.
+        LogMessage("Data files busy, save skipped");
+        return;
+    }
     if (NbMonths == 0)
         return;
     const MonthKey oldest = newest - static_cast<MonthKey>(std::min(NbMonths, kMaxMonths)) + 1;
@@ -266,7 +312,8 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
         whole = Data.WholeMonthFiles;
         for (auto &[key, image] : months) {
             if (whole.count(fileNameOf(Dir, key)) != 0) {
-                image.bytes.reserve(kDataFileHeaderSize + kDataRecordSize * image.count);
+                image.bytes =
+                    imageBuffers().take(kDataFileHeaderSize + kDataRecordSize * image.count);
                 image.bytes.resize(kDataFileHeaderSize);
             } else {
                 image.points.reserve(image.count);
@@ -303,13 +350,13 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
     }
 
     ForceDirectories(Dir);
-    for (const auto &[key, image] : months) {
+    for (auto &[key, image] : months) {
         const std::string name = fileNameOf(Dir, key);
         const bool exists = FileExists(name);
         if (whole.count(name) != 0) {
-            if (image.count == 0 && !exists)
-                continue;
-            writeMonthFile(name, image);
+            if (image.count != 0 || exists)
+                writeMonthFile(name, image);
+            imageBuffers().give(std::move(image.bytes));
             continue;
         }
         if (image.count == 0)
@@ -317,9 +364,10 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
         bool becomesWhole = true;
         if (exists) {
             std::vector<TcapteursInfos> onDisk;
-            bool readable = true;
+            std::vector<std::uint8_t> bytes;
+            bool readable = true, intact = true;
             try {
-                onDisk = ReadDataFile(name);
+                intact = readDataFileInto(name, onDisk, bytes);
             } catch (const EInOutError &) {
                 throw; // unreadable for now: write nothing rather than lose what it holds
             } catch (const Exception &) {
@@ -332,7 +380,7 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
                 Merged merged = merge(onDisk, image.points);
                 LogMessage(Format("Merging -> %s %d points on file, %u in memory", name,
                                   static_cast<long long>(onDisk.size()), image.count));
-                if (!merged.memoryWithinFile)
+                if (!merged.memoryWithinFile || !intact) // a damaged file is repaired too
                     writeMonthFile(name, MonthImage::of(merged.points));
                 becomesWhole = merged.fileWithinMemory;
             }
@@ -610,7 +658,12 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
     if (anyRead) {
         std::lock_guard dataLock(Data.Lock);
         Data.Points = std::move(loaded);
-        Data.WholeMonthFiles = std::move(whole);
+        // After an error the caller may well drop what was loaded: no month is then held whole,
+        // so every later save merges with the files instead of writing over them.
+        if (firstError.empty())
+            Data.WholeMonthFiles = std::move(whole);
+        else
+            Data.WholeMonthFiles.clear();
     }
     if (!firstError.empty())
         throw Exception(firstError);

@@ -281,6 +281,18 @@ TEST_F(DataFilesTest, DamagedFilesGiveTheirWholePointsAndSpareTheOthers) {
               std::string::npos)
         << log();
 
+    // After the error nothing is held whole: a caller that drops the loaded points and saves
+    // what comes next loses nothing.
+    TTDataStation dropped;
+    try {
+        LoadDataFiles(DataPath, 4, dropped, today);
+    } catch (const Exception &) {
+        dropped.Points.clear();
+        append(dropped, {pointAt(EncodeDateTime(2024, 3, 20, 8, 0), 777)});
+    }
+    SaveDataFiles(DataPath, 1, dropped, LastDate{EncodeDate(2024, 3, 1)});
+    EXPECT_EQ(readFile(file(2024, 3)).size(), 4u);
+
     // Saving the four months repairs the damaged ones and keeps the foreign file aside.
     append(data, january);
     append(data, april);
@@ -288,7 +300,9 @@ TEST_F(DataFilesTest, DamagedFilesGiveTheirWholePointsAndSpareTheOthers) {
     EXPECT_EQ(readFile(file(2024, 1)), january);
     EXPECT_EQ(ReadWholeFile(file(2024, 1) + ".damaged"), std::vector<std::uint8_t>(8 + 74 * 4));
     EXPECT_EQ(readFile(file(2024, 2)), std::vector(february.begin(), february.begin() + 6));
-    EXPECT_EQ(readFile(file(2024, 3)), march);
+    auto marchAndOne = march;
+    marchAndOne.push_back(pointAt(EncodeDateTime(2024, 3, 20, 8, 0), 777));
+    EXPECT_EQ(readFile(file(2024, 3)), marchAndOne);
     EXPECT_EQ(readFile(file(2024, 4)), april);
 }
 
