@@ -39,12 +39,6 @@ long long secondsOf(std::chrono::milliseconds bound) {
 
 } // namespace
 
-void EmptyHistory() {
-    std::lock_guard<std::mutex> guard(DataStation.Lock);
-    DataStation.Points.clear();
-    DataStation.WholeMonthFiles.clear();
-}
-
 ShutdownCoordinator::ShutdownCoordinator(std::shared_ptr<TComObjRs232> &port, ShutdownHooks hooks,
                                          ShutdownBounds bounds)
     : m_port(port)
@@ -123,9 +117,10 @@ bool ShutdownCoordinator::runCloseSteps(CloseCause cause) {
         }
         m_port.reset();
         LogMessage("ComObjRs232 destroyed");
-        saveHistory();
-        EmptyHistory();
-        LogMessage("Data saved");
+        if (saveHistory()) {
+            ClearHistory(DataStation);
+            LogMessage("Data saved");
+        }
     } catch (const Exception &e) {
         failure = e.Message();
     } catch (const std::exception &e) {
@@ -168,9 +163,9 @@ bool ShutdownCoordinator::logOff(const std::string &source) {
     if (state() == State::Suspending)
         return close(CloseCause::LogOff);
     try {
-        saveHistory();
         // The close's own save then finds nothing but what came in meanwhile.
-        EmptyHistory();
+        if (saveHistory())
+            ClearHistory(DataStation);
     } catch (const Exception &e) {
         // Kept in memory: the close's save tries again.
         LogMessage("Session end save failed -> " + e.Message());
@@ -193,8 +188,19 @@ void ShutdownCoordinator::saveForSession() {
     }
 }
 
-void ShutdownCoordinator::saveHistory() {
+bool ShutdownCoordinator::saveHistory() {
+    {
+        // Refused only when this thread is already inside a save further up the stack (an
+        // event served while it waits): that save writes the history as it stands once it gets
+        // the files, so the history must stay in memory for it.
+        PumpingLock probe(CS_DataFiles);
+        if (!probe) {
+            LogMessage("Data files busy: the save already running writes the history");
+            return false;
+        }
+    }
     SaveDataFiles(DataPath, 2, DataStation);
+    return true;
 }
 
 bool ShutdownCoordinator::setHeadClock() {
@@ -249,8 +255,8 @@ void ShutdownCoordinator::runSuspendSteps() {
         m_port->SetClosing(false);
     LogMessage("Starts to hibernate -> saving datas");
     try {
-        saveHistory();
-        LogMessage("Starts to hibernate -> data saved...");
+        if (saveHistory())
+            LogMessage("Starts to hibernate -> data saved...");
     } catch (const Exception &e) {
         LogMessage("Starts to hibernate -> save failed : " + e.Message());
     } catch (const std::exception &e) {

@@ -96,7 +96,8 @@ private:
     void runResumeSteps();
     // Runs the clock-setting list, waiting at most ClockWait; false when it was abandoned.
     bool setHeadClock();
-    void saveHistory();
+    // False when the data files are busy further up this thread's stack (nothing written).
+    bool saveHistory();
     void setState(State state) { *m_sharedState = state; }
 
     std::shared_ptr<TComObjRs232> &m_port;
@@ -109,7 +110,3 @@ private:
     bool m_closePending = false;
     CloseCause m_pendingCause = CloseCause::LogOff;
 };
-
-// Empties the history so that a later save writes nothing, and forgets which monthly files
-// it held whole: a point added afterwards is then merged with its file, never replacing it.
-void EmptyHistory();

@@ -9,6 +9,7 @@
 #include "model/AtomicFile.h"
 #include "model/DataFiles.h"
 #include "model/Folders.h"
+#include "model/Locks.h"
 #include "model/Records.h"
 #include "sensorlink/ComThread.h"
 #include "sensorlink/OrderCodec.h"
@@ -83,7 +84,7 @@ class ShutdownTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DataDeclaraInit();
-        EmptyHistory();
+        ClearHistory(DataStation);
         logsInTestFolder();
         DataPath = MakeTestFolder("data") + "/";
         AppPath = MakeTestFolder("app") + "/";
@@ -315,24 +316,43 @@ TEST_F(ShutdownTest, LogOffSavesOnceThenTheCloseFindsNothingNewToWrite) {
     EXPECT_EQ(CountOf(log, "Merging ->"), 0u);
 }
 
-TEST_F(ShutdownTest, AReadingAfterTheHistoryWasEmptiedJoinsItsMonthInsteadOfReplacingIt) {
+TEST_F(ShutdownTest, AReadingEvaluatedAfterTheLogOffSaveJoinsItsMonthInsteadOfReplacingIt) {
     keepReadings();
     SaveDataFiles(DataPath, 2, DataStation);
     DataDeclaraInit();
-    LoadDataFiles(DataPath, 1, DataStation); // the month is now held whole
+    LoadDataFiles(DataPath, 1, DataStation); // the month is now held whole in memory
     ASSERT_EQ(DataStation.Points.size(), 2u);
-
-    EmptyHistory();
-    {
+    // A poll still on the port at log-off: the close waits for it and its reading is kept.
+    head.injectFault(FakeSensorHead::Fault::Late, 100ms);
+    TThread_Communicate::StartList({TCom_getSensorInfos}, &messages, port);
+    ASSERT_TRUE(head.waitForRequests(1, 5s));
+    QTimer::singleShot(0, [] {
         std::lock_guard<std::mutex> guard(DataStation.Lock);
-        DataStation.Points.push_back(PointAt(Now(), 13.5)); // a poll ended during the close
-    }
-    SaveDataFiles(DataPath, 2, DataStation);
+        DataStation.Points.push_back(PointAt(Now(), 13.5));
+    });
+    auto coordinator = make();
+
+    EXPECT_TRUE(coordinator.logOff("SIGHUP"));
 
     const auto saved = savedThisMonth();
     ASSERT_EQ(saved.size(), 3u);
     EXPECT_DOUBLE_EQ(saved[0].ValueTempDeg, 11.5);
     EXPECT_DOUBLE_EQ(saved[2].ValueTempDeg, 13.5);
+}
+
+TEST_F(ShutdownTest, ACloseServedInsideASaveLeavesTheHistoryToThatSave) {
+    keepReadings();
+    auto coordinator = make();
+    {
+        // This thread is inside a save further up the stack.
+        PumpingLock outerSave(CS_DataFiles);
+        ASSERT_TRUE(outerSave.owns());
+        EXPECT_TRUE(coordinator.logOff("SIGTERM"));
+        EXPECT_EQ(DataStation.Points.size(), 2u); // not emptied: nothing was written yet
+        EXPECT_EQ(requestsOf(OrderCode::SetDate), 1u);
+    }
+    SaveDataFiles(DataPath, 2, DataStation); // the outer save goes on
+    EXPECT_EQ(savedThisMonth().size(), 2u);
 }
 
 TEST_F(ShutdownTest, SuspendSavesAndSetsTheClockAndResumeRunsTheStartUpListAgain) {
