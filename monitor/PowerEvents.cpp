@@ -59,11 +59,15 @@ void PowerEventSource::takeInhibitor() {
                     LogMessage("No delay inhibitor: " + reply.error().message().toStdString());
                     return;
                 }
-                m_inhibitor = reply.value();
+                // Asked before the system began to sleep, answered after: holding it now
+                // would only hold the sleep up.
+                if (!m_sleeping)
+                    m_inhibitor = reply.value();
             });
 }
 
 void PowerEventSource::onPrepareForSleep(bool start) {
+    m_sleeping = start;
     if (start) {
         LogMessage("System about to sleep");
         // Held until the steps are done: letting it go is what allows the sleep.
@@ -80,9 +84,11 @@ void PowerEventSource::onPrepareForSleep(bool start) {
 void PowerEventSource::onPrepareForShutdown(bool start) {
     if (!start) {
         // A shutdown that was called off; the next one needs an inhibitor again.
+        m_sleeping = false;
         takeInhibitor();
         return;
     }
+    m_sleeping = true; // no inhibitor any more: the session ends
     LogMessage("System about to shut down");
     QDBusUnixFileDescriptor held;
     held.swap(m_inhibitor);

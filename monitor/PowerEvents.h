@@ -38,4 +38,5 @@ private:
     QDBusUnixFileDescriptor m_inhibitor;
     bool m_listening = false;
     bool m_asking = false;
+    bool m_sleeping = false; // between the announcement and the wake (or the end)
 };
