@@ -312,8 +312,11 @@ TEST_F(ShutdownTest, LogOffSavesOnceThenTheCloseFindsNothingNewToWrite) {
     EXPECT_EQ(requestsOf(OrderCode::SetDate), 1u);
     EXPECT_EQ(questions, 0);
     EXPECT_EQ(finished, 1);
-    // The file was written by the log-off; the close's save left it as it was.
-    EXPECT_EQ(CountOf(log, "Merging ->"), 0u);
+    // Written once, by the log-off: a second write would have kept the first as ".back".
+    const DateParts today = DecodeDate(Now() - 0.001); // the newest reading's month
+    const std::string month = DataFileName(DataPath, today.year, today.month);
+    EXPECT_TRUE(FileExists(month));
+    EXPECT_FALSE(FileExists(month + ".back"));
 }
 
 TEST_F(ShutdownTest, AReadingEvaluatedAfterTheLogOffSaveJoinsItsMonthInsteadOfReplacingIt) {
