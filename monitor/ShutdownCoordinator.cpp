@@ -96,8 +96,21 @@ bool ShutdownCoordinator::close(CloseCause cause) {
 
 bool ShutdownCoordinator::runCloseSteps(CloseCause cause) {
     setState(State::Closing);
+    // Each group of steps catches its own failure: a failed clock or port never costs the
+    // save. The first failure is the one reported.
     std::string failure;
-    try {
+    auto attempt = [&failure](auto &&steps) {
+        try {
+            steps();
+        } catch (const Exception &e) {
+            if (failure.empty())
+                failure = e.Message();
+        } catch (const std::exception &e) {
+            if (failure.empty())
+                failure = e.what();
+        }
+    };
+    attempt([this] {
         if (m_hooks.StopMeasuringTimers)
             m_hooks.StopMeasuringTimers();
         // Lists still running stop between orders instead of finishing a long download or a
@@ -111,34 +124,28 @@ bool ShutdownCoordinator::runCloseSteps(CloseCause cause) {
             m_port->SetClosing(false);
         if (setHeadClock())
             LogMessage("Thread set date complete");
+    });
+    attempt([this] {
         if (m_port) {
             m_port->SetClosing(true); // an abandoned list that still holds it stops at once
             m_port->CloseCom();
         }
         m_port.reset();
         LogMessage("ComObjRs232 destroyed");
+    });
+    attempt([this] {
         if (saveHistory()) {
             ClearHistory(DataStation);
             LogMessage("Data saved");
         }
-    } catch (const Exception &e) {
-        failure = e.Message();
-    } catch (const std::exception &e) {
-        failure = e.what();
-    }
-    try {
+    });
+    attempt([this] {
         FormReady = false;
         if (m_hooks.WriteGraphScales)
             m_hooks.WriteGraphScales();
         LogMessage("Registry saved");
         LogMessage("Registry exit");
-    } catch (const Exception &e) {
-        if (failure.empty())
-            failure = e.Message();
-    } catch (const std::exception &e) {
-        if (failure.empty())
-            failure = e.what();
-    }
+    });
     if (!failure.empty()) {
         const std::string text = "Erreur lors de la fermeture de l'application : " + failure;
         LogMessage(text);

@@ -8,6 +8,7 @@
 
 #include "model/AtomicFile.h"
 #include "model/DataFiles.h"
+#include "model/Errors.h"
 #include "model/Folders.h"
 #include "model/Locks.h"
 #include "model/Records.h"
@@ -270,6 +271,51 @@ TEST_F(ShutdownTest, TheAutomationQuestionComesFirstAndNoCancelsTheClose) {
         } else {
             EXPECT_EQ(port, nullptr);
             EXPECT_TRUE(DataStation.Points.empty());
+        }
+    }
+}
+
+TEST_F(ShutdownTest, AFailingStepNeverCostsTheSaveAndOnlyTheUserSeesABox) {
+    struct Case {
+        const char *name;
+        CloseCause cause;
+        bool timersThrow;
+        bool scalesThrow;
+        bool folderWritable;
+        bool saved;
+        bool boxShown;
+    };
+    const Case cases[] = {
+        {"timers raise, user", CloseCause::User, true, false, true, true, true},
+        {"scales raise, log-off", CloseCause::LogOff, false, true, true, true, false},
+        {"save fails, user", CloseCause::User, false, false, false, false, true},
+        {"save fails, last client", CloseCause::AutomationEnd, false, false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataPath = c.folderWritable ? MakeTestFolder("data") + "/" : "/proc/brumacast-no/";
+        if (!port)
+            port = openOn(head, 5, fastTimings());
+        keepReadings();
+        errors.clear();
+        finished = 0;
+        ShutdownHooks failing = hooks;
+        if (c.timersThrow)
+            failing.StopMeasuringTimers = [] { throw Exception("timers"); };
+        if (c.scalesThrow)
+            failing.WriteGraphScales = [] { throw Exception("scales"); };
+        ShutdownCoordinator coordinator(port, failing);
+
+        EXPECT_TRUE(coordinator.close(c.cause));
+
+        EXPECT_EQ(savedThisMonth().size(), c.saved ? 2u : 0u);
+        // What could not be written stays in memory rather than being thrown away.
+        EXPECT_EQ(DataStation.Points.size(), c.saved ? 0u : 2u);
+        EXPECT_EQ(port, nullptr);
+        EXPECT_EQ(finished, 1);
+        ASSERT_EQ(errors.size(), c.boxShown ? 1u : 0u);
+        if (c.boxShown) {
+            EXPECT_EQ(errors[0].rfind("Erreur lors de la fermeture de l'application : ", 0), 0u);
         }
     }
 }
