@@ -162,7 +162,6 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
         ui->FrancaisMenu->setChecked(false);
     }
     LogMessage(Format("Application language : %s  (%d)", languageText, Langue_courante));
-    ui->TabSheetLight->setProperty("magnitudeDisplay", SetupInfos.MagniDisplay);
     m_evaluator.resetUndersampling(SetupInfos.UnderSampleDataFactor);
 
     LogMessage("Config, OK, loading data...");
@@ -187,8 +186,9 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
                                  SetupInfos.SetupInfos_HW.OverBlueTooth);
         LogMessage("Opened COM" + Format("%d", SetupInfos.SetupInfos_HW.PortCOM));
         startList(StartupOrders(), &TMainForm_Sky::OnAfterStartUp_threadOver);
-    } catch (const Exception &e) {
-        m_startupError = e.Message();
+    } catch (const std::exception &e) {
+        // The window still opens; the polls stay off until the configuration is confirmed.
+        m_startupError = e.what();
     }
 
     FormReady = true;
@@ -207,7 +207,7 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
 
 void TMainForm_Sky::ReloadDatas() {
     // A history that cannot be read must not keep the monitor from measuring: it starts with
-    // an empty history and says why.
+    // what could be read, or nothing, and says why.
     const std::string error = LoadHistory();
     if (!error.empty())
         showError(error);
