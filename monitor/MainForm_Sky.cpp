@@ -31,6 +31,9 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 QString qs(const std::string &text) {
@@ -95,6 +98,13 @@ TMainForm_Sky::~TMainForm_Sky() {
     TimerSAVDataPeriodic.stop();
     TimerFTP.stop();
     delete StatusLoadDatas;
+    // Order lists still running stop between orders; the modules they use close after us.
+    if (ComObjRs232) {
+        ComObjRs232->SetClosing(true);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (NbThreadComRunning.load() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 void TMainForm_Sky::buildStatusBar() {
@@ -177,7 +187,6 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
         ui->FrancaisMenu->setChecked(false);
     }
     LogMessage(Format("Application language : %s  (%d)", languageText, Langue_courante));
-    ui->TabSheetLight->setProperty("magnitudeDisplay", SetupInfos.MagniDisplay);
     m_evaluator.resetUndersampling(SetupInfos.UnderSampleDataFactor);
 
     LogMessage("Config, OK, loading data...");
@@ -202,8 +211,9 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
                                  SetupInfos.SetupInfos_HW.OverBlueTooth);
         LogMessage("Opened COM" + Format("%d", SetupInfos.SetupInfos_HW.PortCOM));
         startList(StartupOrders(), &TMainForm_Sky::OnAfterStartUp_threadOver);
-    } catch (const Exception &e) {
-        m_startupError = e.Message();
+    } catch (const std::exception &e) {
+        // The window still opens; the polls stay off until the configuration is confirmed.
+        m_startupError = e.what();
     }
 
     FormReady = true;
@@ -222,7 +232,7 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
 
 void TMainForm_Sky::ReloadDatas() {
     // A history that cannot be read must not keep the monitor from measuring: it starts with
-    // an empty history and says why.
+    // what could be read, or nothing, and says why.
     const std::string error = LoadHistory();
     if (!error.empty())
         showError(error);
@@ -269,8 +279,8 @@ void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
             ShowComStatus(outcome.Error, true);
             LogMessage("Startup failed ! -> " + outcome.Error);
         }
-    } catch (const Exception &e) {
-        showError("OnAfterStartUp_threadOver -> " + e.Message());
+    } catch (const std::exception &e) {
+        showError(std::string("OnAfterStartUp_threadOver -> ") + e.what());
     }
 }
 
@@ -301,15 +311,16 @@ void TMainForm_Sky::TimerSAVDataPeriodicTimer() {
     try {
         SaveDataFiles(DataPath, 2, DataStation);
         LogMessage("Periodic datasave done");
-    } catch (const Exception &e) {
-        showError("Erreur lors de la sauvegarde périodique -> " + e.Message());
+    } catch (const std::exception &e) {
+        // The history in memory is untouched; the timer tries again at its next tick.
+        showError(std::string("Erreur lors de la sauvegarde périodique -> ") + e.what());
     }
 }
 
 void TMainForm_Sky::UpdateCloudLegendHint() {
     try {
         ui->PanelCLOUDs->setToolTip(qs(CloudLegendHint(SetupInfos)));
-    } catch (const Exception &) {
+    } catch (const std::exception &) {
         // The hint keeps its former text.
     }
 }
@@ -332,6 +343,12 @@ void TMainForm_Sky::evaluateReading() {
         TcapteursInfos reading;
         {
             PumpingLock lock(CS_Data);
+            if (!lock.owns()) {
+                // Held by an outer frame of this thread that is waiting: this reading is
+                // skipped, the next poll brings a new one.
+                LogMessage("AffData_threadOver -> reading skipped, data busy");
+                return;
+            }
             reading = CapteursInfos;
         }
         const ReadingOutcome outcome =
@@ -344,8 +361,6 @@ void TMainForm_Sky::evaluateReading() {
         setStatusPanel(2,
                        StoredPointsText(ReadHistoryTail().Count, SetupInfos.SetupWebPublish.Enabled,
                                         false, DateStartFTP, Now()));
-    } catch (const Exception &e) {
-        showError(EvaluationErrorText(e.Message()));
     } catch (const std::exception &e) {
         showError(EvaluationErrorText(e.what()));
     }
@@ -415,6 +430,8 @@ void TMainForm_Sky::OnterminateRearm(TThread_Communicate &list) {
         {
             // The readings order writes these states under CS_Data too.
             PumpingLock lock(CS_Data);
+            if (!lock.owns())
+                throw Exception("data busy");
             result = ApplyRearmOutcome(list.Outcome().Succeeded(), SetupInfos, ClarityIIData);
         }
         setPanel(ui->PanelAbriDome, result.AbriDome);
@@ -422,8 +439,8 @@ void TMainForm_Sky::OnterminateRearm(TThread_Communicate &list) {
             m_evaluator.relayRearmed();
             ui->ButtonDesarmRain->setEnabled(false);
         }
-    } catch (const Exception &e) {
-        showError("OnterminateRearm -> " + e.Message());
+    } catch (const std::exception &e) {
+        showError(std::string("OnterminateRearm -> ") + e.what());
     }
 }
 
@@ -456,8 +473,8 @@ void TMainForm_Sky::WMComVersion(const TComMessageEvent &) {
         const StatusBarTexts texts = VersionTexts(SetupInfos.SetupInfos_HW);
         setStatusPanel(1, *texts.Panel1);
         setStatusPanel(2, *texts.Panel2);
-    } catch (const Exception &e) {
-        showError(e.Message());
+    } catch (const std::exception &e) {
+        showError(e.what());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
 #include "model/SettingsStore.h"
+#include "observatory/WeatherFile.h"
 
 #include <filesystem>
 #include <mutex>
@@ -47,7 +48,8 @@ void SetWindowDefaults(TSetupInfos &s) {
     s.TimeMinIntSavDatas = 30;
     s.UnderSampleDataFactor = 3;
     s.FileVAvuvArezovVersion = VavuvArezovI_File;
-    s.BoltWoodFileName = GetTempDirectory() + "recfile.txt";
+    // Not the shared temporary folder: another user could put a link there in our name.
+    s.BoltWoodFileName = DefaultBoltWoodFileName();
 }
 
 void ReadConfig(TSetupInfos &s) {

@@ -7,6 +7,7 @@
 #include "model/Folders.h"
 #include "model/ModelUtilities.h"
 #include "model/SettingsStore.h"
+#include "observatory/WeatherFile.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,8 @@ TEST_F(StartupSettingsTest, MissingValuesKeepTheirDefaults) {
     EXPECT_EQ(s.TimeMinIntSavDatas, 30);
     EXPECT_EQ(s.UnderSampleDataFactor, 3);
     EXPECT_EQ(s.FileVAvuvArezovVersion, VavuvArezovI_File);
-    EXPECT_EQ(s.BoltWoodFileName, GetTempDirectory() + "recfile.txt");
+    EXPECT_EQ(s.BoltWoodFileName, DefaultBoltWoodFileName());
+    EXPECT_NE(s.BoltWoodFileName, GetTempDirectory() + "recfile.txt");
     EXPECT_EQ(s.FileDataStored, DataPath);
     EXPECT_EQ(s.SetupWebPublish.IntervallSec, 60u);
     EXPECT_EQ(s.SetupWebPublish.login, "yuzu");
