@@ -1,19 +1,59 @@
-// The monitor's main block.
+// The monitor's main block: the modules' start-up in their order, the single-instance check,
+// the automation server, the main window and the message loop.
+#include "monitor/MainForm_Sky.h"
+#include "monitor/ProgramModules.h"
+
 #include "model/Locks.h"
-#include "model/Records.h"
+#include "model/SingleInstance.h"
+#include "observatory/AutomationServer.h"
+#include "observatory/AutomationSwitches.h"
+#include "observatory/ClassRegistration.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QDBusConnection>
+#include <QPointer>
+
+#include <string>
+#include <vector>
 
 int main(int argc, char *argv[]) {
     MarkMainThread();
+    // The application object first: module start-up may already show a message. It also
+    // takes Qt's own options out of the command line.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brumacast"));
-    DataDeclaraInit();
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Brumacast"));
-    window.show();
-    int rc = app.exec();
-    DataDeclaraExit();
-    return rc;
+    ProgramModules modules;
+
+    std::vector<std::string> arguments;
+    for (const QString &a : QApplication::arguments())
+        arguments.push_back(a.toStdString());
+    const AutomationSwitches switches = ParseAutomationSwitches(arguments);
+    int exitCode = 0;
+    if (HandleServerRegistrationSwitch(switches, exitCode))
+        return exitCode;
+
+    QPointer<QWidget> mainWindow;
+    SingleInstanceCallbacks instance;
+    instance.raiseWindow = [&mainWindow] {
+        if (mainWindow) {
+            mainWindow->showNormal();
+            mainWindow->raise();
+            mainWindow->activateWindow();
+        }
+    };
+    if (!CheckSingleInstance(instance))
+        return 0;
+
+    AutomationServer server(QDBusConnection::sessionBus());
+    server.start(switches.startedByActivation());
+
+    int code = 0;
+    {
+        TMainForm_Sky window(QApplication::arguments());
+        mainWindow = &window;
+        window.show();
+        code = QApplication::exec();
+    }
+    ReleaseSingleInstance();
+    return code;
 }

@@ -1,0 +1,482 @@
+#include "monitor/MainForm_Sky.h"
+
+#include "monitor/ReadingEffects.h"
+#include "monitor/RelayRearm.h"
+#include "monitor/StartupSequence.h"
+#include "monitor/StatusLoadDatas.h"
+#include "monitor/StatusTexts.h"
+#include "ui_MainForm_Sky.h"
+
+#include "model/AutomationState.h"
+#include "model/DataFiles.h"
+#include "model/Errors.h"
+#include "model/Folders.h"
+#include "model/Locks.h"
+#include "model/Log.h"
+#include "model/ModelUtilities.h"
+#include "model/NumberText.h"
+#include "sensorlink/ComMessages.h"
+#include "sensorlink/ComObjRs232.h"
+#include "sensorlink/ComThread.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+QString qs(const std::string &text) {
+    return QString::fromStdString(text);
+}
+
+// The language identifier of the user's locale: primary language in the low 10 bits.
+int UserLanguageId() {
+    switch (QLocale::system().language()) {
+    case QLocale::French:
+        return 1036;
+    case QLocale::English:
+        return 1033;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui::TMainForm_Sky>()) {
+    ui->setupUi(this);
+    buildStatusBar();
+    buildTray();
+    TimerMain.setInterval(1000);
+    TimerLight.setInterval(1000);
+    TimerSAVDataPeriodic.setInterval(1800000);
+    TimerFTP.setInterval(60000);
+    wire();
+    FormCreate(arguments);
+}
+
+TMainForm_Sky::~TMainForm_Sky() {
+    TimerMain.stop();
+    TimerLight.stop();
+    TimerSAVDataPeriodic.stop();
+    TimerFTP.stop();
+    delete StatusLoadDatas;
+    // Order lists still running stop between orders; the modules they use close after us.
+    if (ComObjRs232) {
+        ComObjRs232->SetClosing(true);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (NbThreadComRunning.load() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void TMainForm_Sky::buildStatusBar() {
+    const int widths[3] = {150, 300, 50};
+    for (int i = 0; i < 3; ++i) {
+        m_statusPanels[i] = new QLabel(this);
+        m_statusPanels[i]->setObjectName(QStringLiteral("StatusBarPanel%1").arg(i));
+        m_statusPanels[i]->setMinimumWidth(widths[i]);
+        m_statusPanels[i]->setFrameShape(QFrame::Panel);
+        m_statusPanels[i]->setFrameShadow(QFrame::Sunken);
+        ui->StatusBar->addWidget(m_statusPanels[i], i == 2 ? 1 : 0);
+    }
+}
+
+void TMainForm_Sky::buildTray() {
+    PopupMenuTray = new QMenu(this);
+    PopupMenuTray->setObjectName(QStringLiteral("PopupMenuTray"));
+    PopupMenuTray->addAction(ui->RestaureMenu);
+    PopupMenuTray->addAction(ui->FermerMenu);
+    TrayIcon = new QSystemTrayIcon(this);
+    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    TrayIcon->setToolTip(QStringLiteral("Moniteur de nuages"));
+    TrayIcon->setContextMenu(PopupMenuTray);
+    TrayIcon->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        TrayIcon->show();
+}
+
+void TMainForm_Sky::wire() {
+    connect(&TimerMain, &QTimer::timeout, this, &TMainForm_Sky::TimerMainTimer);
+    connect(&TimerLight, &QTimer::timeout, this, &TMainForm_Sky::TimerLightTimer);
+    connect(&TimerSAVDataPeriodic, &QTimer::timeout, this,
+            &TMainForm_Sky::TimerSAVDataPeriodicTimer);
+    connect(ui->ButtonDesarmRain, &QPushButton::clicked, this,
+            &TMainForm_Sky::ButtonDesarmRainClick);
+    connect(ui->Quitter1, &QAction::triggered, this, &QWidget::close);
+    connect(ui->FermerMenu, &QAction::triggered, this, &QWidget::close);
+    connect(ui->RestaureMenu, &QAction::triggered, this, [this] {
+        showNormal();
+        activateWindow();
+    });
+}
+
+void TMainForm_Sky::FormCreate(const QStringList &arguments) {
+    // Numbers are formatted by NumberText with "." whatever the locale; Qt's own conversions
+    // are kept to the C locale as well.
+    QLocale::setDefault(QLocale::c());
+    Langue_courante = UserLanguageId();
+    setWindowTitle(QStringLiteral("Moniteur de nuages KESTRIX -> Version v1.41 01/04/10"));
+    IndexTableSelected = -1;
+    m_pollScale = PollScaleFromEnvironment();
+
+    LogMessage(Format("Application start : %s", windowTitle().toStdString()));
+    LogMessage(Format("Storage data path : %s", DataPath));
+    LogMessage(Format("Storage Log  path : %s", LogPath));
+    LogMessage(Format("Storage Jpeg path : %s", JpegPath));
+    ReadMonthsToLoad();
+
+    SimulationMode = IsSimulationSwitch(arguments);
+    DebugMode = DebugMarkerPresent();
+    ui->ButtontextE->setVisible(DebugMode);
+    if (!DebugMode) {
+        ui->PageControl->removeTab(ui->PageControl->indexOf(ui->TabSheetHeater));
+        ui->PageControl->removeTab(ui->PageControl->indexOf(ui->TabSheetVoltage));
+        ui->CheckBoxDisplaySkyMinusGround->setChecked(true);
+        ui->CheckBoxDisplaySkyMinusGround->setVisible(false);
+    }
+
+    DateStartFTP = Now();
+    const StartupSettings settings = ReadStartupSettings(DateStartFTP);
+    std::string languageText;
+    if (settings.CurrentLang == 1036) {
+        Langue_courante = 1036;
+        languageText = "French";
+        ui->FrancaisMenu->setChecked(true);
+        ui->AnglaisMenu->setChecked(false);
+    } else if (Langue_courante == 1033) {
+        languageText = "English";
+        ui->AnglaisMenu->setChecked(true);
+        ui->FrancaisMenu->setChecked(false);
+    }
+    LogMessage(Format("Application language : %s  (%d)", languageText, Langue_courante));
+    m_evaluator.resetUndersampling(SetupInfos.UnderSampleDataFactor);
+
+    LogMessage("Config, OK, loading data...");
+    {
+        // Freed whatever the load does.
+        auto loading = std::make_unique<TStatusLoadDatas>();
+        StatusLoadDatas = loading.get();
+        struct Forget {
+            TStatusLoadDatas *&form;
+            ~Forget() { form = nullptr; }
+        } forget{StatusLoadDatas};
+        StatusLoadDatas->showNow();
+        LogMessage("Data load...");
+        ReloadDatas();
+    }
+
+    ui->PanelRS232Stat->setText(QString());
+    ComObjRs232 = std::make_shared<TComObjRs232>();
+    try {
+        if (!SimulationMode)
+            ComObjRs232->OpenCom(SetupInfos.SetupInfos_HW.PortCOM,
+                                 SetupInfos.SetupInfos_HW.OverBlueTooth);
+        LogMessage("Opened COM" + Format("%d", SetupInfos.SetupInfos_HW.PortCOM));
+        startList(StartupOrders(), &TMainForm_Sky::OnAfterStartUp_threadOver);
+    } catch (const std::exception &e) {
+        // The window still opens; the polls stay off until the configuration is confirmed.
+        m_startupError = e.what();
+    }
+
+    FormReady = true;
+    ui->PageControl->setCurrentWidget(ui->TabSheetInfos);
+    if (const QScreen *screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    UpdateCloudLegendHint();
+    const int ftpInterval = SecondsTimerIntervalMs(SetupInfos.SetupWebPublish.IntervallSec, 1);
+    if (ftpInterval > 0) {
+        TimerFTP.setInterval(ftpInterval);
+        TimerFTP.start();
+    }
+    if (!m_startupError.empty())
+        showError(m_startupError);
+}
+
+void TMainForm_Sky::ReloadDatas() {
+    // A history that cannot be read must not keep the monitor from measuring: it starts with
+    // what could be read, or nothing, and says why.
+    const std::string error = LoadHistory();
+    if (!error.empty())
+        showError(error);
+}
+
+void TMainForm_Sky::startList(std::vector<Tcommand> orders,
+                              void (TMainForm_Sky::*handler)(TThread_Communicate &)) {
+    QPointer<TMainForm_Sky> self(this);
+    TThread_Communicate::TEndHandler end;
+    if (handler != nullptr)
+        end = [self, handler](TThread_Communicate &list) {
+            if (self)
+                (self.data()->*handler)(list);
+        };
+    TThread_Communicate::StartList(std::move(orders), this, ComObjRs232, std::move(end));
+}
+
+void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
+    // A download cut short by an error never sends its last progress message: the form that
+    // shows it must not stay on top of everything for good.
+    delete StatusLoadDatas;
+    StatusLoadDatas = nullptr;
+    try {
+        const TComOutcome outcome = list.Outcome();
+        if (outcome.Succeeded()) {
+            m_scheduler.restart();
+            ui->LabelInterValMes->setText(qs(SecondsToText(SetupInfos.InterValQuickPoolSec)));
+            ui->LabelInterValMesLight->setText(qs(SecondsToText(SetupInfos.InterValLightPoolSec)));
+            TimerMain.setInterval(SecondTimerIntervalMs(m_pollScale));
+            TimerLight.setInterval(SecondTimerIntervalMs(m_pollScale));
+            TimerMain.start();
+            TimerLight.start();
+            const int save = SaveTimerIntervalMs(SetupInfos.TimeMinIntSavDatas, m_pollScale);
+            if (save > 0) {
+                TimerSAVDataPeriodic.setInterval(save);
+                TimerSAVDataPeriodic.start();
+            } else {
+                TimerSAVDataPeriodic.stop();
+            }
+            LogMessage("Startup complete...");
+        } else {
+            ShowComStatus(outcome.Error, true);
+            LogMessage("Startup failed ! -> " + outcome.Error);
+        }
+    } catch (const std::exception &e) {
+        showError(std::string("OnAfterStartUp_threadOver -> ") + e.what());
+    }
+}
+
+void TMainForm_Sky::TimerMainTimer() {
+    const PollTick tick =
+        m_scheduler.weatherTick(SetupInfos.InterValQuickPoolSec, CapteursInfos.DateSysteme, Now());
+    ui->LabelDateRemaining->setText(qs(tick.Remaining));
+    if (tick.LastReading)
+        ui->LabelLastDateMeasurments->setText(qs(*tick.LastReading));
+    if (tick.StartPoll) {
+        setStatusPanel(1, DisplaySpanText(SetupInfos.RangeDateDisplay));
+        startList({TCom_getSensorInfos}, &TMainForm_Sky::AffData_threadOver);
+    }
+}
+
+void TMainForm_Sky::TimerLightTimer() {
+    const PollTick tick =
+        m_scheduler.lightTick(SetupInfos.InterValLightPoolSec, LightPrevDate, Now());
+    ui->LabelDateRemainingLight->setText(qs(tick.Remaining));
+    if (tick.LastReading)
+        ui->LabelLastDateMeasurmentslight->setText(qs(*tick.LastReading));
+    if (tick.StartPoll)
+        startList({TCom_GetLightLevel}, nullptr);
+}
+
+void TMainForm_Sky::TimerSAVDataPeriodicTimer() {
+    LogMessage("Periodic datasave start");
+    try {
+        SaveDataFiles(DataPath, 2, DataStation);
+        LogMessage("Periodic datasave done");
+    } catch (const std::exception &e) {
+        // The history in memory is untouched; the timer tries again at its next tick.
+        showError(std::string("Erreur lors de la sauvegarde périodique -> ") + e.what());
+    }
+}
+
+void TMainForm_Sky::UpdateCloudLegendHint() {
+    try {
+        ui->PanelCLOUDs->setToolTip(qs(CloudLegendHint(SetupInfos)));
+    } catch (const std::exception &) {
+        // The hint keeps its former text.
+    }
+}
+
+void TMainForm_Sky::AffData_threadOver(TThread_Communicate &list) {
+    // Judged on this list's own outcome: a list that waited for the port has emptied the
+    // shared error text by now.
+    const TComOutcome outcome = list.Outcome();
+    if (outcome.Failed) {
+        ShowComStatus(outcome.Error, true);
+        return;
+    }
+    if (outcome.Stopped) // the window is closing: no reading came
+        return;
+    evaluateReading();
+}
+
+void TMainForm_Sky::evaluateReading() {
+    try {
+        TcapteursInfos reading;
+        {
+            PumpingLock lock(CS_Data);
+            if (!lock.owns()) {
+                // Held by an outer frame of this thread that is waiting: this reading is
+                // skipped, the next poll brings a new one.
+                LogMessage("AffData_threadOver -> reading skipped, data busy");
+                return;
+            }
+            reading = CapteursInfos;
+        }
+        const ReadingOutcome outcome =
+            m_evaluator.evaluate(reading, ReadHistoryTail(), ClarityIIData, ClarityData);
+        applyView(outcome.View);
+        ui->ButtonDesarmRain->setEnabled(outcome.RelaySignalled);
+        for (const std::string &error : CarryOutReading(outcome, reading))
+            showError(error);
+        ShowComStatus("Ok", false);
+        setStatusPanel(2,
+                       StoredPointsText(ReadHistoryTail().Count, SetupInfos.SetupWebPublish.Enabled,
+                                        false, DateStartFTP, Now()));
+    } catch (const std::exception &e) {
+        showError(EvaluationErrorText(e.what()));
+    }
+}
+
+void TMainForm_Sky::applyView(const ReadingView &view) {
+    ui->LabelLastDateMeasurments->setText(qs(view.LastMeasurement));
+    ui->StaticTextTempSF->setText(qs(view.TempSF));
+    ui->StaticTextRainTempSF->setText(qs(view.RainTempSF));
+    ui->StaticTextIRCANTemp->setText(qs(view.IRCANTemp));
+    ui->StaticTextSkyTempSF->setText(qs(view.SkyTempSF));
+    setPanel(ui->Panel_WeatherSF, view.WeatherSF);
+    ui->StaticTextHumidSF->setText(qs(view.HumidSF));
+    setPanel(ui->PanelHumidity, view.Humidity);
+    ui->StaticTextDewpointSF->setText(qs(view.DewpointSF));
+    setPanel(ui->Panel_RainSF, view.RainSF);
+    ui->StaticTextSpeedWindSFG->setText(qs(view.SpeedWindSFG));
+    ui->StaticTextDirWindSFG->setText(qs(view.DirWindSFG));
+    setPanel(ui->PanelWIND, view.Wind);
+    ui->PanelTempWindChill->setText(qs(view.TempWindChill));
+    ui->PanelPower->setText(qs(view.Power));
+    ui->StaticTextPowerVolts->setText(qs(view.PowerVolts));
+    ui->LabelDefrost->setText(qs(view.Defrost));
+    setPanel(ui->PanelAbriDome, view.AbriDome);
+    ui->StaticTextLightSF->setText(qs(view.LightSF));
+    ui->StaticTextMag->setText(qs(view.Mag));
+    setPanel(ui->PanelSkyBgd, view.SkyBgd);
+}
+
+void TMainForm_Sky::setPanel(QLabel *panel, const PanelState &state) {
+    panel->setText(qs(state.Text));
+    panel->setToolTip(qs(state.Hint));
+    QPalette palette = panel->palette();
+    const Rgb rgb = PanelRgb(state.Colour);
+    palette.setColor(QPalette::Window, state.Colour == PanelColour::Neutral
+                                           ? QApplication::palette().color(QPalette::Button)
+                                           : QColor(rgb.Red, rgb.Green, rgb.Blue));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    panel->setPalette(palette);
+    panel->setAutoFillBackground(true);
+    panel->repaint();
+}
+
+void TMainForm_Sky::setStatusPanel(int index, const std::string &text) {
+    m_statusPanels[index]->setText(qs(text));
+}
+
+void TMainForm_Sky::ShowComStatus(const std::string &text, bool error) {
+    const ComStatusView view = MakeComStatus(text, error, Now());
+    ui->PanelRS232Stat->setToolTip(qs(view.Hint));
+    ui->PanelRS232Stat->setText(qs(view.Text));
+    QPalette palette = ui->PanelRS232Stat->palette();
+    palette.setColor(QPalette::Window, view.Error
+                                           ? QColor(255, 0, 0)
+                                           : QApplication::palette().color(QPalette::Button));
+    ui->PanelRS232Stat->setPalette(palette);
+    ui->PanelRS232Stat->setAutoFillBackground(true);
+}
+
+void TMainForm_Sky::ButtonDesarmRainClick() {
+    startList({TCom_RearmTrig}, &TMainForm_Sky::OnterminateRearm);
+}
+
+void TMainForm_Sky::OnterminateRearm(TThread_Communicate &list) {
+    try {
+        RearmResult result;
+        {
+            // The readings order writes these states under CS_Data too.
+            PumpingLock lock(CS_Data);
+            if (!lock.owns())
+                throw Exception("data busy");
+            result = ApplyRearmOutcome(list.Outcome().Succeeded(), SetupInfos, ClarityIIData);
+        }
+        setPanel(ui->PanelAbriDome, result.AbriDome);
+        if (!result.ButtonEnabled) {
+            m_evaluator.relayRearmed();
+            ui->ButtonDesarmRain->setEnabled(false);
+        }
+    } catch (const std::exception &e) {
+        showError(std::string("OnterminateRearm -> ") + e.what());
+    }
+}
+
+bool TMainForm_Sky::event(QEvent *event) {
+    switch (static_cast<int>(event->type())) {
+    case WM_COMERROR:
+        WMComError(static_cast<TComMessageEvent &>(*event));
+        return true;
+    case WM_COMVERSION:
+        WMComVersion(static_cast<TComMessageEvent &>(*event));
+        return true;
+    case WM_COMPROGRESS:
+        WMComProgress(static_cast<TComMessageEvent &>(*event));
+        return true;
+    default:
+        return QMainWindow::event(event);
+    }
+}
+
+void TMainForm_Sky::WMComError(const TComMessageEvent &message) {
+    // The text travels with the message: the shared text may belong to a later list by now.
+    ShowComStatus("Erreur : " + message.Text(), true);
+}
+
+void TMainForm_Sky::WMComVersion(const TComMessageEvent &) {
+    try {
+        const std::string version = "Version -> " + SetupInfos.SetupInfos_HW.Version;
+        setStatusPanel(0, version);
+        ShowComStatus(version, false);
+        const StatusBarTexts texts = VersionTexts(SetupInfos.SetupInfos_HW);
+        setStatusPanel(1, *texts.Panel1);
+        setStatusPanel(2, *texts.Panel2);
+    } catch (const std::exception &e) {
+        showError(e.what());
+    }
+}
+
+void TMainForm_Sky::WMComProgress(const TComMessageEvent &message) {
+    if (StatusLoadDatas == nullptr) {
+        StatusLoadDatas = new TStatusLoadDatas();
+        StatusLoadDatas->show();
+    }
+    const ProgressView progress = DownloadProgress(message.WParam(), message.LParam());
+    if (!progress.Finished) {
+        StatusLoadDatas->setTextNow(qs(progress.Text));
+        setStatusPanel(2, progress.Text);
+        return;
+    }
+    delete StatusLoadDatas;
+    StatusLoadDatas = nullptr;
+    setStatusPanel(2, progress.Text);
+}
+
+void TMainForm_Sky::showError(const std::string &text) {
+    LogMessage(text);
+    if (m_errorBoxShown)
+        return;
+    m_errorBoxShown = true;
+    // Not modal to the event loop: the polls and the automation calls keep running meanwhile.
+    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Brumacast"), qs(text),
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("ErrorBox"));
+    connect(box, &QObject::destroyed, this, [this] { m_errorBoxShown = false; });
+    box->open();
+}

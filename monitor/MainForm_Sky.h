@@ -1,0 +1,101 @@
+// The monitor's main window: it assembles the form and wires the timers, the order lists and
+// the evaluation classes; the logic lives in those classes.
+#pragma once
+
+#include "monitor/PanelState.h"
+#include "monitor/PollingScheduler.h"
+#include "monitor/ReadingEvaluator.h"
+#include "sensorlink/Commands.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class TComMessageEvent;
+class TComObjRs232;
+class TStatusLoadDatas;
+class TThread_Communicate;
+namespace Ui {
+class TMainForm_Sky;
+}
+
+class TMainForm_Sky final : public QMainWindow {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TMainForm_Sky)
+
+public:
+    // Runs the window's creation (FormCreate); arguments: the command line after Qt took its
+    // own options, the program name first.
+    explicit TMainForm_Sky(const QStringList &arguments, QWidget *parent = nullptr);
+    ~TMainForm_Sky() override;
+
+    // The serial-link status panel: the latest message of the link, red for errors.
+    void ShowComStatus(const std::string &text, bool error);
+
+    // The port could not be opened at creation: its message (empty when it opened).
+    const std::string &startupError() const { return m_startupError; }
+
+    Ui::TMainForm_Sky &form() { return *ui; }
+    QLabel *statusPanel(int index) const { return m_statusPanels[index]; }
+
+    QTimer TimerMain;
+    QTimer TimerLight;
+    QTimer TimerSAVDataPeriodic;
+    QTimer TimerFTP;
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void FormCreate(const QStringList &arguments);
+    void buildStatusBar();
+    void buildTray();
+    void wire();
+    void ReloadDatas();
+
+    void TimerMainTimer();
+    void TimerLightTimer();
+    void TimerSAVDataPeriodicTimer();
+    void UpdateCloudLegendHint();
+
+    void OnAfterStartUp_threadOver(TThread_Communicate &list);
+    void AffData_threadOver(TThread_Communicate &list);
+    void evaluateReading();
+    void ButtonDesarmRainClick();
+    void OnterminateRearm(TThread_Communicate &list);
+
+    void WMComError(const TComMessageEvent &message);
+    void WMComVersion(const TComMessageEvent &message);
+    void WMComProgress(const TComMessageEvent &message);
+
+    void applyView(const ReadingView &view);
+    void setPanel(QLabel *panel, const PanelState &state);
+    void setStatusPanel(int index, const std::string &text);
+    // Logs the text and shows it in a message box unless one is already up: repeated failures
+    // must not stack boxes on an unattended screen.
+    void showError(const std::string &text);
+    void startList(std::vector<Tcommand> orders,
+                   void (TMainForm_Sky::*handler)(TThread_Communicate &));
+
+    std::unique_ptr<Ui::TMainForm_Sky> ui;
+    QLabel *m_statusPanels[3] = {};
+    QSystemTrayIcon *TrayIcon = nullptr;
+    QMenu *PopupMenuTray = nullptr;
+
+    ReadingEvaluator m_evaluator{3}; // holds MedianSky, Toggle_GoodCond, FUnderSampleDataFactor
+    PollingScheduler m_scheduler;    // TimerSec, TimerSecLight
+    std::shared_ptr<TComObjRs232> ComObjRs232;
+    TStatusLoadDatas *StatusLoadDatas = nullptr;
+    double m_pollScale = 1;
+    bool m_errorBoxShown = false;
+    std::string m_startupError;
+    TDateTime DateStartFTP = 0;
+    int Langue_courante = 0;
+    int IndexTableSelected = -1;
+};

@@ -1,0 +1,89 @@
+#include "monitor/PollingScheduler.h"
+
+#include "model/Errors.h"
+#include "model/ModelUtilities.h"
+#include "model/NumberText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+PollTick PollingScheduler::weatherTick(Cardinal period, TDateTime lastReading, TDateTime now) {
+    PollTick tick;
+    ++m_timerSec;
+    // The period is fixed, but a counter past it must not count down through negative values.
+    const double left = m_timerSec >= period ? 0.0 : double(period - m_timerSec);
+    tick.Remaining = SecondsToText(left);
+    if (lastReading != 0)
+        tick.LastReading = ReadingAgeText(lastReading, now);
+    if (m_timerSec >= period) {
+        m_timerSec = 0;
+        tick.StartPoll = true;
+    }
+    return tick;
+}
+
+PollTick PollingScheduler::lightTick(Cardinal period, TDateTime lastLight, TDateTime now) {
+    PollTick tick;
+    ++m_timerSecLight;
+    const double left = m_timerSecLight >= period ? 0.0 : double(period - m_timerSecLight);
+    tick.Remaining = SecondsToText(left);
+    if (lastLight != 0)
+        tick.LastReading = ReadingAgeText(lastLight, now);
+    if (m_timerSecLight >= period) {
+        m_timerSecLight = 0;
+        tick.StartPoll = true;
+    }
+    return tick;
+}
+
+std::string ReadingAgeText(TDateTime when, TDateTime now) {
+    return DateTimeToStr(when) + " -> " + SecondsToText((now - when) * 24 * 3600);
+}
+
+std::string DisplaySpanText(double rangeDateDisplay) {
+    return Format("Affichage des données des %1.0f dernier(s) jour(s)", rangeDateDisplay);
+}
+
+std::string CloudLegendHint(const TSetupInfos &setup) {
+    return Format("En vert clair, SI le vent est inférieur à %d", setup.SeuilVeryWindy_km) +
+           " Km/h" +
+           Format(" + ciel trés dégagé (Tciel<%d°C) + pas de pluie, et ciel noir (Magn/sec²>%1.0f)",
+                  setup.SeuilCloudy, setup.SeuilDawn);
+}
+
+double PollScaleFromEnvironment() {
+    const char *text = std::getenv("BRUMACAST_POLL_SCALE");
+    double scale = 1;
+    if (text == nullptr || !TryStrToFloat(text, scale) || !std::isfinite(scale) || scale < 1)
+        return 1;
+    return scale;
+}
+
+int SecondTimerIntervalMs(double scale) {
+    return std::max(1, static_cast<int>(std::lround(1000.0 / scale)));
+}
+
+namespace {
+
+int scaledInterval(double ms, double scale) {
+    if (ms < 0)
+        throw ERangeError("Range check error");
+    if (ms == 0)
+        return 0;
+    const double scaled = std::max(1.0, std::round(ms / scale));
+    if (scaled > std::numeric_limits<int>::max())
+        throw ERangeError("Range check error");
+    return static_cast<int>(scaled);
+}
+
+} // namespace
+
+int SaveTimerIntervalMs(std::int32_t minutes, double scale) {
+    return scaledInterval(double(minutes) * 60 * 1000, scale);
+}
+
+int SecondsTimerIntervalMs(Cardinal seconds, double scale) {
+    return scaledInterval(double(seconds) * 1000, scale);
+}

@@ -1,0 +1,54 @@
+// Counts the seconds of the weather and light polls and says when each is due and what the
+// information tab's countdown labels read: the window's timers only call it.
+#pragma once
+
+#include "model/DateTime.h"
+#include "model/Records.h"
+
+#include <optional>
+#include <string>
+
+struct PollTick {
+    std::string Remaining;                  // "Prochaine mesure dans :"
+    std::optional<std::string> LastReading; // "Derniere mesure effectuée il y a :", when known
+    bool StartPoll = false;
+};
+
+class PollingScheduler {
+public:
+    // Both counters restart (the start-up or resume list ended without error).
+    void restart() {
+        m_timerSec = 0;
+        m_timerSecLight = 0;
+    }
+
+    // One second of the weather timer; lastReading is DateSysteme of the latest reading.
+    PollTick weatherTick(Cardinal period, TDateTime lastReading, TDateTime now);
+    // One second of the light timer; a period lowered below the counter polls at once.
+    PollTick lightTick(Cardinal period, TDateTime lastLight, TDateTime now);
+
+    Cardinal timerSec() const { return m_timerSec; }
+    Cardinal timerSecLight() const { return m_timerSecLight; }
+
+private:
+    Cardinal m_timerSec = 0;
+    Cardinal m_timerSecLight = 0;
+};
+
+// "date -> age" of a reading, as the countdown labels show it.
+std::string ReadingAgeText(TDateTime when, TDateTime now);
+// Status bar panel 1 when a weather poll starts.
+std::string DisplaySpanText(double rangeDateDisplay);
+// The hint of the sky graph's control panel: the good-conditions rule with its thresholds.
+std::string CloudLegendHint(const TSetupInfos &setup);
+
+// Test runs shorten every period by this factor (environment BRUMACAST_POLL_SCALE, at least
+// 1); the code path stays the same, only the timers' intervals shrink.
+double PollScaleFromEnvironment();
+// Interval of a one-second timer under the scale, in ms (at least 1).
+int SecondTimerIntervalMs(double scale);
+// Interval of the periodic save, in ms; 0 means the timer stays off (a 0 ms Qt timer would fire
+// without pause). A negative period is a range error.
+int SaveTimerIntervalMs(std::int32_t minutes, double scale);
+// Same rule for a period in seconds (web publishing).
+int SecondsTimerIntervalMs(Cardinal seconds, double scale);

@@ -1,0 +1,207 @@
+#include "monitor/ReadingEvaluator.h"
+
+#include "model/AutomationState.h"
+#include "model/Conversions.h"
+#include "model/ModelUtilities.h"
+#include "model/NumberText.h"
+
+#include <algorithm>
+
+namespace {
+
+const char *const kGreyNight = "NUIT \"GRISE\"";
+
+} // namespace
+
+Classification SkyClass(double medianDelta, int seuilCloudy, int seuilVeryCloudy) {
+    if (medianDelta > seuilVeryCloudy)
+        return {{"TRES COUVERT", PanelColour::Red, {}}, 3};
+    if (medianDelta > seuilCloudy)
+        return {{"COUVERT", PanelColour::Orange, {}}, 2};
+    return {{"DEGAGE", PanelColour::Lime, {}}, 1};
+}
+
+Classification HumidityClass(double humidity, double seuilHumidity, double seuilDry) {
+    if (humidity > seuilHumidity)
+        return {{"TRES HUMIDE", PanelColour::Red, {}}, 2};
+    if (humidity > seuilDry)
+        return {{"HUMIDE", PanelColour::Orange, {}}, 2};
+    return {{"SEC", PanelColour::Lime, {}}, 1};
+}
+
+Classification WindClass(double speed, int seuilWindy, int seuilVeryWindy) {
+    if (speed > seuilVeryWindy)
+        return {{"TRES VENTEUX", PanelColour::Red, {}}, 3};
+    if (speed > seuilWindy)
+        return {{"VENTEUX", PanelColour::Orange, {}}, 2};
+    return {{"CALME", PanelColour::Lime, {}}, 1};
+}
+
+Classification SkyBackgroundClass(double magnitude, double seuilNight, double seuilDawn,
+                                  double seuilDay) {
+    if (magnitude > seuilNight)
+        return {{"NUIT NOIRE", PanelColour::Lime, "Nuit noire sans Lune"}, 1};
+    if (magnitude > seuilDawn)
+        return {{kGreyNight, PanelColour::YellowGreen,
+                 "Crépuscule terminant, présence de Lune ou de forte pollution lumineuse..."},
+                1};
+    if (magnitude > seuilDay)
+        return {{"CREPUSCULE", PanelColour::Orange, "Crépuscule avancé"}, 2};
+    return {{"JOUR", PanelColour::Red, "Jour (Soleil levé)"}, 3};
+}
+
+PanelState RelayPanel(const TT_Bool &roofSwitch) {
+    if (!roofSwitch.Valid)
+        return {kNotAvailable, PanelColour::Neutral, {}};
+    if (roofSwitch.Value)
+        return {"Actif", PanelColour::Red, {}};
+    return {"Non Actif", PanelColour::Lime, {}};
+}
+
+ReadingEvaluator::ReadingEvaluator(Word undersampleFactor)
+    : m_medianSky(std::make_unique<TMedianObject>(5))
+    , m_factor(effectiveFactor(undersampleFactor))
+    , m_pollsUntilStore(m_factor) {}
+
+ReadingEvaluator::~ReadingEvaluator() = default;
+
+void ReadingEvaluator::resetUndersampling(Word undersampleFactor) {
+    m_factor = effectiveFactor(undersampleFactor);
+    m_pollsUntilStore = m_factor;
+}
+
+ReadingOutcome ReadingEvaluator::evaluate(const TcapteursInfos &reading, const HistoryTail &history,
+                                          TClarityIIData &clarity2, TClarityData &clarity) {
+    const TSetupInfos &setup = SetupInfos;
+    ReadingOutcome out;
+    ReadingView &view = out.View;
+
+    view.LastMeasurement = DateTimeToStr(reading.DateSysteme);
+    clarity2.LastGoodData = reading.DateSysteme;
+    clarity.LastGoodData = reading.DateSysteme;
+
+    view.TempSF = Format("%2.2f °C", reading.ValueTempDeg);
+    view.RainTempSF = Format("%1.2f °C", reading.ValueTempFceDeg);
+    view.IRCANTemp = Format("%1.2f °C", reading.ValueCanDeg);
+    view.SkyTempSF = Format("%1.2f °C", reading.DeltaTempDeg);
+    clarity2.AmbientT = clarity.AmbientT = reading.ValueTempDeg;
+    clarity2.RelSkyT = clarity.RelSkyT = reading.DeltaTempDeg;
+    clarity2.SensorT = clarity.SensorT = reading.ValueCanDeg;
+
+    // The sky class needs five readings: a single cold gap in the clouds must not count.
+    double median = 0;
+    if (m_medianSky->Return(reading.DeltaTempDeg, median)) {
+        Classification sky = SkyClass(median, setup.SeuilCloudy, setup.SeuilVeryCloudy);
+        view.WeatherSF = sky.Panel;
+        clarity2.CloudCondition = sky.State;
+        clarity.SkyCondition = sky.State;
+    } else {
+        view.WeatherSF = {kNotAvailable, PanelColour::Neutral, {}};
+        clarity2.CloudCondition = 0;
+        clarity.SkyCondition = 0;
+        m_goodCondition.Validprevious = false;
+    }
+
+    view.HumidSF = Format("%1.1f %%", reading.Humidity);
+    clarity2.HumidityPercent = reading.Humidity;
+    Classification humidity = HumidityClass(reading.Humidity, setup.SeuilHumidity, setup.SeuilDry);
+    view.Humidity = humidity.Panel;
+    clarity2.RainCondition = humidity.State;
+
+    view.DewpointSF = Format("%1.2f °C", reading.DewPoint);
+    clarity2.DewPointT = reading.DewPoint;
+
+    const bool raining = reading.RainStatus != 0;
+    view.RainSF = raining ? PanelState{"OUI", PanelColour::Red, {}}
+                          : PanelState{"NON", PanelColour::Lime, {}};
+    clarity2.RainF = raining;
+    clarity2.WetF = raining;
+    clarity.WetF = raining ? WordBoolTrue : WordBoolFalse;
+
+    if (reading.ValidWindGUST) {
+        const double speed = MsToSpeedUnit(reading.WindSpeedMax_ms);
+        view.SpeedWindSFG = Format("%1.1f " + SpeedUnitText(), speed);
+        view.DirWindSFG = WindDirToText(reading.DirSpeedMax_deg);
+        clarity2.Wind = SpeedMsToKmh(reading.WindSpeedMax_ms);
+        clarity2.WindDir = reading.DirSpeedMax_deg;
+        Classification wind = WindClass(speed, setup.SeuilWindy_km, setup.SeuilVeryWindy_km);
+        view.Wind = wind.Panel;
+        clarity2.WindCondition = wind.State;
+        double chill = 0;
+        view.TempWindChill = WindChill(true, reading.WindSpeedMax_ms, reading.ValueTempDeg, chill)
+                                 ? Format("%1.2f °C", chill)
+                                 : kNotAvailable;
+    } else {
+        view.SpeedWindSFG = view.DirWindSFG = "Pas de données";
+        clarity2.WindCondition = 0;
+        view.Wind = {kNotAvailable, PanelColour::Neutral, {}};
+        view.TempWindChill = kNotAvailable;
+    }
+
+    view.Power = Format("%d%%", static_cast<int>(reading.PowerRainDet));
+    clarity2.HeaterPercent = clarity.HeaterPercent = reading.PowerRainDet;
+    view.PowerVolts = Format("%1.2f V", reading.PowerVolts);
+    const auto &hw = setup.SetupInfos_HW;
+    if (hw.DefrostEnabled.Valid && hw.DefrostEnabled.Value)
+        view.Defrost = "Dégivrage actif";
+    else if (hw.RainCleanEnabled.Valid && hw.RainCleanEnabled.Value)
+        view.Defrost = "Séchage consécutif à la pluie/neige";
+
+    // The relay's first closing since start or since the last re-arm is signalled once, even
+    // when its program cannot start: an alarm every poll while it rains helps nobody.
+    view.AbriDome = RelayPanel(hw.RoofSwitchActive);
+    if (hw.RoofSwitchActive.Valid) {
+        clarity2.RoofCloseRequested = hw.RoofSwitchActive.Value;
+        if (hw.RoofSwitchActive.Value && !m_relaySignalled) {
+            out.Actions.push_back({ReadingAction::Kind::PlaySound, setup.Sound_at_RelayClose});
+            if (!setup.Soft_OnRelayClose.empty())
+                out.Actions.push_back({ReadingAction::Kind::RunProgram, setup.Soft_OnRelayClose});
+            m_relaySignalled = true;
+        }
+    }
+
+    classifyLight(reading, view, clarity2);
+
+    m_goodCondition.CurrentState = IsGoodCondition(reading);
+    if (m_goodCondition.Validprevious) {
+        if (m_goodCondition.PreviousState && !m_goodCondition.CurrentState)
+            out.Actions.push_back({ReadingAction::Kind::PlaySound, setup.Sound_on_BadCond});
+        else if (!m_goodCondition.PreviousState && m_goodCondition.CurrentState)
+            out.Actions.push_back({ReadingAction::Kind::PlaySound, setup.Sound_on_goodCond});
+    }
+    m_goodCondition.PreviousState = m_goodCondition.CurrentState;
+    m_goodCondition.Validprevious = true;
+
+    if (history.Count >= 2 && reading.RainStatus == 1 && history.LastRainStatus == 0)
+        out.Actions.push_back({ReadingAction::Kind::PlaySound, setup.Sound_on_Rainning});
+
+    if (--m_pollsUntilStore == 0) {
+        m_pollsUntilStore = m_factor;
+        out.StorePoint = true;
+    }
+
+    out.WriteWeatherFile = setup.FileVAvuvArezovVersion != VavuvArezov_NOFile;
+    out.RelaySignalled = m_relaySignalled;
+    return out;
+}
+
+void ReadingEvaluator::classifyLight(const TcapteursInfos &reading, ReadingView &view,
+                                     TClarityIIData &clarity2) {
+    const TSetupInfos &setup = SetupInfos;
+    if (!reading.ValidLight) {
+        view.LightSF = view.Mag = "-";
+        view.SkyBgd = {kNotAvailable, PanelColour::Neutral, {}};
+        clarity2.DayCondition = 0;
+        clarity2.MagnitudeSec = 0.0;
+        m_goodCondition.Validprevious = false;
+        return;
+    }
+    view.LightSF = FloatToAutoText(reading.Lumex);
+    const double magnitude = LightToMagnitude(reading.Lumex);
+    clarity2.MagnitudeSec = magnitude;
+    view.Mag = FloatToAutoText(magnitude);
+    Classification light =
+        SkyBackgroundClass(magnitude, setup.SeuilNight, setup.SeuilDawn, setup.SeuilDay);
+    view.SkyBgd = light.Panel;
+    clarity2.DayCondition = light.State;
+}

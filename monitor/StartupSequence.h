@@ -1,0 +1,41 @@
+// The window-free steps of the monitor's start: the command line, the debug marker, the
+// settings with their defaults, the history load and the start-up order list.
+#pragma once
+
+#include "model/DateTime.h"
+#include "model/Records.h"
+#include "sensorlink/Commands.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// "/Sim=1" exactly, as the first argument after the program name (Qt has taken its own).
+bool IsSimulationSwitch(const QStringList &arguments);
+// "debug.txt" in the logs folder.
+bool DebugMarkerPresent();
+
+// Settings of the window itself, read beside those of SetupInfos.
+struct StartupSettings {
+    std::int32_t CurrentLang = 1033;
+    TDateTime StatsFrom = 0; // the statistics calendars
+    TDateTime StatsTo = 0;
+};
+
+// "NbMonthtoLoad", logged as the start-up does.
+void ReadMonthsToLoad();
+// The defaults the window sets itself, then every other start-up setting in the order the
+// window reads them; a missing or unreadable value keeps its default. An UnderSampleDataFactor
+// of 0 (only an edited store can hold it) is treated as missing.
+StartupSettings ReadStartupSettings(TDateTime now);
+// The placeholder server of the web publishing until one is configured.
+inline const char *const kDefaultFtpHost = "ftp.example.org";
+
+// Loads the last NbMonthtoLoad months into DataStation. Returns the error text when the load
+// failed (the monitor still starts, with the months that could be read, or none).
+std::string LoadHistory();
+
+// Version, memory download, clock.
+std::vector<Tcommand> StartupOrders();

@@ -1,0 +1,50 @@
+#include "monitor/StatusTexts.h"
+
+#include "model/DataFiles.h"
+
+#include "model/Errors.h"
+#include "model/ModelUtilities.h"
+#include "model/NumberText.h"
+#include <QString>
+
+ComStatusView MakeComStatus(const std::string &text, bool error, TDateTime now) {
+    ComStatusView view;
+    // Counted in characters, not bytes: French error texts carry accents.
+    const auto characters = QString::fromStdString(text).size();
+    view.Text = characters > 80 ? "...." + text : text;
+    view.Hint = "Affiché à " + DateTimeToStr(now);
+    view.Error = error;
+    return view;
+}
+
+StatusBarTexts VersionTexts(const TSetupInfos_Hardware &hw) {
+    StatusBarTexts texts;
+    texts.Panel0 = "Version -> " + hw.Version;
+    texts.Panel2 = std::string();
+    if (hw.InterVal_Rec_EEPROM.Valid) {
+        if (hw.AdresseEEPROM.Value < 0)
+            throw ERangeError();
+        texts.Panel1 =
+            " -> " +
+            Format("%d", EepromRecordCount(static_cast<Cardinal>(hw.AdresseEEPROM.Value))) +
+            " enregistrements";
+    } else
+        texts.Panel1 = std::string();
+    return texts;
+}
+
+ProgressView DownloadProgress(long done, long total) {
+    if (done != total)
+        return {false, "Récupère les donnée(s) EEPROM Kestrix : " + Format("%d", done) + "/" +
+                           Format("%d", total)};
+    return {true, "A récupéré " + Format("%d", done) + " donnée(s) EEPROM Kestrix"};
+}
+
+std::string StoredPointsText(std::size_t points, bool publishing, bool uploadRunning,
+                             TDateTime uploadStart, TDateTime now) {
+    std::string text = Format("%d données totales", points);
+    if (publishing)
+        text += (uploadRunning ? "   Transfert FTP en cours (" : "   Transfert FTP en attente (") +
+                SecondsToText(DaysToSeconds(now - uploadStart)) + ")";
+    return text;
+}

@@ -1,0 +1,203 @@
+// The real Brumacast program against the fake sensor head, checked from the outside: its log,
+// the monthly data file, infodata.txt, the weather file, the relay's sound and program, the
+// automation property SecondsSinceGoodData while the head is silent, and the recovery.
+#include "tests/support/FakeHeadModel.h"
+#include "tests/support/FakeSensorHead.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TestHome.h"
+
+#include "model/DataFiles.h"
+#include "model/Log.h"
+#include "model/NumberText.h"
+#include "model/SettingsStore.h"
+#include "sensorlink/PortTable.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::size_t Count(const std::string &text, const std::string &what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+bool WaitFor(const std::function<bool()> &condition, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// Latin-1 file text as UTF-8, for comparing with our own texts.
+std::string Latin1ToUtf8(const std::string &text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_home = MakeTestFolder("e2e");
+        for (const char *sub : {"/config", "/docs", "/data", "/run"})
+            fs::create_directories(m_home + sub);
+        fs::permissions(m_home + "/run", fs::perms::owner_all, fs::perm_options::replace);
+        // The settings and the port table are files under the configuration folder: written
+        // here for the program to read.
+        setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);
+        WritePortMapping(1, m_head.slavePath());
+        auto &store = DatabaseRegistry;
+        store.WriteCFGtoRegister("\\Config", std::int32_t{1}, "IntSAVDATAS_Min");
+        store.WriteCFGtoRegister("\\Config", weatherFile(), "BoltWoodFileName");
+        store.WriteCFGtoRegister("\\Config\\Sounds", std::string("relay-closed.wav"),
+                                 "Sound_at_RelayClose");
+        store.WriteCFGtoRegister("\\Config\\Sounds", relayScript(), "Soft_OnRelayClose");
+        std::ofstream(relayScript()) << "#!/bin/sh\necho closed >> '" << relayRuns() << "'\n";
+        fs::permissions(relayScript(), fs::perms::owner_all, fs::perm_options::replace);
+        m_model.change([](FakeHeadModel::State &s) {
+            s.ambient = 17.25;
+            s.humidity = 45.0;
+        });
+    }
+
+    void TearDown() override {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.terminate();
+            if (!m_program.waitForFinished(10000))
+                m_program.kill();
+            m_program.waitForFinished(5000);
+        }
+    }
+
+    void start() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(m_home));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(m_home + "/config"));
+        env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), QString::fromStdString(m_home + "/docs"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(m_home + "/data"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(m_home + "/run"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("BRUMACAST_POLL_SCALE"), QStringLiteral("20"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QString::fromStdString(m_bus.address()));
+        m_program.setProcessEnvironment(env);
+        m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_program.start(QStringLiteral(BRUMACAST_BINARY_DIR "/Brumacast"), {});
+        ASSERT_TRUE(m_program.waitForStarted(10000));
+    }
+
+    std::string weatherFile() const { return m_home + "/weather.txt"; }
+    std::string relayScript() const { return m_home + "/relay.sh"; }
+    std::string relayRuns() const { return m_home + "/relay-runs.txt"; }
+    std::string dataFolder() const { return m_home + "/docs/Kestrix/Datas/"; }
+    std::string log() const { return ReadAll(m_home + "/docs/Kestrix/Logs/" + LogFileName()); }
+
+    // Waits for the weather file to be rewritten `times` times (one per evaluated reading).
+    bool readingsEvaluated(int times, int seconds) {
+        std::string last = ReadAll(weatherFile());
+        int seen = 0;
+        return WaitFor(
+            [&] {
+                const std::string now = ReadAll(weatherFile());
+                if (!now.empty() && now != last) {
+                    last = now;
+                    ++seen;
+                }
+                return seen >= times;
+            },
+            seconds);
+    }
+
+    int secondsSinceGoodData() {
+        QDBusConnection bus = m_bus.connect(QStringLiteral("e2e"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("ClarityII.VavuvArezovII"), QStringLiteral("/VavuvArezovII"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        call << QStringLiteral("ClarityII.IVavuvArezovII")
+             << QStringLiteral("SecondsSinceGoodData");
+        QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return -1;
+        return reply.arguments().at(0).value<QDBusVariant>().variant().toInt();
+    }
+
+    std::string m_home;
+    FakeSensorHead m_head;
+    FakeHeadModel m_model{m_head};
+    PrivateSessionBus m_bus;
+    QProcess m_program;
+};
+
+TEST_F(EndToEnd, MonitorPollsStoresPublishesSignalsTheRelayAndRecovers) {
+    ASSERT_TRUE(m_bus.isRunning());
+    start();
+    ASSERT_TRUE(WaitFor([&] { return Count(log(), "Startup complete...") == 1; }, 30)) << log();
+    EXPECT_EQ(Count(log(), "Opened COM1"), 1u);
+
+    // Readings are stored one in three and saved by the shortened periodic save.
+    ASSERT_TRUE(WaitFor([&] { return Count(log(), "Periodic datasave done") >= 1; }, 30));
+    TTDataStation stored;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            LoadDataFiles(dataFolder(), 1, stored);
+            return !stored.Points.empty();
+        },
+        30));
+    const TcapteursInfos point = stored.Points.back();
+    EXPECT_NEAR(point.ValueTempDeg, 17.25, 0.2);
+    EXPECT_NEAR(point.Humidity, 45.0, 1.0);
+
+    ASSERT_TRUE(readingsEvaluated(1, 20));
+    const std::string info = Latin1ToUtf8(ReadAll(dataFolder() + "infodata.txt"));
+    EXPECT_NE(info.find("TempExt (°C)         = " + Format("%2.2f", point.ValueTempDeg)),
+              std::string::npos)
+        << info;
+    EXPECT_NE(ReadAll(weatherFile()).find(Format("%2.1f", point.ValueTempDeg)), std::string::npos)
+        << ReadAll(weatherFile());
+
+    // The relay closes: its sound and its program once, however many readings follow.
+    m_model.change([](FakeHeadModel::State &s) { s.roofSwitch = true; });
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(relayRuns()); }, 20));
+    ASSERT_TRUE(readingsEvaluated(4, 30));
+    EXPECT_EQ(Count(ReadAll(relayRuns()), "closed"), 1u);
+    EXPECT_EQ(Count(log(), "Play sound : relay-closed.wav"), 1u);
+
+    // The head stops answering: errors are logged and the last good reading ages.
+    for (int i = 0; i < 8; ++i)
+        m_head.injectFault(FakeSensorHead::Fault::NoAnswer);
+    ASSERT_TRUE(WaitFor([&] { return Count(log(), "Error : ") >= 2; }, 30)) << log();
+    const int agedOnce = secondsSinceGoodData();
+    ASSERT_TRUE(WaitFor([&] { return secondsSinceGoodData() >= agedOnce + 2; }, 30));
+
+    // The head answers again: readings come back and the age drops.
+    ASSERT_TRUE(readingsEvaluated(2, 60));
+    EXPECT_LT(secondsSinceGoodData(), agedOnce + 2);
+    EXPECT_EQ(m_program.state(), QProcess::Running);
+}
+
+} // namespace

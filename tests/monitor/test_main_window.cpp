@@ -1,0 +1,283 @@
+// The main window against the simulated head: start-up, polls shown on the panels, the status
+// panel and the thread messages, one error box for repeated failures, a port that cannot open.
+#include "monitor/MainForm_Sky.h"
+
+#include "tests/support/TestHome.h"
+
+#include "model/AutomationState.h"
+#include "model/Conversions.h"
+#include "model/DataFiles.h"
+#include "model/Folders.h"
+#include "model/Log.h"
+#include "model/SettingsStore.h"
+#include "monitor/ReadingEffects.h"
+#include "sensorlink/ComMessages.h"
+#include "sensorlink/PortTable.h"
+#include "sensorlink/SensorOrders.h"
+#include "tests/support/FakeSensorHead.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// Processes events until the condition holds or the deadline passes.
+bool WaitFor(const std::function<bool()> &condition, int seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::string TodayLog() {
+    std::ifstream in(LogPath + LogFileName());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+template <typename T = QLabel> T *Find(const QWidget &window, const char *name) {
+    T *widget = window.findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+int ErrorBoxes(const QWidget &window) {
+    int shown = 0;
+    for (auto *box : window.findChildren<QMessageBox *>(QStringLiteral("ErrorBox")))
+        shown += box->isVisible() ? 1 : 0;
+    return shown;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ConversionsInit();
+        DataDeclaraInit();
+        VavuvarezovVarsInit();
+        InstallSensorOrders();
+        const std::string folder = MakeTestFolder("window") + "/";
+        DataPath = folder;
+        LogPath = folder;
+        JpegPath = folder;
+        setenv("BRUMACAST_POLL_SCALE", "50", 1);
+    }
+    void TearDown() override { unsetenv("BRUMACAST_POLL_SCALE"); }
+    static QStringList Sim() { return {QStringLiteral("Brumacast"), QStringLiteral("/Sim=1")}; }
+};
+
+TEST_F(MainWindowTest, SimulatedStartUpStartsThePollsAndShowsReadings) {
+    TMainForm_Sky window(Sim());
+    EXPECT_TRUE(SimulationMode);
+    EXPECT_TRUE(FormReady);
+    EXPECT_EQ(Find<QTabWidget>(window, "PageControl")->count(), 8); // no debug tabs
+    EXPECT_EQ(Find<QTabWidget>(window, "PageControl")->currentWidget(),
+              Find<QWidget>(window, "TabSheetInfos"));
+    EXPECT_FALSE(Find<QPushButton>(window, "ButtontextE")->isVisibleTo(&window));
+    EXPECT_TRUE(window.TimerFTP.isActive());
+
+    ASSERT_TRUE(WaitFor([&] { return window.TimerMain.isActive(); }));
+    EXPECT_TRUE(window.TimerLight.isActive());
+    EXPECT_TRUE(window.TimerSAVDataPeriodic.isActive());
+    EXPECT_EQ(Find(window, "LabelInterValMes")->text(), QStringLiteral("20 sec"));
+    EXPECT_EQ(Find(window, "LabelInterValMesLight")->text(), QStringLiteral("1.0 min"));
+
+    ASSERT_TRUE(
+        WaitFor([&] { return Find(window, "StaticTextTempSF")->text() != QStringLiteral("???"); }));
+    EXPECT_EQ(Find(window, "PanelRS232Stat")->text(), QStringLiteral("Ok"));
+    EXPECT_TRUE(window.statusPanel(2)->text().endsWith(QStringLiteral("données totales")));
+    EXPECT_NE(ClarityIIData.LastGoodData, 0);
+    const std::string log = TodayLog();
+    EXPECT_NE(log.find("Opened COM1"), std::string::npos);
+    EXPECT_NE(log.find("Startup complete..."), std::string::npos);
+    EXPECT_NE(log.find("Amount of months to load : 1"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, DebugMarkerShowsTheDebugTabsAndButton) {
+    std::ofstream(LogPath + "debug.txt") << "";
+    TMainForm_Sky window(Sim());
+    EXPECT_TRUE(DebugMode);
+    auto *pages = Find<QTabWidget>(window, "PageControl");
+    ASSERT_EQ(pages->count(), 10);
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("Volts (IR det debug)"));
+    EXPECT_EQ(pages->tabText(8), QStringLiteral("Chauffage (debug)"));
+    EXPECT_TRUE(Find<QPushButton>(window, "ButtontextE")->isVisibleTo(&window));
+}
+
+TEST_F(MainWindowTest, SimulationSwitchOnlyAsTheExactFirstArgument) {
+    const QStringList notSim[] = {
+        {QStringLiteral("Brumacast"), QStringLiteral("/sim=1")},
+        {QStringLiteral("Brumacast"), QStringLiteral("-x"), QStringLiteral("/Sim=1")},
+    };
+    for (const QStringList &args : notSim) {
+        SetupInfos.SetupInfos_HW.PortCOM = 250; // no such device: the open fails
+        TMainForm_Sky window(args);
+        EXPECT_FALSE(SimulationMode) << args.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, PortThatCannotOpenShowsOneBoxAndLeavesThePollsOff) {
+    SetupInfos.SetupInfos_HW.PortCOM = 250; // no such device
+    TMainForm_Sky window({QStringLiteral("Brumacast")});
+    EXPECT_FALSE(window.startupError().empty());
+    EXPECT_TRUE(FormReady);
+    EXPECT_TRUE(window.TimerFTP.isActive());
+    EXPECT_FALSE(window.TimerMain.isActive());
+    EXPECT_FALSE(window.TimerSAVDataPeriodic.isActive());
+    EXPECT_EQ(ErrorBoxes(window), 1);
+}
+
+TEST_F(MainWindowTest, HistoryThatCannotLoadIsShownAndTheMonitorStillStarts) {
+    const DateParts today = DecodeDate(Now());
+    std::ofstream(DataFileName(DataPath, today.year, today.month), std::ios::binary)
+        << "not a data file";
+    TMainForm_Sky window(Sim());
+    EXPECT_EQ(ErrorBoxes(window), 1);
+    EXPECT_NE(TodayLog().find("n'a pas le bon format"), std::string::npos);
+    ASSERT_TRUE(WaitFor([&] { return window.TimerMain.isActive(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return Find(window, "PanelRS232Stat")->text() == QStringLiteral("Ok"); }));
+}
+
+TEST_F(MainWindowTest, RelayProgramThatCannotStartIsShownOnceAndReadingsGoOn) {
+    DatabaseRegistry.WriteCFGtoRegister("\\Config\\Sounds", std::string("/nonexistent/close-roof"),
+                                        "Soft_OnRelayClose");
+    SetupInfos.SetupInfos_HW.RoofSwitchActive = {true, false, true}; // closed
+    TMainForm_Sky window(Sim());
+    auto *button = Find<QPushButton>(window, "ButtonDesarmRain");
+    auto *relay = Find(window, "PanelAbriDome");
+    auto stored = [] { return ReadHistoryTail().Count; };
+    ASSERT_TRUE(WaitFor([&] { return stored() >= 2; }));
+    DatabaseRegistry.WriteCFGtoRegister("\\Config\\Sounds", std::string(), "Soft_OnRelayClose");
+
+    const std::string log = TodayLog();
+    auto count = [](const std::string &text, const std::string &what) {
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(log, "Run program : /nonexistent/close-roof"), 1u);
+    EXPECT_EQ(count(log, "AffData_threadOver"), 1u);
+    EXPECT_EQ(ErrorBoxes(window), 1);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(relay->text(), QStringLiteral("Actif"));
+    EXPECT_EQ(ClarityIIData.RoofCloseRequested, 1);
+
+    // The simulation has no re-arm: the order fails, the relay state becomes unknown and the
+    // user may try again.
+    window.TimerMain.stop();
+    button->click();
+    ASSERT_TRUE(WaitFor([&] { return relay->text() == QStringLiteral("Pas disponible"); }));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(SetupInfos.SetupInfos_HW.RoofSwitchActive.Valid);
+    EXPECT_EQ(ClarityIIData.RoofCloseRequested, 1);
+    EXPECT_EQ(Find(window, "PanelRS232Stat")->palette().color(QPalette::Window), QColor(255, 0, 0));
+}
+
+TEST_F(MainWindowTest, StartUpListThatFailsShowsRedAndClosesTheDownloadForm) {
+    FakeSensorHead head; // answers nothing
+    setenv("XDG_CONFIG_HOME", MakeTestFolder("ports").c_str(), 1);
+    WritePortMapping(1, head.slavePath());
+    TMainForm_Sky window({QStringLiteral("Brumacast")});
+    ASSERT_TRUE(window.startupError().empty());
+    QApplication::postEvent(&window, new TComMessageEvent(WM_COMPROGRESS, 3, 10, {}));
+    auto downloadFormShown = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("StatusLoadDatas"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(downloadFormShown));
+    ASSERT_TRUE(
+        WaitFor([] { return TodayLog().find("Startup failed ! -> ") != std::string::npos; }));
+    EXPECT_FALSE(downloadFormShown());
+    EXPECT_EQ(Find(window, "PanelRS232Stat")->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_FALSE(window.TimerMain.isActive());
+    EXPECT_FALSE(window.TimerSAVDataPeriodic.isActive());
+}
+
+TEST_F(MainWindowTest, StatusPanelAndThreadMessages) {
+    TMainForm_Sky window(Sim());
+    ASSERT_TRUE(WaitFor([&] { return window.TimerMain.isActive(); }));
+    window.TimerMain.stop();
+    window.TimerLight.stop();
+
+    const std::string ninety(90, 'e');
+    QApplication::postEvent(&window, new TComMessageEvent(WM_COMERROR, 0, 0, ninety));
+    QApplication::processEvents();
+    auto *panel = Find(window, "PanelRS232Stat");
+    EXPECT_EQ(panel->text().toStdString(), "....Erreur : " + ninety);
+    EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_TRUE(panel->toolTip().startsWith(QStringLiteral("Affiché à ")));
+
+    // A count that is a multiple of 10 gets (total, total) twice: the second makes the form
+    // again, frees it at once and writes the same result.
+    auto progress = [&](int done, int total) {
+        QApplication::postEvent(&window, new TComMessageEvent(WM_COMPROGRESS, done, total, {}));
+        QApplication::processEvents();
+    };
+    progress(3, 10);
+    auto *form = window.findChild<QWidget *>(QStringLiteral("StatusLoadDatas"));
+    EXPECT_TRUE(form == nullptr); // top-level: not a child of the window
+    EXPECT_EQ(window.statusPanel(2)->text(),
+              QStringLiteral("Récupère les donnée(s) EEPROM Kestrix : 3/10"));
+    progress(10, 10);
+    progress(10, 10);
+    EXPECT_EQ(window.statusPanel(2)->text(),
+              QStringLiteral("A récupéré 10 donnée(s) EEPROM Kestrix"));
+    for (QWidget *top : QApplication::topLevelWidgets())
+        EXPECT_NE(top->objectName(), QStringLiteral("StatusLoadDatas"));
+
+    SetupInfos.SetupInfos_HW.Version = "v9";
+    SetupInfos.SetupInfos_HW.InterVal_Rec_EEPROM.Valid = false;
+    QApplication::postEvent(&window, new TComMessageEvent(WM_COMVERSION, 0, 0, {}));
+    QApplication::processEvents();
+    EXPECT_EQ(window.statusPanel(0)->text(), QStringLiteral("Version -> v9"));
+    EXPECT_EQ(window.statusPanel(1)->text(), QString());
+    EXPECT_EQ(panel->text(), QStringLiteral("Version -> v9"));
+    EXPECT_NE(panel->palette().color(QPalette::Window), QColor(255, 0, 0));
+}
+
+TEST_F(MainWindowTest, RepeatedSaveFailuresShowOneBoxAndLogEach) {
+    TMainForm_Sky window(Sim());
+    ASSERT_TRUE(WaitFor([&] { return window.TimerMain.isActive(); }));
+    window.TimerMain.stop();
+    window.TimerLight.stop();
+    DataPath = "/proc/brumacast-not-writable/";
+    {
+        std::lock_guard<std::mutex> lock(DataStation.Lock);
+        TcapteursInfos point;
+        point.DateSysteme = Now();
+        DataStation.Points.push_back(point);
+    }
+    window.TimerSAVDataPeriodic.setInterval(10);
+    window.TimerSAVDataPeriodic.start();
+    auto failures = [] {
+        const std::string log = TodayLog();
+        std::size_t count = 0;
+        for (auto at = log.find("sauvegarde périodique"); at != std::string::npos;
+             at = log.find("sauvegarde périodique", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_TRUE(WaitFor([&] { return failures() >= 3; }));
+    EXPECT_EQ(ErrorBoxes(window), 1);
+    EXPECT_TRUE(window.TimerSAVDataPeriodic.isActive()); // it tries again at its next tick
+}
+
+} // namespace
