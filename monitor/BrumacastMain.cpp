@@ -16,7 +16,6 @@
 #include <QPointer>
 
 #include <chrono>
-
 #include <string>
 #include <vector>
 

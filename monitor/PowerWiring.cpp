@@ -28,6 +28,7 @@ PowerWiring::PowerWiring(ShutdownCoordinator &coordinator, QWidget *window,
                          QObject *parent)
     : QObject(parent)
     , m_coordinator(coordinator)
+    , m_server(server)
     , m_power(systemBus) {
     // Direct connections: the system sleeps or powers off as soon as the slot returns.
     connect(&m_power, &PowerEventSource::suspending, this, [this] { m_coordinator.suspend(); });
@@ -56,4 +57,8 @@ PowerWiring::PowerWiring(ShutdownCoordinator &coordinator, QWidget *window,
     }
 }
 
-PowerWiring::~PowerWiring() = default;
+PowerWiring::~PowerWiring() {
+    // The server outlives us: its hook must not reach a coordinator that is gone.
+    if (m_server)
+        m_server->setCloseHook({});
+}

@@ -8,6 +8,7 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -33,6 +34,7 @@ public:
 
 private:
     ShutdownCoordinator &m_coordinator;
+    QPointer<AutomationServer> m_server;
     PowerEventSource m_power;
     TerminationSignals m_signals;
 };
