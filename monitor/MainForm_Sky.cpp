@@ -85,6 +85,19 @@ void TMainForm_Sky::makeShutdown() {
     m_shutdown = std::make_unique<ShutdownCoordinator>(ComObjRs232, std::move(hooks));
 }
 
+void TMainForm_Sky::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (m_centred)
+        return;
+    // At the size its laid-out texts need, known once the layout requests of the first show
+    // have been served: the form's size or more.
+    m_centred = true;
+    QTimer::singleShot(0, this, [this] {
+        if (const QScreen *screen = QApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    });
+}
+
 void TMainForm_Sky::closeEvent(QCloseEvent *event) {
     if (m_shutdown->close(CloseCause::User))
         event->accept();
@@ -105,6 +118,8 @@ TMainForm_Sky::~TMainForm_Sky() {
         while (NbThreadComRunning.load() > 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    LogMessage("Application closed");
+    LogMessage("");
 }
 
 void TMainForm_Sky::buildStatusBar() {
@@ -218,8 +233,6 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
 
     FormReady = true;
     ui->PageControl->setCurrentWidget(ui->TabSheetInfos);
-    if (const QScreen *screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     UpdateCloudLegendHint();
     const int ftpInterval = SecondsTimerIntervalMs(SetupInfos.SetupWebPublish.IntervallSec, 1);
     if (ftpInterval > 0) {

@@ -57,6 +57,8 @@ protected:
     bool event(QEvent *event) override;
     // Every close (close box, "Quitter", "Fermer") runs the shutdown steps first.
     void closeEvent(QCloseEvent *event) override;
+    // Centres the window the first time it is shown.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void FormCreate(const QStringList &arguments);
@@ -102,6 +104,7 @@ private:
     TStatusLoadDatas *StatusLoadDatas = nullptr;
     double m_pollScale = 1;
     bool m_errorBoxShown = false;
+    bool m_centred = false;
     std::string m_startupError;
     TDateTime DateStartFTP = 0;
     int Langue_courante = 0;

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -260,6 +261,35 @@ TEST_F(MainWindowTest, StatusPanelAndThreadMessages) {
     EXPECT_EQ(window.statusPanel(1)->text(), QString());
     EXPECT_EQ(panel->text(), QStringLiteral("Version -> v9"));
     EXPECT_NE(panel->palette().color(QPalette::Window), QColor(255, 0, 0));
+}
+
+TEST_F(MainWindowTest, LongTextsNeverWidenTheWindow) {
+    // A window that grows with its texts (the drying text, an age counted in hours while the
+    // head is silent, a long error) ends up past the edge of an observatory laptop's screen.
+    SetupInfos.SetupInfos_HW.RainCleanEnabled = {true, false, true};
+    TMainForm_Sky window(Sim());
+    window.show();
+    auto minimumWidth = [&] {
+        QApplication::processEvents();
+        window.layout()->activate();
+        return window.minimumSizeHint().width();
+    };
+    ASSERT_TRUE(WaitFor([&] { return !Find(window, "LabelDefrost")->text().isEmpty(); }));
+    window.TimerMain.stop();
+    window.TimerLight.stop();
+    const int before = minimumWidth();
+
+    const std::string longError(200, 'e');
+    QApplication::postEvent(&window, new TComMessageEvent(WM_COMERROR, 0, 0, longError));
+    QApplication::postEvent(&window, new TComMessageEvent(WM_COMPROGRESS, 123456, 999999, {}));
+    const QString age = QStringLiteral("14/12/2026 07:22:39 -> 123.5 hrs");
+    Find(window, "LabelLastDateMeasurments")->setText(age);
+    Find(window, "LabelLastDateMeasurmentslight")->setText(age);
+    EXPECT_LE(minimumWidth(), before);
+    EXPECT_EQ(Find(window, "PanelRS232Stat")->text().toStdString(), "....Erreur : " + longError);
+    // The drying text is not cut either.
+    auto *defrost = Find(window, "LabelDefrost");
+    EXPECT_GE(defrost->width(), defrost->fontMetrics().horizontalAdvance(defrost->text()));
 }
 
 TEST_F(MainWindowTest, RepeatedSaveFailuresShowOneBoxAndLogEach) {
