@@ -39,6 +39,12 @@ TEST(NumberText, FloatToStrGeneralForm) {
     EXPECT_EQ(FloatToStr(0.1), "0.1");
     EXPECT_EQ(FloatToStr(1e20), "1E20");
     EXPECT_EQ(FloatToStr(1.5e-6), "1.5E-6");
+    // Fixed notation stops below 0.0001, as the stored settings and texts expect.
+    EXPECT_EQ(FloatToStr(0.0001), "0.0001");
+    EXPECT_EQ(FloatToStr(-0.00015), "-0.00015");
+    EXPECT_EQ(FloatToStr(0.00005), "5E-5");
+    EXPECT_EQ(FloatToStr(0.00001), "1E-5");
+    EXPECT_EQ(Format("%g", 0.00005), "5E-5");
     EXPECT_EQ(FloatToStr(45000.5), "45000.5");
     EXPECT_EQ(FloatToStr(1.0 / 3.0), "0.333333333333333");
 }
