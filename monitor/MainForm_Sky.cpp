@@ -1,5 +1,6 @@
 #include "monitor/MainForm_Sky.h"
 
+#include "monitor/GraphPages.h"
 #include "monitor/ReadingEffects.h"
 #include "monitor/RelayRearm.h"
 #include "monitor/StartupSequence.h"
@@ -53,6 +54,7 @@ TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TMainForm_Sky>()) {
     ui->setupUi(this);
+    m_graphPages = std::make_unique<GraphPages>(*ui, *this);
     buildStatusBar();
     buildTray();
     TimerMain.setInterval(1000);
@@ -150,7 +152,7 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
         ui->FrancaisMenu->setChecked(false);
     }
     LogMessage(Format("Application language : %s  (%d)", languageText, Langue_courante));
-    ui->TabSheetLight->setProperty("magnitudeDisplay", SetupInfos.MagniDisplay);
+    m_graphPages->UpdateLightTabCaption();
     m_evaluator.resetUndersampling(SetupInfos.UnderSampleDataFactor);
 
     LogMessage("Config, OK, loading data...");
@@ -301,6 +303,7 @@ void TMainForm_Sky::evaluateReading() {
         ui->ButtonDesarmRain->setEnabled(outcome.RelaySignalled);
         for (const std::string &error : CarryOutReading(outcome, reading))
             showError(error);
+        m_graphPages->repaintAfterReading();
         ShowComStatus("Ok", false);
         setStatusPanel(2,
                        StoredPointsText(ReadHistoryTail().Count, SetupInfos.SetupWebPublish.Enabled,
