@@ -28,7 +28,11 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSystemTrayIcon>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -71,6 +75,13 @@ TMainForm_Sky::~TMainForm_Sky() {
     TimerSAVDataPeriodic.stop();
     TimerFTP.stop();
     delete StatusLoadDatas;
+    // Order lists still running stop between orders; the modules they use close after us.
+    if (ComObjRs232) {
+        ComObjRs232->SetClosing(true);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (NbThreadComRunning.load() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 void TMainForm_Sky::buildStatusBar() {
@@ -94,6 +105,7 @@ void TMainForm_Sky::buildTray() {
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
     TrayIcon->setToolTip(QStringLiteral("Moniteur de nuages"));
     TrayIcon->setContextMenu(PopupMenuTray);
+    TrayIcon->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     if (QSystemTrayIcon::isSystemTrayAvailable())
         TrayIcon->show();
 }
@@ -156,12 +168,18 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     m_evaluator.resetUndersampling(SetupInfos.UnderSampleDataFactor);
 
     LogMessage("Config, OK, loading data...");
-    StatusLoadDatas = new TStatusLoadDatas();
-    StatusLoadDatas->showNow();
-    LogMessage("Data load...");
-    ReloadDatas();
-    delete StatusLoadDatas;
-    StatusLoadDatas = nullptr;
+    {
+        // Freed whatever the load does.
+        auto loading = std::make_unique<TStatusLoadDatas>();
+        StatusLoadDatas = loading.get();
+        struct Forget {
+            TStatusLoadDatas *&form;
+            ~Forget() { form = nullptr; }
+        } forget{StatusLoadDatas};
+        StatusLoadDatas->showNow();
+        LogMessage("Data load...");
+        ReloadDatas();
+    }
 
     ui->PanelRS232Stat->setText(QString());
     ComObjRs232 = std::make_shared<TComObjRs232>();
@@ -171,8 +189,9 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
                                  SetupInfos.SetupInfos_HW.OverBlueTooth);
         LogMessage("Opened COM" + Format("%d", SetupInfos.SetupInfos_HW.PortCOM));
         startList(StartupOrders(), &TMainForm_Sky::OnAfterStartUp_threadOver);
-    } catch (const Exception &e) {
-        m_startupError = e.Message();
+    } catch (const std::exception &e) {
+        // The window still opens; the polls stay off until the configuration is confirmed.
+        m_startupError = e.what();
     }
 
     FormReady = true;
@@ -191,7 +210,7 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
 
 void TMainForm_Sky::ReloadDatas() {
     // A history that cannot be read must not keep the monitor from measuring: it starts with
-    // an empty history and says why.
+    // what could be read, or nothing, and says why.
     const std::string error = LoadHistory();
     if (!error.empty())
         showError(error);
@@ -210,6 +229,10 @@ void TMainForm_Sky::startList(std::vector<Tcommand> orders,
 }
 
 void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
+    // A download cut short by an error never sends its last progress message: the form that
+    // shows it must not stay on top of everything for good.
+    delete StatusLoadDatas;
+    StatusLoadDatas = nullptr;
     try {
         const TComOutcome outcome = list.Outcome();
         if (outcome.Succeeded()) {
@@ -232,8 +255,8 @@ void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
             ShowComStatus(outcome.Error, true);
             LogMessage("Startup failed ! -> " + outcome.Error);
         }
-    } catch (const Exception &e) {
-        showError("OnAfterStartUp_threadOver -> " + e.Message());
+    } catch (const std::exception &e) {
+        showError(std::string("OnAfterStartUp_threadOver -> ") + e.what());
     }
 }
 
@@ -264,15 +287,16 @@ void TMainForm_Sky::TimerSAVDataPeriodicTimer() {
     try {
         SaveDataFiles(DataPath, 2, DataStation);
         LogMessage("Periodic datasave done");
-    } catch (const Exception &e) {
-        showError("Erreur lors de la sauvegarde périodique -> " + e.Message());
+    } catch (const std::exception &e) {
+        // The history in memory is untouched; the timer tries again at its next tick.
+        showError(std::string("Erreur lors de la sauvegarde périodique -> ") + e.what());
     }
 }
 
 void TMainForm_Sky::UpdateCloudLegendHint() {
     try {
         ui->PanelCLOUDs->setToolTip(qs(CloudLegendHint(SetupInfos)));
-    } catch (const Exception &) {
+    } catch (const std::exception &) {
         // The hint keeps its former text.
     }
 }
@@ -295,6 +319,12 @@ void TMainForm_Sky::evaluateReading() {
         TcapteursInfos reading;
         {
             PumpingLock lock(CS_Data);
+            if (!lock.owns()) {
+                // Held by an outer frame of this thread that is waiting: this reading is
+                // skipped, the next poll brings a new one.
+                LogMessage("AffData_threadOver -> reading skipped, data busy");
+                return;
+            }
             reading = CapteursInfos;
         }
         const ReadingOutcome outcome =
@@ -308,8 +338,6 @@ void TMainForm_Sky::evaluateReading() {
         setStatusPanel(2,
                        StoredPointsText(ReadHistoryTail().Count, SetupInfos.SetupWebPublish.Enabled,
                                         false, DateStartFTP, Now()));
-    } catch (const Exception &e) {
-        showError(EvaluationErrorText(e.Message()));
     } catch (const std::exception &e) {
         showError(EvaluationErrorText(e.what()));
     }
@@ -379,6 +407,8 @@ void TMainForm_Sky::OnterminateRearm(TThread_Communicate &list) {
         {
             // The readings order writes these states under CS_Data too.
             PumpingLock lock(CS_Data);
+            if (!lock.owns())
+                throw Exception("data busy");
             result = ApplyRearmOutcome(list.Outcome().Succeeded(), SetupInfos, ClarityIIData);
         }
         setPanel(ui->PanelAbriDome, result.AbriDome);
@@ -386,8 +416,8 @@ void TMainForm_Sky::OnterminateRearm(TThread_Communicate &list) {
             m_evaluator.relayRearmed();
             ui->ButtonDesarmRain->setEnabled(false);
         }
-    } catch (const Exception &e) {
-        showError("OnterminateRearm -> " + e.Message());
+    } catch (const std::exception &e) {
+        showError(std::string("OnterminateRearm -> ") + e.what());
     }
 }
 
@@ -420,8 +450,8 @@ void TMainForm_Sky::WMComVersion(const TComMessageEvent &) {
         const StatusBarTexts texts = VersionTexts(SetupInfos.SetupInfos_HW);
         setStatusPanel(1, *texts.Panel1);
         setStatusPanel(2, *texts.Panel2);
-    } catch (const Exception &e) {
-        showError(e.Message());
+    } catch (const std::exception &e) {
+        showError(e.what());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
 #include "model/SettingsStore.h"
+#include "observatory/WeatherFile.h"
 
 #include <filesystem>
 #include <mutex>
@@ -47,7 +48,8 @@ void SetWindowDefaults(TSetupInfos &s) {
     s.TimeMinIntSavDatas = 30;
     s.UnderSampleDataFactor = 3;
     s.FileVAvuvArezovVersion = VavuvArezovI_File;
-    s.BoltWoodFileName = GetTempDirectory() + "recfile.txt";
+    // Not the shared temporary folder: another user could put a link there in our name.
+    s.BoltWoodFileName = DefaultBoltWoodFileName();
 }
 
 void ReadConfig(TSetupInfos &s) {
@@ -159,6 +161,8 @@ std::string LoadHistory() {
         // What the load kept (the months it could read) stays: the data files know which
         // months are held whole, so the next save neither loses nor empties the others.
         return e.Message();
+    } catch (const std::exception &e) {
+        return e.what();
     }
 }
 

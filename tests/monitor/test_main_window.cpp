@@ -12,7 +12,9 @@
 #include "model/SettingsStore.h"
 #include "monitor/ReadingEffects.h"
 #include "sensorlink/ComMessages.h"
+#include "sensorlink/PortTable.h"
 #include "sensorlink/SensorOrders.h"
+#include "tests/support/FakeSensorHead.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -105,6 +107,17 @@ TEST_F(MainWindowTest, SimulatedStartUpStartsThePollsAndShowsReadings) {
     EXPECT_NE(log.find("Amount of months to load : 1"), std::string::npos);
 }
 
+TEST_F(MainWindowTest, DebugMarkerShowsTheDebugTabsAndButton) {
+    std::ofstream(LogPath + "debug.txt") << "";
+    TMainForm_Sky window(Sim());
+    EXPECT_TRUE(DebugMode);
+    auto *pages = Find<QTabWidget>(window, "PageControl");
+    ASSERT_EQ(pages->count(), 10);
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("Volts (IR det debug)"));
+    EXPECT_EQ(pages->tabText(8), QStringLiteral("Chauffage (debug)"));
+    EXPECT_TRUE(Find<QPushButton>(window, "ButtontextE")->isVisibleTo(&window));
+}
+
 TEST_F(MainWindowTest, SimulationSwitchOnlyAsTheExactFirstArgument) {
     const QStringList notSim[] = {
         {QStringLiteral("Brumacast"), QStringLiteral("/sim=1")},
@@ -174,6 +187,28 @@ TEST_F(MainWindowTest, RelayProgramThatCannotStartIsShownOnceAndReadingsGoOn) {
     EXPECT_FALSE(SetupInfos.SetupInfos_HW.RoofSwitchActive.Valid);
     EXPECT_EQ(ClarityIIData.RoofCloseRequested, 1);
     EXPECT_EQ(Find(window, "PanelRS232Stat")->palette().color(QPalette::Window), QColor(255, 0, 0));
+}
+
+TEST_F(MainWindowTest, StartUpListThatFailsShowsRedAndClosesTheDownloadForm) {
+    FakeSensorHead head; // answers nothing
+    setenv("XDG_CONFIG_HOME", MakeTestFolder("ports").c_str(), 1);
+    WritePortMapping(1, head.slavePath());
+    TMainForm_Sky window({QStringLiteral("Brumacast")});
+    ASSERT_TRUE(window.startupError().empty());
+    QApplication::postEvent(&window, new TComMessageEvent(WM_COMPROGRESS, 3, 10, {}));
+    auto downloadFormShown = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("StatusLoadDatas"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(downloadFormShown));
+    ASSERT_TRUE(
+        WaitFor([] { return TodayLog().find("Startup failed ! -> ") != std::string::npos; }));
+    EXPECT_FALSE(downloadFormShown());
+    EXPECT_EQ(Find(window, "PanelRS232Stat")->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_FALSE(window.TimerMain.isActive());
+    EXPECT_FALSE(window.TimerSAVDataPeriodic.isActive());
 }
 
 TEST_F(MainWindowTest, StatusPanelAndThreadMessages) {

@@ -1,0 +1,74 @@
+// fakestation: a sensor head that answers every order like a real one, for running the monitor
+// without hardware.
+//
+//   fakestation [--com N] [--ambient C] [--humidity P] [--rain] [--relay-closed]
+//
+// Prints the device; --com N writes "COMN=<device>" into the user's ports.conf so the monitor's
+// port N is this head. Runs until interrupted.
+#include "sensorlink/PortTable.h"
+#include "tests/support/FakeHeadModel.h"
+#include "tests/support/FakeSensorHead.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+int usage() {
+    std::cerr << "usage: fakestation [--com N] [--ambient C] [--humidity P] [--rain] "
+                 "[--relay-closed]\n";
+    return 2;
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    int com = -1;
+    double ambient = 12.0, humidity = 55.0;
+    bool rain = false, relayClosed = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--com" && i + 1 < argc) {
+            com = std::atoi(argv[++i]);
+            if (com < 1 || com > 255)
+                return usage();
+        } else if (arg == "--ambient" && i + 1 < argc) {
+            ambient = std::atof(argv[++i]);
+        } else if (arg == "--humidity" && i + 1 < argc) {
+            humidity = std::atof(argv[++i]);
+        } else if (arg == "--rain") {
+            rain = true;
+        } else if (arg == "--relay-closed") {
+            relayClosed = true;
+        } else {
+            return usage();
+        }
+    }
+
+    // Signals are taken by sigwait below, not by the head's thread.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    FakeSensorHead head;
+    FakeHeadModel model(head);
+    model.change([&](FakeHeadModel::State &s) {
+        s.ambient = ambient;
+        s.humidity = humidity;
+        s.raining = rain;
+        s.rainDetected = rain;
+        s.roofSwitch = relayClosed;
+        s.countsPerSecond = 50; // a dark sky
+    });
+    std::cout << "device: " << head.slavePath() << std::endl;
+    if (com > 0) {
+        WritePortMapping(com, head.slavePath());
+        std::cout << "COM" << com << " -> " << head.slavePath() << " in " << PortsConfPath()
+                  << std::endl;
+    }
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    return 0;
+}
