@@ -169,29 +169,55 @@ TRegDocument TRegDocument::parse(std::string_view text) {
             break;
         text.remove_prefix(nl + 1);
     }
+    bool headerSeen = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view line = trim(lines[i]);
-        if (line.empty() || line.front() == ';')
+        if (line.empty())
             continue;
+        // A line outside any key stays where it was; after a key it can only follow the last
+        // key, so it is kept as a comment there and never becomes one of its values.
+        auto keep = [&] {
+            if (current != nullptr)
+                current->OtherLines.emplace_back(line);
+            else if (doc.m_keys.empty())
+                doc.m_preamble.emplace_back(line);
+            else if (line.front() == ';')
+                doc.m_keys.back().OtherLines.emplace_back(line);
+            else
+                doc.m_keys.back().OtherLines.push_back("; " + std::string(line));
+        };
+        if (!headerSeen && current == nullptr && doc.m_keys.empty() &&
+            (line == "REGEDIT4" || startsWithNoCase(line, "Windows Registry Editor"))) {
+            headerSeen = true;
+            continue;
+        }
         if (line.front() == '[') {
-            current = nullptr;
-            if (line.back() != ']' || line.size() < 3 || line[1] == '-')
-                continue; // deletion entries and broken headers are not keys
+            if (line.back() != ']' || line.size() < 3 || line[1] == '-') {
+                // deletion entries and broken headers are no keys
+                current = nullptr;
+                keep();
+                continue;
+            }
             current = &doc.ensureKey(line.substr(1, line.size() - 2));
             continue;
         }
-        if (current == nullptr)
+        if (line.front() == ';' || current == nullptr) {
+            keep();
             continue;
+        }
         TRegValue value;
         std::string_view rest;
         if (line.front() == '@') {
             rest = line.substr(1);
         } else if (!readQuoted(line, value.Name, rest)) {
+            keep();
             continue;
         }
         rest = trim(rest);
-        if (rest.empty() || rest.front() != '=')
+        if (rest.empty() || rest.front() != '=') {
+            keep();
             continue;
+        }
         std::string rhs(trim(rest.substr(1)));
         // hex lists may continue on the next lines after a trailing backslash
         if (startsWithNoCase(rhs, "hex")) {
@@ -202,12 +228,16 @@ TRegDocument TRegDocument::parse(std::string_view text) {
         }
         if (parseValueData(rhs, value))
             current->Values.push_back(std::move(value));
+        else
+            keep();
     }
     return doc;
 }
 
 std::string TRegDocument::format() const {
     std::string out = "REGEDIT4\n";
+    for (const std::string &line : m_preamble)
+        out += line + "\n";
     for (const TRegKey &key : m_keys) {
         out += "\n[" + key.Path + "]\n";
         for (const TRegValue &v : key.Values) {
@@ -229,6 +259,8 @@ std::string TRegDocument::format() const {
             }
             out += '\n';
         }
+        for (const std::string &line : key.OtherLines)
+            out += line + "\n";
     }
     return out;
 }
@@ -248,7 +280,7 @@ const TRegKey *TRegDocument::findKey(std::string_view path) const {
 TRegKey &TRegDocument::ensureKey(std::string_view path) {
     if (TRegKey *key = findKey(path))
         return *key;
-    m_keys.push_back(TRegKey{NormalizeKeyPath(path), {}});
+    m_keys.push_back(TRegKey{NormalizeKeyPath(path), {}, {}});
     return m_keys.back();
 }
 

@@ -18,11 +18,14 @@ struct TRegValue {
 struct TRegKey {
     std::string Path; // normalised: "HKEY_CURRENT_USER\Software\Brumacast\Config"
     std::vector<TRegValue> Values;
+    // Comments and lines this program cannot read, kept as found (written after the values).
+    std::vector<std::string> OtherLines;
 };
 
 class TRegDocument {
 public:
-    // Tolerant: blank lines, comments (;) and lines it cannot read are skipped.
+    // Tolerant: blank lines are skipped; comments (;) and lines it cannot read are kept as
+    // found, so a rewrite never drops what a person wrote.
     static TRegDocument parse(std::string_view text);
     std::string format() const;
 
@@ -44,6 +47,7 @@ private:
     TRegKey &ensureKey(std::string_view path);
 
     std::vector<TRegKey> m_keys;
+    std::vector<std::string> m_preamble; // comments and other lines before the first key
 };
 
 // "\Software\\Brumacast\Config\" -> "Software\Brumacast\Config": empty components dropped.

@@ -1,7 +1,9 @@
 // The monitor's main block: the modules' start-up in their order, the single-instance check,
 // the automation server, the main window and the message loop.
 #include "monitor/MainForm_Sky.h"
+#include "monitor/PowerWiring.h"
 #include "monitor/ProgramModules.h"
+#include "monitor/ThreadsAtExit.h"
 
 #include "model/Locks.h"
 #include "model/SingleInstance.h"
@@ -13,6 +15,7 @@
 #include <QDBusConnection>
 #include <QPointer>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -51,8 +54,15 @@ int main(int argc, char *argv[]) {
     {
         TMainForm_Sky window(QApplication::arguments());
         mainWindow = &window;
+        PowerWiring power(window.shutdown(), &window, QDBusConnection::systemBus(), &server);
         window.show();
         code = QApplication::exec();
+        // Lists and uploads still running use the port, the locks and the log: they end
+        // first, or the program leaves without tearing those down under them.
+        if (!OutliveWorkerThreads(std::chrono::seconds(5))) {
+            ReleaseSingleInstance();
+            LeaveWithThreadsRunning(code);
+        }
     }
     ReleaseSingleInstance();
     return code;

@@ -21,6 +21,7 @@
 #include "sensorlink/ComThread.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -66,7 +67,31 @@ TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     TimerSAVDataPeriodic.setInterval(1800000);
     TimerFTP.setInterval(60000);
     wire();
+    makeShutdown();
     FormCreate(arguments);
+}
+
+void TMainForm_Sky::makeShutdown() {
+    ShutdownHooks hooks;
+    hooks.Receiver = this;
+    hooks.StopMeasuringTimers = [this] {
+        TimerMain.stop();
+        TimerLight.stop();
+        TimerSAVDataPeriodic.stop();
+    };
+    hooks.ResumeListEnded = [this](TThread_Communicate &list) { OnAfterStartUp_threadOver(list); };
+    hooks.ShowError = [this](const std::string &text) {
+        QMessageBox::critical(this, QStringLiteral("Brumacast"), qs(text));
+    };
+    hooks.Finished = [] { QCoreApplication::quit(); };
+    m_shutdown = std::make_unique<ShutdownCoordinator>(ComObjRs232, std::move(hooks));
+}
+
+void TMainForm_Sky::closeEvent(QCloseEvent *event) {
+    if (m_shutdown->close(CloseCause::User))
+        event->accept();
+    else
+        event->ignore();
 }
 
 TMainForm_Sky::~TMainForm_Sky() {
@@ -235,7 +260,9 @@ void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
     StatusLoadDatas = nullptr;
     try {
         const TComOutcome outcome = list.Outcome();
-        if (outcome.Succeeded()) {
+        if (outcome.Stopped || (outcome.Succeeded() && !m_shutdown->measuringAllowed())) {
+            LogMessage("Order list ended while closing or suspended: the timers stay off");
+        } else if (outcome.Succeeded()) {
             m_scheduler.restart();
             ui->LabelInterValMes->setText(qs(SecondsToText(SetupInfos.InterValQuickPoolSec)));
             ui->LabelInterValMesLight->setText(qs(SecondsToText(SetupInfos.InterValLightPoolSec)));

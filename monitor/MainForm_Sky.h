@@ -5,6 +5,7 @@
 #include "monitor/PanelState.h"
 #include "monitor/PollingScheduler.h"
 #include "monitor/ReadingEvaluator.h"
+#include "monitor/ShutdownCoordinator.h"
 #include "sensorlink/Commands.h"
 
 #include <QMainWindow>
@@ -52,11 +53,17 @@ public:
     QTimer TimerSAVDataPeriodic;
     QTimer TimerFTP;
 
+    // The close, log-off, suspend and resume steps of this window.
+    ShutdownCoordinator &shutdown() { return *m_shutdown; }
+
 protected:
     bool event(QEvent *event) override;
+    // Every close (close box, "Quitter", "Fermer") runs the shutdown steps first.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormCreate(const QStringList &arguments);
+    void makeShutdown();
     void buildStatusBar();
     void buildTray();
     void wire();
@@ -95,6 +102,7 @@ private:
     ReadingEvaluator m_evaluator{3}; // holds MedianSky, Toggle_GoodCond, FUnderSampleDataFactor
     PollingScheduler m_scheduler;    // TimerSec, TimerSecLight
     std::shared_ptr<TComObjRs232> ComObjRs232;
+    std::unique_ptr<ShutdownCoordinator> m_shutdown;
     TStatusLoadDatas *StatusLoadDatas = nullptr;
     double m_pollScale = 1;
     bool m_errorBoxShown = false;

@@ -348,7 +348,10 @@ TEST(SettingsStore, HandEditedFileIsReadAndItsOtherLinesSurviveARewrite) {
                                             "\"Flags\"=dword:0000000a\r\n"
                                             "\"Path\"=\"\\\"C:\\\\data\\\"\"\r\n"
                                             "\"Blob\"=hex:01,02,\\\r\n"
-                                            "  03\r\n"));
+                                            "  03\r\n"
+                                            "; keep me\r\n"
+                                            "[-HKEY_CURRENT_USER\\Software\\Old]\r\n"
+                                            "\"Stray\"=\"1\"\r\n"));
     auto store = f.open();
     Word port = 1;
     std::string path;
@@ -362,6 +365,12 @@ TEST(SettingsStore, HandEditedFileIsReadAndItsOtherLinesSurviveARewrite) {
     EXPECT_NE(text.find("\"portcom\"=\"8\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"Flags\"=dword:0000000a"), std::string::npos) << text;
     EXPECT_NE(text.find("\"Blob\"=hex:01,02,03"), std::string::npos) << text;
+    EXPECT_NE(text.find("; edited by hand\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("; keep me\n"), std::string::npos) << text;
+    // A value under a deleted key belongs to no key: kept, but never read as one.
+    EXPECT_NE(text.find("; \"Stray\"=\"1\"\n"), std::string::npos) << text;
+    std::string stray;
+    EXPECT_FALSE(store.ReadValueRegisterDFset("\\Config", stray, "Stray", varString));
     std::string note;
     EXPECT_TRUE(store.ReadValueRegisterDFset("\\Config", note, "Note", varString));
     EXPECT_EQ(note, "two\nlines");

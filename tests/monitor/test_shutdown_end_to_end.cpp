@@ -1,0 +1,385 @@
+// The real Brumacast program against the fake head, ended or put to sleep from outside: SIGTERM,
+// logind's sleep and wake on a stand-in system bus, the last automation client leaving; and the
+// real window closed in this process, with the head answering and with the head gone silent.
+#include "monitor/MainForm_Sky.h"
+#include "monitor/PowerWiring.h"
+
+#include "tests/monitor/LogindStandIn.h"
+#include "tests/support/FakeHeadModel.h"
+#include "tests/support/FakeSensorHead.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TestHome.h"
+
+#include "model/AutomationState.h"
+#include "model/Conversions.h"
+#include "model/DataFiles.h"
+#include "model/Folders.h"
+#include "model/Log.h"
+#include "model/SettingsStore.h"
+#include "observatory/AutomationServer.h"
+#include "sensorlink/OrderCodec.h"
+#include "sensorlink/PortTable.h"
+#include "sensorlink/SensorOrders.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using powertest::LogindStandIn;
+
+std::string ReadAll(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::size_t Count(const std::string &text, const std::string &what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Requests of `code` the head received after `since`.
+std::size_t RequestsSince(const FakeSensorHead &head, std::uint8_t code, Clock::time_point since) {
+    std::size_t n = 0;
+    for (const auto &r : head.transcript())
+        n += (r.code() == code && r.time >= since) ? 1 : 0;
+    return n;
+}
+
+// The points of the monthly files of the last two months in `folder`.
+std::size_t StoredPoints(const std::string &folder) {
+    TTDataStation stored;
+    try {
+        LoadDataFiles(folder, 2, stored);
+    } catch (const std::exception &) {
+        return 0;
+    }
+    return stored.Points.size();
+}
+
+// The program as a separate process: its own home, settings and port table, the fake head on
+// COM1, every reading kept, no periodic save during the test, polls 20 times faster.
+class ProgramShutdown : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_home = MakeTestFolder("shutdown-e2e");
+        for (const char *sub : {"/config", "/docs", "/data", "/run"})
+            fs::create_directories(m_home + sub);
+        fs::permissions(m_home + "/run", fs::perms::owner_all, fs::perm_options::replace);
+        m_savedConfigHome = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
+        setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);
+        WritePortMapping(1, m_head.slavePath());
+        DatabaseRegistry.WriteCFGtoRegister("\\Config", std::int32_t{600}, "IntSAVDATAS_Min");
+        DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{1}, "UnderSampleDataFactor");
+        DatabaseRegistry.WriteCFGtoRegister("\\Config", m_home + "/weather.txt",
+                                            "BoltWoodFileName");
+    }
+    void TearDown() override {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished(5000);
+        }
+        setenv("XDG_CONFIG_HOME", m_savedConfigHome.c_str(), 1);
+    }
+
+    void start(const QStringList &arguments = {}, const std::string &systemBus = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(m_home));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(m_home + "/config"));
+        env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), QString::fromStdString(m_home + "/docs"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(m_home + "/data"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(m_home + "/run"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("BRUMACAST_POLL_SCALE"), QStringLiteral("20"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QString::fromStdString(m_session.address()));
+        // No system bus unless the test gives one: the program must carry on without.
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                   QString::fromStdString(systemBus.empty() ? "unix:path=" + m_home + "/no-bus"
+                                                            : systemBus));
+        m_program.setProcessEnvironment(env);
+        m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_program.start(QStringLiteral(BRUMACAST_BINARY_DIR "/Brumacast"), arguments);
+        ASSERT_TRUE(m_program.waitForStarted(10000));
+    }
+
+    std::string log() const { return ReadAll(m_home + "/docs/Kestrix/Logs/" + LogFileName()); }
+    std::string dataFolder() const { return m_home + "/docs/Kestrix/Datas/"; }
+
+    // Readings evaluated (and kept in memory) since the start.
+    bool readingsKept(std::size_t count, int seconds = 30) {
+        return WaitUntil([&] { return Count(log(), "Start getting [Weather Data]") >= count + 1; },
+                         seconds * 1000);
+    }
+    bool exited(int seconds = 30) {
+        return WaitUntil([&] { return m_program.state() == QProcess::NotRunning; }, seconds * 1000);
+    }
+
+    std::string m_home;
+    std::string m_savedConfigHome;
+    FakeSensorHead m_head;
+    FakeHeadModel m_model{m_head};
+    PrivateSessionBus m_session;
+    QProcess m_program;
+};
+
+TEST_F(ProgramShutdown, SigtermSavesTheReadingsKeptSinceTheLastSaveAndSetsTheClock) {
+    ASSERT_TRUE(m_session.isRunning());
+    start();
+    ASSERT_TRUE(WaitUntil([&] { return Count(log(), "Startup complete...") == 1; }, 30000))
+        << log();
+    EXPECT_EQ(Count(log(), "No system bus"), 1u);
+    ASSERT_TRUE(readingsKept(3));
+    EXPECT_EQ(StoredPoints(dataFolder()), 0u); // nothing saved yet: all of it is in memory
+
+    const auto terminated = Clock::now();
+    m_program.terminate(); // SIGTERM
+    ASSERT_TRUE(exited()) << log();
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 0);
+
+    EXPECT_GE(StoredPoints(dataFolder()), 3u);
+    EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, terminated), 1u);
+    const std::string text = log();
+    EXPECT_NE(text.find("saving datas (SIGTERM)"), std::string::npos);
+    EXPECT_NE(text.find("Thread set date complete"), std::string::npos);
+    EXPECT_EQ(Count(text, "Data saved"), 1u);
+}
+
+TEST_F(ProgramShutdown, SleepAndWakeFromTheSystemBusStopAndRestartThePolls) {
+    if (!powertest::DbusmockAvailable())
+        GTEST_SKIP() << "python3-dbusmock is not installed";
+    LogindStandIn logind;
+    ASSERT_TRUE(logind.ready);
+    start({}, logind.bus.address());
+    ASSERT_TRUE(WaitUntil([&] { return Count(log(), "Startup complete...") == 1; }, 30000));
+    ASSERT_TRUE(logind.waitInhibitors(1));
+    ASSERT_TRUE(readingsKept(2));
+
+    logind.emitSignal(QStringLiteral("PrepareForSleep"), true);
+    ASSERT_TRUE(WaitUntil([&] { return Count(log(), "SetTime DS done!") == 1; }, 20000)) << log();
+    EXPECT_TRUE(logind.waitInhibitors(0)); // the system may sleep now
+    EXPECT_GE(StoredPoints(dataFolder()), 2u);
+    // Asleep: three poll periods pass without a weather request.
+    const auto asleep = Clock::now();
+    const std::size_t pollsAsleep = RequestsSince(m_head, OrderCode::Readings, asleep);
+    WaitUntil([] { return false; }, 3000);
+    EXPECT_EQ(RequestsSince(m_head, OrderCode::Readings, asleep), pollsAsleep);
+
+    const auto woke = Clock::now();
+    logind.emitSignal(QStringLiteral("PrepareForSleep"), false);
+    ASSERT_TRUE(WaitUntil([&] { return Count(log(), "Startup complete...") == 2; }, 30000))
+        << log();
+    EXPECT_TRUE(logind.waitInhibitors(1));
+    // The resume list: wake-up and version first, the clock last.
+    const auto transcript = m_head.transcript();
+    std::vector<std::uint8_t> afterWake;
+    for (const auto &r : transcript)
+        if (r.time >= woke)
+            afterWake.push_back(r.code());
+    ASSERT_GE(afterWake.size(), 3u);
+    EXPECT_EQ(afterWake[0], OrderCode::Version);
+    EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, woke), 1u);
+    // And the polls are back.
+    EXPECT_TRUE(
+        WaitUntil([&] { return RequestsSince(m_head, OrderCode::Readings, woke) >= 2; }, 20000));
+    EXPECT_EQ(m_program.state(), QProcess::Running);
+}
+
+TEST_F(ProgramShutdown, AnAutomationStartedMonitorSavesBeforeItExitsWhenItsLastClientLeaves) {
+    ASSERT_TRUE(m_session.isRunning());
+    start({QStringLiteral("-Embedding")});
+    ASSERT_TRUE(WaitUntil([&] { return Count(log(), "Startup complete...") == 1; }, 30000));
+
+    QDBusConnection client = m_session.connect(QStringLiteral("last-client"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("ClarityII.VavuvArezovII"), QStringLiteral("/VavuvArezovII"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("ClarityII.IVavuvArezovII") << QStringLiteral("FirmwareVersion");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return CallAndWait(client, get, 2000).type() == QDBusMessage::ReplyMessage; }));
+    ASSERT_TRUE(readingsKept(3));
+
+    const auto released = Clock::now();
+    QDBusMessage release = QDBusMessage::createMethodCall(
+        QStringLiteral("ClarityII.VavuvArezovII"), QStringLiteral("/VavuvArezovII"),
+        QStringLiteral("ClarityII.IVavuvArezovII"), QStringLiteral("Release"));
+    CallAndWait(client, release, 5000);
+    PrivateSessionBus::disconnect(QStringLiteral("last-client"));
+
+    ASSERT_TRUE(exited()) << log();
+    EXPECT_EQ(m_program.exitCode(), 0);
+    EXPECT_GE(StoredPoints(dataFolder()), 3u);
+    EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, released), 1u);
+    const std::string text = log();
+    const auto closing = text.find("Last automation object released: closing");
+    ASSERT_NE(closing, std::string::npos);
+    EXPECT_NE(text.find("Data saved", closing), std::string::npos);
+}
+
+// The real window in this process, closed as the close box closes it.
+class WindowClose : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ConversionsInit();
+        DataDeclaraInit();
+        VavuvarezovVarsInit();
+        InstallSensorOrders();
+        const std::string folder = MakeTestFolder("window-close") + "/";
+        DataPath = folder;
+        LogPath = folder;
+        JpegPath = folder;
+        WritePortMapping(1, m_head.slavePath());
+        DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{1}, "PortCom");
+        DatabaseRegistry.WriteCFGtoRegister("\\Config", std::int32_t{600}, "IntSAVDATAS_Min");
+        DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{1}, "UnderSampleDataFactor");
+        setenv("BRUMACAST_POLL_SCALE", "20", 1);
+    }
+    void TearDown() override {
+        unsetenv("BRUMACAST_POLL_SCALE");
+        DataDeclaraInit();
+    }
+    std::string log() const { return ReadAll(LogPath + LogFileName()); }
+    std::size_t pointsInMemory() const {
+        std::lock_guard<std::mutex> guard(DataStation.Lock);
+        return DataStation.Points.size();
+    }
+
+    FakeSensorHead m_head;
+    FakeHeadModel m_model{m_head};
+};
+
+TEST_F(WindowClose, ClosingSavesTheKeptReadingsAndSetsTheClock) {
+    TMainForm_Sky window({QStringLiteral("Brumacast")});
+    window.show();
+    ASSERT_TRUE(WaitUntil([&] { return window.TimerMain.isActive(); }, 30000)) << log();
+    ASSERT_TRUE(WaitUntil([&] { return pointsInMemory() >= 2; }, 30000));
+    const std::size_t kept = pointsInMemory();
+
+    const auto closed = Clock::now();
+    EXPECT_TRUE(window.close());
+
+    EXPECT_FALSE(window.TimerMain.isActive());
+    EXPECT_FALSE(window.TimerSAVDataPeriodic.isActive());
+    EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, closed), 1u);
+    EXPECT_GE(StoredPoints(DataPath), kept);
+    EXPECT_EQ(pointsInMemory(), 0u);
+    EXPECT_FALSE(FormReady);
+    // A second close finds it done: no second clock, no second save.
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, closed), 1u);
+    EXPECT_EQ(Count(log(), "Data saved"), 1u);
+}
+
+TEST_F(WindowClose, ClosingWhileTheHeadIsSilentEndsWithinTheBoundAndStillSaves) {
+    TMainForm_Sky window({QStringLiteral("Brumacast")});
+    ASSERT_TRUE(WaitUntil([&] { return window.TimerMain.isActive(); }, 30000)) << log();
+    ASSERT_TRUE(WaitUntil([&] { return pointsInMemory() >= 1; }, 30000));
+    const std::size_t kept = pointsInMemory();
+
+    // The head goes silent; the next poll waits for a reply that never comes.
+    for (int i = 0; i < 50; ++i)
+        m_head.injectFault(FakeSensorHead::Fault::NoAnswer);
+    const std::size_t before = m_head.transcript().size();
+    ASSERT_TRUE(WaitUntil([&] { return m_head.transcript().size() > before; }, 20000));
+
+    const auto start = Clock::now();
+    EXPECT_TRUE(window.close());
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(25)); // 10 s + 15 s at the very most
+
+    EXPECT_GE(StoredPoints(DataPath), kept);
+    EXPECT_NE(log().find("Data saved"), std::string::npos);
+    EXPECT_NE(log().find("ComObjRs232 destroyed"), std::string::npos);
+}
+
+// Answers the "COM Server Warning" box when it comes up; records what it showed.
+struct WarningAnswer {
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    QString title;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    int shown = 0;
+};
+
+void AnswerWarningWhenShown(WarningAnswer &answer, QObject *context) {
+    auto *poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [&answer, poll] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box == nullptr || box->objectName() != QStringLiteral("ComServerWarning"))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        ++answer.shown;
+        answer.title = box->windowTitle();
+        answer.defaultButton = box->standardButton(box->defaultButton());
+        box->button(answer.answer)->click();
+    });
+    poll->start(10);
+}
+
+TEST_F(WindowClose, WithClientsTheWarningComesFirstAndNoKeepsTheMonitorMeasuring) {
+    PrivateSessionBus session;
+    ASSERT_TRUE(session.isRunning());
+    {
+        AutomationServer server(session.connect(QStringLiteral("warning-server")));
+        ASSERT_TRUE(server.start(false));
+        TMainForm_Sky window({QStringLiteral("Brumacast")});
+        QDBusConnection noSystemBus = QDBusConnection::connectToBus(
+            QStringLiteral("unix:path=/nonexistent/system-bus"), QStringLiteral("warning-system"));
+        PowerWiring wiring(window.shutdown(), &window, noSystemBus, &server);
+        ASSERT_TRUE(WaitUntil([&] { return window.TimerMain.isActive(); }, 30000)) << log();
+
+        // A client holds an object.
+        QDBusConnection client = session.connect(QStringLiteral("warning-client"));
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("ClarityII.VavuvArezovII"), QStringLiteral("/VavuvArezovII"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("ClarityII.IVavuvArezovII") << QStringLiteral("FirmwareVersion");
+        ASSERT_EQ(CallAndWait(client, get).type(), QDBusMessage::ReplyMessage);
+        ASSERT_TRUE(server.objectsAlive());
+
+        const auto asked = Clock::now();
+        WarningAnswer no;
+        no.answer = QMessageBox::No;
+        AnswerWarningWhenShown(no, &window);
+        EXPECT_FALSE(window.close());
+        EXPECT_EQ(no.shown, 1);
+        EXPECT_EQ(no.title, QStringLiteral("COM Server Warning"));
+        EXPECT_EQ(no.defaultButton, QMessageBox::No);
+        // Nothing of the close ran: still measuring, no clock, nothing saved.
+        EXPECT_TRUE(window.TimerMain.isActive());
+        EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, asked), 0u);
+        EXPECT_EQ(Count(log(), "Data saved"), 0u);
+        EXPECT_TRUE(FormReady);
+
+        WarningAnswer yes;
+        yes.answer = QMessageBox::Yes;
+        AnswerWarningWhenShown(yes, &window);
+        EXPECT_TRUE(window.close());
+        EXPECT_EQ(yes.shown, 1);
+        EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, asked), 1u);
+        EXPECT_EQ(Count(log(), "Data saved"), 1u);
+        PrivateSessionBus::disconnect(QStringLiteral("warning-client"));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("warning-system"));
+    PrivateSessionBus::disconnect(QStringLiteral("warning-server"));
+}
+
+} // namespace
