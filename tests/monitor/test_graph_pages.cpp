@@ -369,7 +369,7 @@ TEST_F(GraphPagesTest, ScalesAndFollowChoicesSurviveARestartThroughTheStore) {
         sky.Tg.MinY = -30;
         sky.Tg.MaxY = 10;
         Find<QCheckBox>(*Form(*window).TabSheetLight, "CheckBoxTransLight")->click();
-        pages.writeScales(); // the close's step
+        window->close(); // the close writes the scales
     }
     // Outside debug mode the debug graphs' scales are not written.
     double untouched = -1;
