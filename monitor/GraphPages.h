@@ -3,17 +3,11 @@
 // the scales and follow choices kept in the settings store.
 #pragma once
 
-#include "model/Records.h"
-#include "model/RegistryKeys.h"
-
 #include <QObject>
 #include <QPointer>
-#include <QString>
 
 #include <array>
-#include <string_view>
 
-class QAbstractButton;
 class QCheckBox;
 class QFrame;
 class QLabel;

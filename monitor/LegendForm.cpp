@@ -70,7 +70,7 @@ QImage LegendPicture() {
     QPoint previous;
     for (int i = 0; i <= 40; ++i) {
         const double t = i / 40.0;
-        const double v = -25 + 22 * std::exp(-std::pow((t - 0.5) / 0.18, 2));
+        const double v = -18.5 + 20 * std::exp(-std::pow((t - 0.5) / 0.18, 2));
         const QPoint point(frame.left() + 4 + static_cast<int>(t * (frame.width() - 8)), rowOf(v));
         if (i > 0)
             p.drawLine(previous, point);

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -102,6 +103,16 @@ int main(int argc, char *argv[]) {
             button->click();
         settle(300);
         ok = shoot(folder + QStringLiteral("/%1.png").arg(QString::fromLatin1(s.file))) && ok;
+    }
+    // The sky graph's legend, as its button shows it.
+    if (auto *legend = window.findChild<QAbstractButton *>(QStringLiteral("ButtonLegende"))) {
+        pages->setCurrentWidget(window.findChild<QWidget *>(QStringLiteral("TabSheetSKY")));
+        QTimer::singleShot(500, [&] {
+            ok = shoot(folder + QStringLiteral("/legend.png")) && ok;
+            if (QWidget *box = QApplication::activeModalWidget())
+                box->close();
+        });
+        legend->click();
     }
     window.close();
     return ok ? 0 : 1;
