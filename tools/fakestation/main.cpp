@@ -60,7 +60,7 @@ int main(int argc, char **argv) {
         s.raining = rain;
         s.rainDetected = rain;
         s.roofSwitch = relayClosed;
-        s.countsPerSecond = 50; // a dark sky
+        s.countsPerSecond = 50; // a light level the monitor can classify (twilight)
     });
     std::cout << "device: " << head.slavePath() << std::endl;
     if (com > 0) {
