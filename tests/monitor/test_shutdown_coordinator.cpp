@@ -127,7 +127,7 @@ protected:
     std::vector<TcapteursInfos> savedThisMonth() const {
         std::vector<TcapteursInfos> points;
         const DateParts now = DecodeDate(Now());
-        const DateParts before = DecodeDate(Now() - 0.01);
+        const DateParts before = DecodeDate(Now() - 0.05);
         for (const DateParts &d :
              before.month == now.month ? std::vector{now} : std::vector{before, now}) {
             const std::string name = DataFileName(DataPath, d.year, d.month);
@@ -273,6 +273,32 @@ TEST_F(ShutdownTest, TheAutomationQuestionComesFirstAndNoCancelsTheClose) {
             EXPECT_TRUE(DataStation.Points.empty());
         }
     }
+}
+
+TEST_F(ShutdownTest, CloseDuringAMemoryDownloadStopsItKeepsWhatWasReadAndSetsTheClock) {
+    std::vector<FakeMemoryPoint> memory(300);
+    const TDateTime now = Now();
+    for (std::size_t i = 0; i < memory.size(); ++i)
+        memory[i].time = now - (memory.size() - i) * OneSecond;
+    model.recordPoints(memory);
+    // A slow link: each record takes a few milliseconds to come.
+    head.setOnRequest([](const FakeSensorHead::Request &request) {
+        if (request.code() == OrderCode::ReadRecord)
+            std::this_thread::sleep_for(5ms);
+    });
+    TThread_Communicate::StartList({TCom_DownLoadData}, &messages, port);
+    ASSERT_TRUE(head.waitForRequests(30, 10s));
+    auto coordinator = make();
+
+    EXPECT_TRUE(coordinator.close(CloseCause::LogOff));
+
+    const std::size_t records = requestsOf(OrderCode::ReadRecord);
+    EXPECT_LT(records, memory.size()); // stopped between records, not read to the end
+    EXPECT_EQ(head.transcript().back().code(), OrderCode::SetDate);
+    const std::size_t kept = savedThisMonth().size();
+    EXPECT_GE(kept + 1, records); // every record read reached the files (the last may be cut)
+    EXPECT_GE(kept, 20u);
+    EXPECT_NE(todaysLog().find("Lecture des données EEPROM interrompue"), std::string::npos);
 }
 
 TEST_F(ShutdownTest, AFailingStepNeverCostsTheSaveAndOnlyTheUserSeesABox) {
