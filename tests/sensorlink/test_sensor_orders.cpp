@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 using namespace orderstest;
 
@@ -65,10 +66,19 @@ void setPollState(FakeHeadModel &model) {
     });
 }
 
+// Puts the locale back as it was: the whole suite also runs under a French locale.
 class LocaleGuard {
 public:
-    explicit LocaleGuard(const char *name) { std::setlocale(LC_ALL, name); }
-    ~LocaleGuard() { std::setlocale(LC_ALL, "C"); }
+    explicit LocaleGuard(const char *name)
+        : m_saved(std::setlocale(LC_ALL, nullptr)) {
+        m_taken = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~LocaleGuard() { std::setlocale(LC_ALL, m_saved.c_str()); }
+    bool taken() const { return m_taken; }
+
+private:
+    std::string m_saved;
+    bool m_taken = false;
 };
 
 } // namespace
@@ -231,6 +241,7 @@ TEST_F(OrdersOnFakeHead, OnePollGivesTheReadingAndTheInformationFile) {
     EXPECT_EQ(readFile(DataPath + "infodata.txt"), kPollInfoData);
     {
         LocaleGuard french("fr_FR.UTF-8");
+        ASSERT_TRUE(french.taken()) << "fr_FR.UTF-8 locale not installed";
         std::filesystem::remove(DataPath + "infodata.txt");
         ASSERT_TRUE(run({TCom_getSensorInfos}).outcome.Succeeded());
     }
