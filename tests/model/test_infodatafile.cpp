@@ -5,6 +5,8 @@
 #include "model/InfoDataFile.h"
 #include "tests/support/TestHome.h"
 
+#include "tests/support/LocaleGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -79,21 +81,6 @@ std::string readFile(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// Puts the locale back as it was: the whole suite also runs under a French locale.
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const char *name)
-        : m_saved(std::setlocale(LC_ALL, nullptr)) {
-        m_taken = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~LocaleGuard() { std::setlocale(LC_ALL, m_saved.c_str()); }
-    bool taken() const { return m_taken; }
-
-private:
-    std::string m_saved;
-    bool m_taken = false;
-};
 
 } // namespace
 

@@ -2,6 +2,8 @@
 #include "model/Errors.h"
 #include "model/NumberText.h"
 
+#include "tests/support/LocaleGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -24,13 +26,13 @@ TEST(NumberText, FormatFixedRoundsTheDecimalValueHalfAwayFromZero) {
 }
 
 TEST(NumberText, FormatUsesAPointWhateverTheLocale) {
-    std::setlocale(LC_ALL, "fr_FR.UTF-8");
+    LocaleGuard french("fr_FR.UTF-8");
+    ASSERT_TRUE(french.taken()) << "fr_FR.UTF-8 locale not installed";
     EXPECT_EQ(Format("%1.1f", 1.5), "1.5");
     EXPECT_EQ(Format("%2.2f|%5d|%-4s|%.3d|%x", 3.14159, 42, "ab", 7, 255),
               "3.14|   42|ab  |007|FF");
     EXPECT_EQ(FloatToStr(1.5), "1.5");
     EXPECT_DOUBLE_EQ(StrToFloat("1.5"), 1.5);
-    std::setlocale(LC_ALL, "C");
 }
 
 TEST(NumberText, FloatToStrGeneralForm) {

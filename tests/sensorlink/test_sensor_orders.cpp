@@ -4,6 +4,7 @@
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/OrderCodec.h"
 #include "tests/sensorlink/OrdersTestKit.h"
+#include "tests/support/LocaleGuard.h"
 
 #include <clocale>
 #include <cmath>
@@ -65,21 +66,6 @@ void setPollState(FakeHeadModel &model) {
         s.defrost = true;
     });
 }
-
-// Puts the locale back as it was: the whole suite also runs under a French locale.
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const char *name)
-        : m_saved(std::setlocale(LC_ALL, nullptr)) {
-        m_taken = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~LocaleGuard() { std::setlocale(LC_ALL, m_saved.c_str()); }
-    bool taken() const { return m_taken; }
-
-private:
-    std::string m_saved;
-    bool m_taken = false;
-};
 
 } // namespace
 
