@@ -75,6 +75,8 @@ protected:
         LogPath = folder;
         JpegPath = folder;
         setenv("BRUMACAST_POLL_SCALE", "50", 1);
+        // Settings and port table of this test's own.
+        setenv("XDG_CONFIG_HOME", MakeTestFolder("config").c_str(), 1);
     }
     void TearDown() override { unsetenv("BRUMACAST_POLL_SCALE"); }
     static QStringList Sim() { return {QStringLiteral("Brumacast"), QStringLiteral("/Sim=1")}; }
@@ -105,6 +107,15 @@ TEST_F(MainWindowTest, SimulatedStartUpStartsThePollsAndShowsReadings) {
     EXPECT_NE(log.find("Opened COM1"), std::string::npos);
     EXPECT_NE(log.find("Startup complete..."), std::string::npos);
     EXPECT_NE(log.find("Amount of months to load : 1"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, StoredPeriodOfZeroLeavesItsTimerOff) {
+    DatabaseRegistry.WriteCFGtoRegister("\\Config", std::int32_t{0}, "IntSAVDATAS_Min");
+    DatabaseRegistry.WriteCFGtoRegister("\\Webpublish", Word{0}, "intervallSec");
+    TMainForm_Sky window(Sim());
+    ASSERT_TRUE(WaitFor([&] { return window.TimerMain.isActive(); }));
+    EXPECT_FALSE(window.TimerSAVDataPeriodic.isActive());
+    EXPECT_FALSE(window.TimerFTP.isActive());
 }
 
 TEST_F(MainWindowTest, DebugMarkerShowsTheDebugTabsAndButton) {
@@ -162,7 +173,6 @@ TEST_F(MainWindowTest, RelayProgramThatCannotStartIsShownOnceAndReadingsGoOn) {
     auto *relay = Find(window, "PanelAbriDome");
     auto stored = [] { return ReadHistoryTail().Count; };
     ASSERT_TRUE(WaitFor([&] { return stored() >= 2; }));
-    DatabaseRegistry.WriteCFGtoRegister("\\Config\\Sounds", std::string(), "Soft_OnRelayClose");
 
     const std::string log = TodayLog();
     auto count = [](const std::string &text, const std::string &what) {
@@ -191,7 +201,6 @@ TEST_F(MainWindowTest, RelayProgramThatCannotStartIsShownOnceAndReadingsGoOn) {
 
 TEST_F(MainWindowTest, StartUpListThatFailsShowsRedAndClosesTheDownloadForm) {
     FakeSensorHead head; // answers nothing
-    setenv("XDG_CONFIG_HOME", MakeTestFolder("ports").c_str(), 1);
     WritePortMapping(1, head.slavePath());
     TMainForm_Sky window({QStringLiteral("Brumacast")});
     ASSERT_TRUE(window.startupError().empty());
