@@ -211,23 +211,31 @@ TEST_F(TimeSeriesTest, ClicksWithoutAMove) {
 }
 
 TEST_F(TimeSeriesTest, PanDragMovesTheContentsWithTheMouse) {
-    auto graphMade = makeGraph(IRData, -50, 30);
-    TimeSeriesGraph &graph = *graphMade;
-    graph.Display();
-    const TgraphicSetupSky w = graph.Tg;
-    graph.SelMouseDown(mbRight, 300, 100);
-    graph.SelMouseMove(320, 120);
-    graph.SelMouseMove(350, 150);
-    graph.SelMouseUp(mbRight, 10, 10);
-    const double dDate = PixToDateX(w, graph.Borders, 300) - PixToDateX(w, graph.Borders, 350);
-    const double dValue = PixToValueY(w, graph.Borders, 100) - PixToValueY(w, graph.Borders, 150);
-    EXPECT_LT(dDate, 0); // dragging right shows earlier dates
-    EXPECT_DOUBLE_EQ(graph.Tg.MinX, w.MinX + dDate);
-    EXPECT_DOUBLE_EQ(graph.Tg.MaxX, w.MaxX + dDate);
-    EXPECT_DOUBLE_EQ(graph.Tg.MinY, w.MinY + dValue);
-    EXPECT_DOUBLE_EQ(graph.Tg.MaxY, w.MaxY + dValue);
-    EXPECT_FALSE(graph.ActiveSelPan);
-    EXPECT_EQ(m_endCalls, 1);
+    // Down and right, then up and left: the window moves against the drag either way.
+    for (const auto &[from, to] : {std::pair{Pixel{300, 100}, Pixel{350, 150}},
+                                   std::pair{Pixel{350, 150}, Pixel{300, 100}}}) {
+        auto graphMade = makeGraph(IRData, -50, 30);
+        TimeSeriesGraph &graph = *graphMade;
+        graph.Display();
+        const TgraphicSetupSky w = graph.Tg;
+        graph.SelMouseDown(mbRight, from.x, from.y);
+        graph.SelMouseMove((from.x + to.x) / 2, (from.y + to.y) / 2);
+        graph.SelMouseMove(to.x, to.y);
+        graph.SelMouseUp(mbRight, 10, 10);
+        const double dDate =
+            PixToDateX(w, graph.Borders, from.x) - PixToDateX(w, graph.Borders, to.x);
+        const double dValue =
+            PixToValueY(w, graph.Borders, from.y) - PixToValueY(w, graph.Borders, to.y);
+        // Dragging right shows earlier dates, dragging down higher values.
+        EXPECT_EQ(dDate<0, to.x> from.x);
+        EXPECT_EQ(dValue < 0, to.y < from.y);
+        EXPECT_DOUBLE_EQ(graph.Tg.MinX, w.MinX + dDate);
+        EXPECT_DOUBLE_EQ(graph.Tg.MaxX, w.MaxX + dDate);
+        EXPECT_DOUBLE_EQ(graph.Tg.MinY, w.MinY + dValue);
+        EXPECT_DOUBLE_EQ(graph.Tg.MaxY, w.MaxY + dValue);
+        EXPECT_FALSE(graph.ActiveSelPan);
+    }
+    EXPECT_EQ(m_endCalls, 2);
 }
 
 TEST_F(TimeSeriesTest, ZoomOperationsAndTheirLimits) {
