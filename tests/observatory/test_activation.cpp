@@ -2,12 +2,15 @@
 // exit after the last client, and the registration switches. The real monitor runs, offscreen,
 // in a temporary home with no sensor head.
 #include "model/Log.h"
+#include "observatory/AutomationLibrary.h"
 #include "observatory/AutomationSwitches.h"
 #include "observatory/ClassRegistration.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestHome.h"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
@@ -195,6 +198,29 @@ TEST_F(ActivatedServer, EachNameActivatesTheMonitorWhichClosesAfterItsLastClient
                                     .toInt();
                 EXPECT_GE(age, 0);
                 EXPECT_LT(age, 60);
+                // Every property of both classes by name, and AmbientT by its dispatch id.
+                for (const AutomationClass &cls : ClarityIILibrary().classes) {
+                    QDBusMessage all = QDBusMessage::createMethodCall(
+                        name, QString::fromStdString(cls.objectPath),
+                        QStringLiteral("org.freedesktop.DBus.Properties"),
+                        QStringLiteral("GetAll"));
+                    all.setArguments({QString::fromStdString(cls.interfaceName)});
+                    const QVariantMap values = qdbus_cast<QVariantMap>(
+                        client.call(all, QDBus::Block, 10000).arguments().value(0));
+                    for (const AutomationMember &m : cls.members)
+                        EXPECT_EQ(values.contains(QString::fromStdString(m.name)), !m.isMethod)
+                            << cls.className << "." << m.name;
+                }
+                QDBusMessage invoke = QDBusMessage::createMethodCall(
+                    name, QString::fromLatin1(c.path), QString::fromLatin1(c.interface),
+                    QStringLiteral("Invoke"));
+                invoke.setArguments({207});
+                EXPECT_EQ(client.call(invoke, QDBus::Block, 10000)
+                              .arguments()
+                              .value(0)
+                              .value<QDBusVariant>()
+                              .variant(),
+                          QVariant(0.0));
             }
             ++activations;
             pid = observer.interface()->servicePid(name).value();
