@@ -665,3 +665,19 @@ TEST_F(TimeSeriesTest, ConditionStripsSmallDotsAndGridInTheirColours) {
         }
     }
 }
+
+TEST_F(TimeSeriesTest, AValueLabelTooWideForTheMarginIsWrittenSmallerAndTheFontRestored) {
+    QImage probe(10, 10, QImage::Format_RGB32);
+    Canvas measure(probe);
+    ASSERT_GT(measure.textWidth("-12349°"), 40); // too wide at the usual size
+    auto wideMade = makeGraph(IRData, -12350, -12340);
+    auto usualMade = makeGraph(IRData, 0, 10);
+    wideMade->Display();
+    usualMade->Display();
+    const QImage &wide = wideMade->picture();
+    // The labels end at column 40 and no longer run off the picture's left edge.
+    EXPECT_GT(countColour(wide, QRect(1, 21, 39, 224), qRgb(255, 255, 255)), 20);
+    EXPECT_EQ(countColour(wide, QRect(0, 21, 1, 224), qRgb(255, 255, 255)), 0);
+    // The time axis below, right of the value labels, is written in the usual font again.
+    EXPECT_EQ(wide.copy(41, 246, 559, 54), usualMade->picture().copy(41, 246, 559, 54));
+}
