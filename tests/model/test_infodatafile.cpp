@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -79,10 +80,19 @@ std::string readFile(const fs::path &path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Puts the locale back as it was: the whole suite also runs under a French locale.
 class LocaleGuard {
 public:
-    explicit LocaleGuard(const char *name) { std::setlocale(LC_ALL, name); }
-    ~LocaleGuard() { std::setlocale(LC_ALL, "C"); }
+    explicit LocaleGuard(const char *name)
+        : m_saved(std::setlocale(LC_ALL, nullptr)) {
+        m_taken = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~LocaleGuard() { std::setlocale(LC_ALL, m_saved.c_str()); }
+    bool taken() const { return m_taken; }
+
+private:
+    std::string m_saved;
+    bool m_taken = false;
 };
 
 } // namespace
@@ -90,6 +100,7 @@ public:
 TEST(InfoDataText, GoldenBytesInEveryLocale) {
     EXPECT_EQ(BuildInfoDataText(fullReading()), kFullText);
     LocaleGuard french("fr_FR.UTF-8");
+    ASSERT_TRUE(french.taken()) << "fr_FR.UTF-8 locale not installed";
     EXPECT_EQ(BuildInfoDataText(fullReading()), kFullText);
 }
 
