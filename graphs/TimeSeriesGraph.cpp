@@ -86,12 +86,7 @@ TimeSeriesGraph::~TimeSeriesGraph() {
 }
 
 void TimeSeriesGraph::setSize(int width, int height) {
-    m_canvas.reset();
-    m_image = QImage(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
-    m_image.setDotsPerMeterX(3780); // 96 dots per inch, whatever the screen
-    m_image.setDotsPerMeterY(3780);
-    m_image.fill(kBlack);
-    m_canvas = std::make_unique<Canvas>(m_image);
+    MakeBlackSurface(m_image, m_canvas, width, height);
 }
 
 std::optional<std::string> TimeSeriesGraph::takePaintError() {

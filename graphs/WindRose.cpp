@@ -46,12 +46,7 @@ WindRose::~WindRose() {
 }
 
 void WindRose::setSize(int width, int height) {
-    m_canvas.reset();
-    m_image = QImage(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
-    m_image.setDotsPerMeterX(3780);
-    m_image.setDotsPerMeterY(3780);
-    m_image.fill(kBlack);
-    m_canvas = std::make_unique<Canvas>(m_image);
+    MakeBlackSurface(m_image, m_canvas, width, height);
 }
 
 std::optional<std::string> WindRose::takePaintError() {

@@ -3,9 +3,12 @@
 #include "model/Errors.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 void (*BeforeAtomicRenameHook)(const std::string &tempName) = nullptr;
@@ -39,15 +42,46 @@ std::string folderOf(const std::string &fileName) {
     return slash == 0 ? "/" : fileName.substr(0, slash);
 }
 
+// Opens the temporary file locked and empty. Another writer of the same file (a second
+// instance saving the same month, or writing the information file) holds the lock until it has
+// renamed its own temporary file: it is waited for, never truncated or renamed away under it.
+int openLockedTemp(const std::string &temp, mode_t mode) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
+        if (fd < 0)
+            raise("Cannot create", temp, errno);
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if ((error != EWOULDBLOCK && error != EINTR) ||
+                std::chrono::steady_clock::now() > deadline) {
+                ::close(fd);
+                raise("Cannot lock", temp, error);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        struct stat byFd {
+        }, byName{};
+        if (::fstat(fd, &byFd) == 0 && ::stat(temp.c_str(), &byName) == 0 &&
+            byFd.st_dev == byName.st_dev && byFd.st_ino == byName.st_ino) {
+            if (::ftruncate(fd, 0) != 0) {
+                const int error = errno;
+                ::close(fd);
+                raise("Cannot truncate", temp, error);
+            }
+            return fd;
+        }
+        // The file waited for has been renamed into place meanwhile: start a new one.
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8_t> bytes,
                          int mode) {
     const std::string temp = fileName + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                    mode < 0 ? 0666 : static_cast<mode_t>(mode));
-    if (fd < 0)
-        raise("Cannot create", temp, errno);
+    int fd = openLockedTemp(temp, mode < 0 ? 0666 : static_cast<mode_t>(mode));
     if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
         int error = errno;
         ::close(fd);
@@ -61,18 +95,16 @@ void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8
         ::unlink(temp.c_str());
         raise("Cannot flush", temp, error);
     }
-    if (::close(fd) != 0) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        raise("Cannot close", temp, error);
-    }
     if (BeforeAtomicRenameHook != nullptr)
         BeforeAtomicRenameHook(temp);
+    // Renamed while still open and locked; closing lets the next writer in.
     if (::rename(temp.c_str(), fileName.c_str()) != 0) {
         int error = errno;
         ::unlink(temp.c_str());
+        ::close(fd);
         raise("Cannot replace", fileName, error);
     }
+    ::close(fd); // flushed above: nothing left for the close to report
     // The rename itself must reach the disk too; a folder that cannot be flushed is no error.
     int dirFd = ::open(folderOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {

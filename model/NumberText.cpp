@@ -147,8 +147,8 @@ std::string generalFormat(double value, int precision) {
     if (precision <= 0 || precision > 15)
         precision = 15;
     DecimalDigits d = toDecimal(value, precision);
-    double magnitude = std::fabs(value);
-    if (d.pointPos > precision || magnitude < 1e-5)
+    // Fixed notation from 0.0001 up (by the rounded digits): 0.00001 is written 1E-5.
+    if (d.pointPos > precision || d.pointPos < -3)
         return scientific(value, precision, true);
     std::string digits = d.digits;
     while (digits.size() > 1 && digits.back() == '0' &&

@@ -1,5 +1,6 @@
 #include "monitor/MainForm_Sky.h"
 
+#include "monitor/GraphPages.h"
 #include "monitor/ReadingEffects.h"
 #include "monitor/RelayRearm.h"
 #include "monitor/StartupSequence.h"
@@ -58,6 +59,7 @@ TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TMainForm_Sky>()) {
     ui->setupUi(this);
+    m_graphPages = std::make_unique<GraphPages>(*ui, *this);
     buildStatusBar();
     buildTray();
     TimerMain.setInterval(1000);
@@ -81,6 +83,7 @@ void TMainForm_Sky::makeShutdown() {
     hooks.ShowError = [this](const std::string &text) {
         QMessageBox::critical(this, QStringLiteral("Brumacast"), qs(text));
     };
+    hooks.WriteGraphScales = [this] { m_graphPages->writeScales(); };
     hooks.Finished = [] { QCoreApplication::quit(); };
     m_shutdown = std::make_unique<ShutdownCoordinator>(ComObjRs232, std::move(hooks));
 }
@@ -202,6 +205,7 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
         ui->FrancaisMenu->setChecked(false);
     }
     LogMessage(Format("Application language : %s  (%d)", languageText, Langue_courante));
+    m_graphPages->UpdateLightTabCaption();
     m_evaluator.resetUndersampling(SetupInfos.UnderSampleDataFactor);
 
     LogMessage("Config, OK, loading data...");
@@ -370,6 +374,7 @@ void TMainForm_Sky::evaluateReading() {
         ui->ButtonDesarmRain->setEnabled(outcome.RelaySignalled);
         for (const std::string &error : CarryOutReading(outcome, reading))
             showError(error);
+        m_graphPages->repaintAfterReading();
         ShowComStatus("Ok", false);
         setStatusPanel(2,
                        StoredPointsText(ReadHistoryTail().Count, SetupInfos.SetupWebPublish.Enabled,

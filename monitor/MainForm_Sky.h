@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+class GraphPages;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
@@ -44,6 +45,8 @@ public:
 
     Ui::TMainForm_Sky &form() { return *ui; }
     QLabel *statusPanel(int index) const { return m_statusPanels[index]; }
+    // The graph pages: their graphs, controls and stored scales.
+    GraphPages &graphPages() { return *m_graphPages; }
 
     QTimer TimerMain;
     QTimer TimerLight;
@@ -93,6 +96,7 @@ private:
                    void (TMainForm_Sky::*handler)(TThread_Communicate &));
 
     std::unique_ptr<Ui::TMainForm_Sky> ui;
+    std::unique_ptr<GraphPages> m_graphPages; // goes before the form it works on
     QLabel *m_statusPanels[3] = {};
     QSystemTrayIcon *TrayIcon = nullptr;
     QMenu *PopupMenuTray = nullptr;

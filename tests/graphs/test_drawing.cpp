@@ -47,6 +47,25 @@ TEST(Canvas, LinesLeaveTheirEndPointAndBoxesTheirRightAndBottomEdge) {
     EXPECT_NE(rgbAt(dot, 3, 3), rgb(255, 0, 0));
 }
 
+TEST(Canvas, TextIsPlacedByItsTopLeftCorner) {
+    QImage image = blankImage();
+    Canvas c(image);
+    c.fontColor = qRgb(255, 255, 255);
+    c.brush.style = BrushStyle::Clear;
+    c.textOut(40, 30, "EH");
+    // The glyphs hang below the given row, inside the text's cell, and start at the column.
+    const QRect glyphs = boundsOfColour(image, qRgb(255, 255, 255));
+    ASSERT_FALSE(glyphs.isEmpty());
+    EXPECT_GE(glyphs.top(), 30);
+    EXPECT_LT(glyphs.bottom(), 30 + c.textHeight("EH"));
+    EXPECT_GE(glyphs.left(), 40);
+    EXPECT_LE(glyphs.right(), 40 + c.textWidth("EH"));
+    // No antialiasing: only the text colour and the background.
+    EXPECT_EQ(countColour(image, image.rect(), qRgb(255, 255, 255)) +
+                  countColour(image, image.rect(), qRgb(10, 20, 30)),
+              image.width() * image.height());
+}
+
 TEST(Canvas, AWidePenInXorIsUndoneByDrawingItAgain) {
     QImage image = blankImage();
     const QImage before = image.copy();

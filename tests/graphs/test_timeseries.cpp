@@ -211,23 +211,31 @@ TEST_F(TimeSeriesTest, ClicksWithoutAMove) {
 }
 
 TEST_F(TimeSeriesTest, PanDragMovesTheContentsWithTheMouse) {
-    auto graphMade = makeGraph(IRData, -50, 30);
-    TimeSeriesGraph &graph = *graphMade;
-    graph.Display();
-    const TgraphicSetupSky w = graph.Tg;
-    graph.SelMouseDown(mbRight, 300, 100);
-    graph.SelMouseMove(320, 120);
-    graph.SelMouseMove(350, 150);
-    graph.SelMouseUp(mbRight, 10, 10);
-    const double dDate = PixToDateX(w, graph.Borders, 300) - PixToDateX(w, graph.Borders, 350);
-    const double dValue = PixToValueY(w, graph.Borders, 100) - PixToValueY(w, graph.Borders, 150);
-    EXPECT_LT(dDate, 0); // dragging right shows earlier dates
-    EXPECT_DOUBLE_EQ(graph.Tg.MinX, w.MinX + dDate);
-    EXPECT_DOUBLE_EQ(graph.Tg.MaxX, w.MaxX + dDate);
-    EXPECT_DOUBLE_EQ(graph.Tg.MinY, w.MinY + dValue);
-    EXPECT_DOUBLE_EQ(graph.Tg.MaxY, w.MaxY + dValue);
-    EXPECT_FALSE(graph.ActiveSelPan);
-    EXPECT_EQ(m_endCalls, 1);
+    // Down and right, then up and left: the window moves against the drag either way.
+    for (const auto &[from, to] : {std::pair{Pixel{300, 100}, Pixel{350, 150}},
+                                   std::pair{Pixel{350, 150}, Pixel{300, 100}}}) {
+        auto graphMade = makeGraph(IRData, -50, 30);
+        TimeSeriesGraph &graph = *graphMade;
+        graph.Display();
+        const TgraphicSetupSky w = graph.Tg;
+        graph.SelMouseDown(mbRight, from.x, from.y);
+        graph.SelMouseMove((from.x + to.x) / 2, (from.y + to.y) / 2);
+        graph.SelMouseMove(to.x, to.y);
+        graph.SelMouseUp(mbRight, 10, 10);
+        const double dDate =
+            PixToDateX(w, graph.Borders, from.x) - PixToDateX(w, graph.Borders, to.x);
+        const double dValue =
+            PixToValueY(w, graph.Borders, from.y) - PixToValueY(w, graph.Borders, to.y);
+        // Dragging right shows earlier dates, dragging down higher values.
+        EXPECT_EQ(dDate<0, to.x> from.x);
+        EXPECT_EQ(dValue < 0, to.y < from.y);
+        EXPECT_DOUBLE_EQ(graph.Tg.MinX, w.MinX + dDate);
+        EXPECT_DOUBLE_EQ(graph.Tg.MaxX, w.MaxX + dDate);
+        EXPECT_DOUBLE_EQ(graph.Tg.MinY, w.MinY + dValue);
+        EXPECT_DOUBLE_EQ(graph.Tg.MaxY, w.MaxY + dValue);
+        EXPECT_FALSE(graph.ActiveSelPan);
+    }
+    EXPECT_EQ(m_endCalls, 2);
 }
 
 TEST_F(TimeSeriesTest, ZoomOperationsAndTheirLimits) {
@@ -582,4 +590,94 @@ TEST_F(TimeSeriesTest, BandsOfThresholdsOutsideTheWindow) {
         EXPECT_EQ(countColour(img, QRect(51, 150, 538, 1), qRgb(238, 238, 238)), k.lightGrey)
             << k.maxY;
     }
+}
+
+TEST_F(TimeSeriesTest, ConditionStripsSmallDotsAndGridInTheirColours) {
+    // Sky graph: the strips of a point cover the time since the point before it, rain and
+    // conditions of that point; the newest two points get none.
+    TcapteursInfos wet = sky(kDay + 0.1, 0);
+    wet.RainStatus = 1;
+    TcapteursInfos good = sky(kDay + 0.2, 0);
+    good.DeltaTempDeg = -100;
+    good.ValidLight = true;
+    good.Lumex = -2; // a dark sky
+    ASSERT_TRUE(IsGoodCondition(good));
+    ASSERT_FALSE(IsGoodCondition(wet));
+    setHistory({wet, good, sky(kDay + 0.3, 0), sky(kDay + 0.4, 0)});
+    auto skyMade = makeGraph(IRData, -50, 30);
+    TimeSeriesGraph &skyGraph = *skyMade;
+    skyGraph.Display();
+    const QImage &img = skyGraph.picture();
+    const int wetX = where(skyGraph, kDay + 0.1, 0).x;  // 105
+    const int goodX = where(skyGraph, kDay + 0.2, 0).x; // 159
+    const QRgb tan = rgb(202, 148, 90), cyan = rgb(0, 255, 255), lime = rgb(0, 255, 0),
+               darkRed = rgb(165, 24, 0);
+    struct Pixel2 {
+        int x, y;
+        QRgb colour;
+    } strips[] = {
+        {goodX - 1, 220, tan},  {goodX - 1, 243, tan}, {wetX + 1, 230, tan}, {goodX - 1, 195, lime},
+        {goodX - 1, 219, lime}, {wetX, 230, cyan},     {wetX, 200, darkRed},
+    };
+    for (const Pixel2 &p : strips)
+        EXPECT_EQ(rgbAt(img, p.x, p.y), p.colour) << p.x << "," << p.y;
+    // Right and bottom edges stay out; nothing for the two newest points.
+    EXPECT_NE(rgbAt(img, goodX, 230), tan);
+    EXPECT_NE(rgbAt(img, goodX - 1, 244), tan);
+    EXPECT_EQ(countColour(img, QRect(goodX + 1, 195, 300, 49), qRgb(202, 148, 90)), 0);
+    EXPECT_EQ(countColour(img, QRect(goodX + 1, 195, 300, 49), qRgb(0, 255, 0)), 0);
+    // Dotted grey grid on the 20° tick row, across the light grey band.
+    const int grid = countColour(img, QRect(51, 49, 538, 1), qRgb(119, 119, 119));
+    EXPECT_GT(grid, 200);
+    EXPECT_LT(grid, 400);
+
+    // Small dots before the main one: the dew point on the temperature graph, four quantities
+    // on the heater graph.
+    TcapteursInfos p = point(kDay + 0.5);
+    p.ValueTempDeg = 20;
+    p.DewPoint = 10;
+    p.ValueTempFceDeg = 5;
+    p.PowerRainDet = 100; // plotted as 10
+    p.PowerVolts = 30;
+    p.ValueCanDeg = 40;
+    p.ValueSkyVolts = 45;
+    p.ValueCanVolts = 15;
+    setHistory({p});
+    struct Dot {
+        double value;
+        QRgb colour;
+    };
+    struct Case {
+        TTypeDataGraph kind;
+        std::vector<Dot> dots;
+    } cases[] = {
+        {TempData, {{10, cyan}, {20, rgb(255, 0, 0)}}},
+        {VoltsData, {{15, cyan}, {45, rgb(255, 0, 0)}}},
+        {HeatData,
+         {{10, cyan}, {20, lime}, {30, rgb(255, 255, 0)}, {40, rgb(0, 0, 255)}, {5, kRed}}},
+    };
+    for (const Case &c : cases) {
+        auto made = makeGraph(c.kind, 0, 50);
+        made->Display();
+        for (const Dot &d : c.dots) {
+            const Pixel at = where(*made, kDay + 0.5, d.value);
+            EXPECT_EQ(rgbAt(made->picture(), at.x, at.y), d.colour) << c.kind << " " << d.value;
+        }
+    }
+}
+
+TEST_F(TimeSeriesTest, AValueLabelTooWideForTheMarginIsWrittenSmallerAndTheFontRestored) {
+    QImage probe(10, 10, QImage::Format_RGB32);
+    Canvas measure(probe);
+    ASSERT_GT(measure.textWidth("-12349°"), 40); // too wide at the usual size
+    auto wideMade = makeGraph(IRData, -12350, -12340);
+    auto usualMade = makeGraph(IRData, 0, 10);
+    wideMade->Display();
+    usualMade->Display();
+    const QImage &wide = wideMade->picture();
+    // The labels end at column 40 and no longer run off the picture's left edge.
+    EXPECT_GT(countColour(wide, QRect(1, 21, 39, 224), qRgb(255, 255, 255)), 20);
+    EXPECT_EQ(countColour(wide, QRect(0, 21, 1, 224), qRgb(255, 255, 255)), 0);
+    // The time axis below, right of the value labels, is written in the usual font again.
+    EXPECT_EQ(wide.copy(41, 246, 559, 54), usualMade->picture().copy(41, 246, 559, 54));
 }

@@ -5,6 +5,8 @@
 #include "model/InfoDataFile.h"
 #include "tests/support/TestHome.h"
 
+#include "tests/support/LocaleGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -79,17 +82,12 @@ std::string readFile(const fs::path &path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const char *name) { std::setlocale(LC_ALL, name); }
-    ~LocaleGuard() { std::setlocale(LC_ALL, "C"); }
-};
-
 } // namespace
 
 TEST(InfoDataText, GoldenBytesInEveryLocale) {
     EXPECT_EQ(BuildInfoDataText(fullReading()), kFullText);
     LocaleGuard french("fr_FR.UTF-8");
+    ASSERT_TRUE(french.taken()) << "fr_FR.UTF-8 locale not installed";
     EXPECT_EQ(BuildInfoDataText(fullReading()), kFullText);
 }
 

@@ -2,6 +2,8 @@
 #include "model/Errors.h"
 #include "model/NumberText.h"
 
+#include "tests/support/LocaleGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -24,13 +26,13 @@ TEST(NumberText, FormatFixedRoundsTheDecimalValueHalfAwayFromZero) {
 }
 
 TEST(NumberText, FormatUsesAPointWhateverTheLocale) {
-    std::setlocale(LC_ALL, "fr_FR.UTF-8");
+    LocaleGuard french("fr_FR.UTF-8");
+    ASSERT_TRUE(french.taken()) << "fr_FR.UTF-8 locale not installed";
     EXPECT_EQ(Format("%1.1f", 1.5), "1.5");
     EXPECT_EQ(Format("%2.2f|%5d|%-4s|%.3d|%x", 3.14159, 42, "ab", 7, 255),
               "3.14|   42|ab  |007|FF");
     EXPECT_EQ(FloatToStr(1.5), "1.5");
     EXPECT_DOUBLE_EQ(StrToFloat("1.5"), 1.5);
-    std::setlocale(LC_ALL, "C");
 }
 
 TEST(NumberText, FloatToStrGeneralForm) {
@@ -39,6 +41,12 @@ TEST(NumberText, FloatToStrGeneralForm) {
     EXPECT_EQ(FloatToStr(0.1), "0.1");
     EXPECT_EQ(FloatToStr(1e20), "1E20");
     EXPECT_EQ(FloatToStr(1.5e-6), "1.5E-6");
+    // Fixed notation stops below 0.0001, as the stored settings and texts expect.
+    EXPECT_EQ(FloatToStr(0.0001), "0.0001");
+    EXPECT_EQ(FloatToStr(-0.00015), "-0.00015");
+    EXPECT_EQ(FloatToStr(0.00005), "5E-5");
+    EXPECT_EQ(FloatToStr(0.00001), "1E-5");
+    EXPECT_EQ(Format("%g", 0.00005), "5E-5");
     EXPECT_EQ(FloatToStr(45000.5), "45000.5");
     EXPECT_EQ(FloatToStr(1.0 / 3.0), "0.333333333333333");
 }

@@ -5,6 +5,8 @@
 #include "model/SettingsStore.h"
 #include "tests/support/TestHome.h"
 
+#include "tests/support/LocaleGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -32,16 +34,11 @@ struct StoreFile {
     }
 };
 
-class FrenchLocale {
-public:
-    FrenchLocale() { std::setlocale(LC_ALL, "fr_FR.UTF-8"); }
-    ~FrenchLocale() { std::setlocale(LC_ALL, "C"); }
-};
-
 } // namespace
 
 TEST(SettingsStore, ValueTextsAreLocaleFreeAndReadBack) {
-    FrenchLocale french;
+    LocaleGuard french("fr_FR.UTF-8");
+    ASSERT_TRUE(french.taken()) << "fr_FR.UTF-8 locale not installed";
     StoreFile f;
     auto store = f.open();
     const TDateTime april5 = EncodeDateTime(2010, 4, 5, 12, 0, 0);

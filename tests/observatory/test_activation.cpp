@@ -1,31 +1,45 @@
-// The server as a program: activation by each bus name, exit after the last client, and the
-// registration switches. BrumacastAutomationStub starts the server as the monitor's main block
-// does; it stands in for the monitor here.
+// The monitor as an automation server: activation by each bus name, the close steps and the
+// exit after the last client, and the registration switches. The real monitor runs, offscreen,
+// in a temporary home with no sensor head.
+#include "model/Log.h"
+#include "observatory/AutomationLibrary.h"
 #include "observatory/AutomationSwitches.h"
 #include "observatory/ClassRegistration.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestHome.h"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const std::string kBinaryDir = BRUMACAST_BINARY_DIR;
-const std::string kServerProgram = kBinaryDir + "/BrumacastAutomationStub";
+const std::string kMonitor = kBinaryDir + "/Brumacast";
 
 std::string readFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::size_t count(const std::string &text, const std::string &what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
 }
 
 bool copyProgram(const std::string &from, const std::string &to) {
@@ -40,6 +54,40 @@ bool processGone(uint pid) {
     return stat.empty() ||
            (close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z');
 }
+
+// A home of its own for a monitor started by a test: settings, documents, data and runtime
+// folders, no window on screen, and every serial port mapped to a device that does not exist.
+class MonitorHome {
+public:
+    explicit MonitorHome(const std::string &hint)
+        : m_home(MakeTestFolder(hint)) {
+        for (const char *sub : {"/config", "/config/Brumacast", "/docs", "/data", "/run"})
+            ::mkdir((m_home + sub).c_str(), 0700);
+        std::ofstream ports(m_home + "/config/Brumacast/ports.conf");
+        for (int n = 1; n <= 20; ++n)
+            ports << "COM" << n << "=" << m_home << "/no-such-port\n";
+    }
+
+    std::map<std::string, std::string> environment() const {
+        return {{"HOME", m_home},
+                {"XDG_CONFIG_HOME", m_home + "/config"},
+                {"XDG_DOCUMENTS_DIR", m_home + "/docs"},
+                {"XDG_DATA_HOME", m_home + "/data"},
+                {"XDG_RUNTIME_DIR", m_home + "/run"},
+                {"QT_QPA_PLATFORM", "offscreen"}};
+    }
+    QProcessEnvironment processEnvironment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto &[name, value] : environment())
+            env.insert(QString::fromStdString(name), QString::fromStdString(value));
+        return env;
+    }
+    std::string path(const std::string &below) const { return m_home + below; }
+    std::string log() const { return readFile(m_home + "/docs/Kestrix/Logs/" + LogFileName()); }
+
+private:
+    std::string m_home;
+};
 
 TEST(AutomationSwitchesParse, WholeArgumentAfterDashOrSlashAnyCase) {
     struct Case {
@@ -73,24 +121,36 @@ protected:
     std::vector<uint> m_pids;
 };
 
-TEST_F(ActivatedServer, EachNameActivatesTheServerWhichEndsAfterItsLastClient) {
+TEST_F(ActivatedServer, EachNameActivatesTheMonitorWhichClosesAfterItsLastClient) {
     // The tool and the monitor in a folder whose name holds a blank and a quote.
     const std::string base = MakeTestFolder("activation");
     const std::string toolFolder = base + "/outil d'essai";
     ASSERT_EQ(::mkdir(toolFolder.c_str(), 0755), 0);
     ASSERT_TRUE(copyProgram(kBinaryDir + "/BrumacastReg", toolFolder + "/BrumacastReg"));
-    ASSERT_TRUE(copyProgram(kServerProgram, toolFolder + "/Brumacast"));
+    ASSERT_EQ(::symlink(kMonitor.c_str(), (toolFolder + "/Brumacast").c_str()), 0);
 
+    // Run as root (its usual way), the tool leaves the home it finds alone.
+    const std::string toolHome = MakeTestFolder("tool-home");
+    QProcessEnvironment toolEnv = QProcessEnvironment::systemEnvironment();
+    toolEnv.insert(QStringLiteral("HOME"), QString::fromStdString(toolHome));
+    toolEnv.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), QString::fromStdString(toolHome + "/docs"));
+    toolEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(toolHome + "/config"));
+    toolEnv.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(toolHome + "/data"));
     QProcess tool;
+    tool.setProcessEnvironment(toolEnv);
     tool.start(QString::fromStdString(toolFolder + "/BrumacastReg"),
                {QString::fromStdString("--root=" + base + "/root")});
     ASSERT_TRUE(tool.waitForFinished(30000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(QDir(QString::fromStdString(toolHome))
+                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                        .isEmpty());
+    }
 
-    const std::string closeMark = base + "/close-steps.txt";
+    const MonitorHome home("activated-home");
     PrivateSessionBus bus(RegistrationTargetFor(true, base + "/root").serviceFolder,
-                          {{"BRUMACAST_STUB_CLOSE_MARK", closeMark},
-                           {"BRUMACAST_STUB_LOGS", MakeTestFolder("logs") + "/"}});
+                          home.environment());
     ASSERT_TRUE(bus.isRunning());
     QDBusConnection observer = bus.connect(QStringLiteral("observer"));
 
@@ -103,7 +163,7 @@ TEST_F(ActivatedServer, EachNameActivatesTheServerWhichEndsAfterItsLastClient) {
         {"ClarityII.VavuvArezov", "/VavuvArezov", "ClarityII.IVavuvArezov"},
         {"Clarity.VavuvArezov", "/VavuvArezov", "ClarityII.IVavuvArezov"},
     };
-    int activations = 0;
+    std::size_t activations = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.busName);
         const QString name = QString::fromLatin1(c.busName);
@@ -115,45 +175,84 @@ TEST_F(ActivatedServer, EachNameActivatesTheServerWhichEndsAfterItsLastClient) {
                 name, QString::fromLatin1(c.path),
                 QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
             get.setArguments({QString::fromLatin1(c.interface), QStringLiteral("AmbientT")});
-            const QDBusMessage reply = client.call(get, QDBus::Block, 30000);
+            const QDBusMessage reply = client.call(get, QDBus::Block, 60000);
             ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage)
-                << reply.errorMessage().toStdString();
+                << reply.errorMessage().toStdString() << "\n"
+                << home.log();
+            // No head answers here: the state keeps its start-up value.
             EXPECT_EQ(reply.arguments().value(0).value<QDBusVariant>().variant(), QVariant(0.0));
+            if (activations == 0) {
+                // Before any reading: ready, and the age counts from the monitor's start.
+                QDBusMessage ready = QDBusMessage::createMethodCall(
+                    name, QString::fromLatin1(c.path), QString::fromLatin1(c.interface),
+                    QStringLiteral("DataReady"));
+                EXPECT_EQ(client.call(ready, QDBus::Block, 10000).arguments().value(0),
+                          QVariant(true));
+                get.setArguments(
+                    {QString::fromLatin1(c.interface), QStringLiteral("SecondsSinceGoodData")});
+                const int age = client.call(get, QDBus::Block, 10000)
+                                    .arguments()
+                                    .value(0)
+                                    .value<QDBusVariant>()
+                                    .variant()
+                                    .toInt();
+                EXPECT_GE(age, 0);
+                EXPECT_LT(age, 60);
+                // Every property of both classes by name, and AmbientT by its dispatch id.
+                for (const AutomationClass &cls : ClarityIILibrary().classes) {
+                    QDBusMessage all = QDBusMessage::createMethodCall(
+                        name, QString::fromStdString(cls.objectPath),
+                        QStringLiteral("org.freedesktop.DBus.Properties"),
+                        QStringLiteral("GetAll"));
+                    all.setArguments({QString::fromStdString(cls.interfaceName)});
+                    const QVariantMap values = qdbus_cast<QVariantMap>(
+                        client.call(all, QDBus::Block, 10000).arguments().value(0));
+                    for (const AutomationMember &m : cls.members)
+                        EXPECT_EQ(values.contains(QString::fromStdString(m.name)), !m.isMethod)
+                            << cls.className << "." << m.name;
+                }
+                QDBusMessage invoke = QDBusMessage::createMethodCall(
+                    name, QString::fromLatin1(c.path), QString::fromLatin1(c.interface),
+                    QStringLiteral("Invoke"));
+                invoke.setArguments({207});
+                EXPECT_EQ(client.call(invoke, QDBus::Block, 10000)
+                              .arguments()
+                              .value(0)
+                              .value<QDBusVariant>()
+                              .variant(),
+                          QVariant(0.0));
+            }
             ++activations;
             pid = observer.interface()->servicePid(name).value();
             ASSERT_NE(pid, 0u);
             m_pids.push_back(pid);
-            // The one server owns all three names.
+            // The one monitor owns all three names.
             for (const Case &other : cases)
                 EXPECT_EQ(
                     observer.interface()->servicePid(QString::fromLatin1(other.busName)).value(),
                     pid);
         }
         PrivateSessionBus::disconnect(QStringLiteral("client"));
-        EXPECT_TRUE(WaitUntil([&] { return processGone(pid); }, 30000));
+        EXPECT_TRUE(WaitUntil([&] { return processGone(pid); }, 60000)) << home.log();
         EXPECT_FALSE(observer.interface()->isServiceRegistered(name).value());
-        // The close steps ran once per activation, before the exit.
-        std::string expected;
-        for (int i = 0; i < activations; ++i)
-            expected += "close steps\n";
-        EXPECT_EQ(readFile(closeMark), expected);
+        // The close steps ran once per activation, before the exit, after the last client went.
+        const std::string log = home.log();
+        EXPECT_EQ(count(log, "Last automation object released: closing"), activations) << log;
+        EXPECT_EQ(count(log, "Registry exit"), activations) << log;
+        EXPECT_LT(log.rfind("Last automation object released: closing"),
+                  log.rfind("Registry exit"));
     }
     PrivateSessionBus::disconnect(QStringLiteral("observer"));
 }
 
 TEST(MonitorSwitches, RegisterAndUnregisterThenExit) {
-    const std::string home = MakeTestFolder("switch-home");
-    const std::string config = home + "/.config";
-    const std::string data = home + "/.local/share";
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), QString::fromStdString(home));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(data));
+    const MonitorHome home("switch-home");
+    QProcessEnvironment env = home.processEnvironment();
     // No bus: registering needs none, and no server may start.
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-               QString::fromStdString("unix:path=" + home + "/no-bus"));
-    const std::string classesRoot = config + "/Brumacast/ClassesRoot.reg";
-    const std::string services = data + "/dbus-1/services/";
+               QString::fromStdString("unix:path=" + home.path("/no-bus")));
+    const std::string classesRoot = home.path("/config/Brumacast/ClassesRoot.reg");
+    const std::string services = home.path("/data/dbus-1/services/");
 
     struct Case {
         const char *argument;
@@ -166,7 +265,7 @@ TEST(MonitorSwitches, RegisterAndUnregisterThenExit) {
         SCOPED_TRACE(c.argument);
         QProcess monitor;
         monitor.setProcessEnvironment(env);
-        monitor.start(QString::fromStdString(kServerProgram), {QString::fromLatin1(c.argument)});
+        monitor.start(QString::fromStdString(kMonitor), {QString::fromLatin1(c.argument)});
         ASSERT_TRUE(monitor.waitForFinished(30000));
         EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(monitor.exitCode(), 0) << monitor.readAllStandardError().toStdString();
@@ -181,11 +280,13 @@ TEST(MonitorSwitches, RegisterAndUnregisterThenExit) {
             EXPECT_EQ(keys.at("ClarityII.VavuvArezovII").at("ProgName"), "None");
             EXPECT_EQ(
                 keys.at("CLSID\\{E6DEBF91-4036-4A0D-AE04-89B8C92E37ED}\\LocalServer32").at(""),
-                kServerProgram);
+                kMonitor);
             EXPECT_EQ(keys.count("Clarity.VavuvArezov"), 0u);
         } else {
             EXPECT_TRUE(keys.empty());
         }
+        // Gone before the single-instance check that comes ahead of the window.
+        EXPECT_NE(::stat(home.path("/run/Brumac_810AZFR_").c_str(), &st), 0);
     }
 }
 

@@ -4,12 +4,14 @@
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/OrderCodec.h"
 #include "tests/sensorlink/OrdersTestKit.h"
+#include "tests/support/LocaleGuard.h"
 
 #include <clocale>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 using namespace orderstest;
 
@@ -65,13 +67,69 @@ void setPollState(FakeHeadModel &model) {
     });
 }
 
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const char *name) { std::setlocale(LC_ALL, name); }
-    ~LocaleGuard() { std::setlocale(LC_ALL, "C"); }
-};
-
 } // namespace
+
+// Every order's request frames as they reach the head, byte for byte.
+TEST_F(OrdersOnFakeHead, EveryOrderSendsItsRequestFramesOnTheWire) {
+    auto &rc = SetupInfos.RoofCloserCriterias;
+    SetupInfos.SetupInfos_HW.DisableHeater.DefaultValue = false;
+    rc.Enabled.DefaultValue = true;
+    rc.RH.DefaultValue = 80;
+    rc.Wind.DefaultValue = 25;
+    rc.Light.DefaultValue = false;
+    rc.TempSky.DefaultValue = -15.0;
+    SetupInfos.SetupInfos_HW.InterVal_Rec_EEPROM.DefaultValue = 120;
+    std::vector<FakeMemoryPoint> points(2);
+    points[0].time = EncodeDateTime(2024, 3, 5, 12, 0, 0);
+    points[1].time = EncodeDateTime(2024, 3, 5, 12, 1, 0);
+    model.recordPoints(points);
+    model.change([](FakeHeadModel::State &s) {
+        s.digitalWind = false;
+        s.analogSpeedRaw = 15373;
+        s.gain1 = 40;
+        s.gain2 = 50;
+    });
+
+    const TDateTime before = Now();
+    const ListResult result =
+        run({TCom_GetVersion, TCom_getSensorInfos, TCom_DownLoadData, TCom_SetDate, TCom_GetDate,
+             TCom_GetLightLevel, TCom_Setup, TCom_SetIR, TCom_RearmTrig, TCom_CalibratePD,
+             TCom_GetVersion_Wait});
+    ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+
+    const std::vector<std::string> expected = {
+        "1D 02 1A 39", "1D 02 24 43",                                  // version, gains
+        "1D 02 1B 3A", "1D 02 23 42", "1D 02 33 52", "1D 02 27 46",    // readings, wind, states
+        "1D 02 1A 39", "1D 05 31 00 00 00 53", "1D 05 31 00 00 11 64", // memory, records 1, 2
+        "(clock)",                                                     // checked below
+        "1D 02 1B 3A",                                                 // the head's clock
+        "1D 02 22 41",                                                 // light counter
+        // Heater allowed, criteria on, 80 %, 25 km/h, light off, -15 as C1 70 00.
+        "1D 0A 32 01 01 50 19 00 C1 70 00 F5",
+        "1D 04 1E 28 32 99", // infrared gains 40 and 50
+        "1D 02 34 53",       // re-arm
+        "1D 02 22 41",       // calibration reading
+        "1D 02 1A 39",       // wake-up
+    };
+    const auto transcript = head.transcript();
+    ASSERT_EQ(transcript.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i] != "(clock)") {
+            EXPECT_EQ(HexBytes(transcript[i].frame), expected[i]) << "request " << i;
+        }
+    }
+
+    // The clock: BCD second to year of the PC's time, then 120 s low byte first.
+    const TArrayByte &clock = transcript[9].frame;
+    ASSERT_EQ(clock.size(), 12u);
+    EXPECT_EQ(HexBytes(TArrayByte(clock.begin(), clock.begin() + 3)), "1D 0A 1D");
+    EXPECT_EQ(HexBytes(TArrayByte(clock.begin() + 9, clock.begin() + 11)), "78 00");
+    EXPECT_TRUE(transcript[9].checksumOk);
+    auto bcd = [&](std::size_t i) { return (clock[i] >> 4) * 10 + (clock[i] & 15); };
+    const TDateTime sent = EncodeDateTime(2000 + bcd(8), bcd(7), bcd(6), bcd(5), bcd(4), bcd(3), 0);
+    EXPECT_GE(sent, std::floor(before * 86400.0) / 86400.0 - OneSecond / 2);
+    EXPECT_LE(sent, Now());
+}
 
 TEST_F(OrdersOnFakeHead, VersionAndGainsFillTheHeadsFields) {
     model.change([](FakeHeadModel::State &s) {
@@ -169,6 +227,7 @@ TEST_F(OrdersOnFakeHead, OnePollGivesTheReadingAndTheInformationFile) {
     EXPECT_EQ(readFile(DataPath + "infodata.txt"), kPollInfoData);
     {
         LocaleGuard french("fr_FR.UTF-8");
+        ASSERT_TRUE(french.taken()) << "fr_FR.UTF-8 locale not installed";
         std::filesystem::remove(DataPath + "infodata.txt");
         ASSERT_TRUE(run({TCom_getSensorInfos}).outcome.Succeeded());
     }

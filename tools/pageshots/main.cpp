@@ -1,0 +1,119 @@
+// Runs the monitor window in simulation mode until it has stored a given number of readings,
+// then shows each graph page in turn, fits its graph as the "Auto" button does, and takes a
+// screenshot of the whole screen with ImageMagick's import (run it under Xvfb).
+//   pageshots <output folder> [readings]
+// Set BRUMACAST_POLL_SCALE to shorten the polling periods, and put "debug.txt" in the logs
+// folder for the debug pages.
+#include "monitor/GraphPages.h"
+#include "monitor/MainForm_Sky.h"
+#include "monitor/ProgramModules.h"
+
+#include "model/Locks.h"
+#include "model/Records.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::size_t storedReadings() {
+    std::lock_guard<std::mutex> lock(DataStation.Lock);
+    return DataStation.Points.size();
+}
+
+void settle(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+bool shoot(const QString &file) {
+    const int rc = QProcess::execute(QStringLiteral("import"),
+                                     {QStringLiteral("-window"), QStringLiteral("root"), file});
+    std::printf("%s%s\n", file.toStdString().c_str(), rc == 0 ? "" : " (failed)");
+    return rc == 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    MarkMainThread();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brumacast"));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: pageshots <output folder> [readings]\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const std::size_t wanted = argc >= 3 ? std::strtoul(argv[2], nullptr, 10) : 60;
+    ProgramModules modules;
+
+    TMainForm_Sky window({QStringLiteral("Brumacast"), QStringLiteral("/Sim=1")});
+    window.resize(1100, 760);
+    window.move(0, 0);
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (storedReadings() < wanted) {
+        if (waited.elapsed() > 30 * 60 * 1000) {
+            std::fprintf(stderr, "only %zu readings after 30 minutes\n", storedReadings());
+            return 1;
+        }
+        settle(200);
+    }
+    std::printf("%zu readings stored\n", storedReadings());
+
+    auto *pages = window.findChild<QTabWidget *>(QStringLiteral("PageControl"));
+    struct Shot {
+        const char *page;
+        const char *autoscale;
+        const char *file;
+    };
+    const Shot shots[] = {
+        {"TabSheetSKY", "SpeedButtonAustoscaleSKY", "sky"},
+        {"TabSheetLight", "SpeedButtonLigthAutoScale", "light"},
+        {"TabSheetWind", "SButtonZoomAuto_SpeedWind", "wind"},
+        {"TabSheetHumid", "SButtonRH_autoscale", "humidity"},
+        {"TabSheetTemp", "ButtonTempAutoscale", "temperature"},
+        {"TabSheetVoltage", "SpeedButtonZoomVolts", "volts"},
+        {"TabSheetHeater", "SpeedButtonAutoScaleHeater", "heater"},
+    };
+    bool ok = true;
+    for (const Shot &s : shots) {
+        auto *page = window.findChild<QWidget *>(QString::fromLatin1(s.page));
+        if (page == nullptr || pages->indexOf(page) < 0)
+            continue; // the debug pages need "debug.txt"
+        pages->setCurrentWidget(page);
+        settle(300);
+        // As it opens (the stored or default window), then fitted as "Auto" does.
+        ok = shoot(folder + QStringLiteral("/%1_open.png").arg(QString::fromLatin1(s.file))) && ok;
+        if (auto *button = page->findChild<QAbstractButton *>(QString::fromLatin1(s.autoscale)))
+            button->click();
+        settle(300);
+        ok = shoot(folder + QStringLiteral("/%1.png").arg(QString::fromLatin1(s.file))) && ok;
+    }
+    // The sky graph's legend, as its button shows it.
+    if (auto *legend = window.findChild<QAbstractButton *>(QStringLiteral("ButtonLegende"))) {
+        pages->setCurrentWidget(window.findChild<QWidget *>(QStringLiteral("TabSheetSKY")));
+        QTimer::singleShot(500, [&] {
+            ok = shoot(folder + QStringLiteral("/legend.png")) && ok;
+            if (QWidget *box = QApplication::activeModalWidget())
+                box->close();
+        });
+        legend->click();
+    }
+    window.close();
+    return ok ? 0 : 1;
+}
