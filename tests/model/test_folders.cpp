@@ -1,6 +1,7 @@
 #include "model/Errors.h"
 #include "model/Folders.h"
 #include "model/UserPrompts.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
 #include <QProcess>
@@ -22,13 +23,6 @@ const QString kProbe =
 void writeFile(const std::string &path, const std::string &text) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 struct ProbeResult {
@@ -155,7 +149,7 @@ TEST(Folders, OnlyFilesOfOlderVersionsAreMoved) {
         if (c.content == nullptr)
             EXPECT_FALSE(fs::exists(c.path)) << c.path;
         else
-            EXPECT_EQ(readFile(c.path), c.content) << c.path;
+            EXPECT_EQ(ReadFileText(c.path), c.content) << c.path;
     }
     EXPECT_TRUE(fs::is_directory(program + "Datas")); // not empty: it stays
     EXPECT_TRUE(messages.empty());
@@ -180,6 +174,6 @@ TEST(Folders, AFailedMoveIsShownAndTheNextFileIsTried) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Erreur ! Ne peut copier [" + program + "2010_01_01_log.txt]  vers [" +
                                LogPath + "2010_01_01_log.txt] !");
-    EXPECT_EQ(readFile(LogPath + "2010_01_02_log.txt"), "next");
+    EXPECT_EQ(ReadFileText(LogPath + "2010_01_02_log.txt"), "next");
     SetShowMessageHandler(nullptr);
 }

@@ -6,6 +6,7 @@
 #include "tests/support/TestHome.h"
 
 #include "tests/support/LocaleGuard.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -77,11 +78,6 @@ std::vector<std::string> linesOf(const std::string &text) {
     return lines;
 }
 
-std::string readFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 } // namespace
 
 TEST(InfoDataText, GoldenBytesInEveryLocale) {
@@ -126,7 +122,7 @@ TEST(InfoDataFile, RewrittenWholeThroughARename) {
         old << std::string(5000, 'x');
     }
     WriteInfoDataFile(fullReading());
-    EXPECT_EQ(readFile(file), kFullText);
+    EXPECT_EQ(ReadFileText(file), kFullText);
     // Only the file itself: no temporary left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1);
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::others_read, fs::perms::others_read);

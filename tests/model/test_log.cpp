@@ -1,6 +1,7 @@
 #include "model/DateTime.h"
 #include "model/Folders.h"
 #include "model/Log.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-} // namespace
+namespace {} // namespace
 
 TEST(Log, LineLayout) {
     const TDateTime at = EncodeDateTime(2010, 4, 4, 6, 40, 56, 42);
@@ -53,7 +47,7 @@ TEST(Log, DayFileIsCreatedThenAppended) {
     LogMessage("premier");
     LogMessage("second à 1.5");
     WriteLogLine("Photodiode.log", "gain 4");
-    const std::string text = readFile(LogPath + name);
+    const std::string text = ReadFileText(LogPath + name);
     const std::regex line(R"(Thrd\[[0-9A-F]{4,}\]: \d\d/\d\d/\d{4}( \d\d:\d\d:\d\d)?\.\d{3} : )");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(text, m, line)) << text;
@@ -61,7 +55,7 @@ TEST(Log, DayFileIsCreatedThenAppended) {
     EXPECT_NE(text.find(" : premier\r\n"), std::string::npos);
     EXPECT_NE(text.find(" : second à 1.5\r\n"), std::string::npos);
     EXPECT_LT(text.find("premier"), text.find("second"));
-    EXPECT_NE(readFile(LogPath + "Photodiode.log").find(" : gain 4\r\n"), std::string::npos);
+    EXPECT_NE(ReadFileText(LogPath + "Photodiode.log").find(" : gain 4\r\n"), std::string::npos);
 }
 
 TEST(Log, TwoThreadsWriteWholeLines) {
@@ -77,7 +71,7 @@ TEST(Log, TwoThreadsWriteWholeLines) {
     a.join();
     b.join();
 
-    std::istringstream text(readFile(LogPath + "race.txt"));
+    std::istringstream text(ReadFileText(LogPath + "race.txt"));
     const std::regex whole(R"(Thrd\[[0-9A-F]{4,}\]: [0-9/: ]+\.\d{3} : ([abm])x{300}\1\r)");
     int lines = 0;
     for (std::string l; std::getline(text, l); ++lines)

@@ -2,6 +2,7 @@
 #include "model/Folders.h"
 #include "model/ShellServices.h"
 #include "model/UserPrompts.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
 #include <QTest>
@@ -23,18 +24,11 @@ void writeScript(const std::string &path, const std::string &body) {
     ::chmod(path.c_str(), 0755);
 }
 
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Waits for a file the started program writes last.
 std::string waitForFile(const std::string &path) {
     if (!QTest::qWaitFor([&] { return fs::exists(path + ".done"); }, 20000))
         return "(never written)";
-    return readFile(path);
+    return ReadFileText(path);
 }
 
 std::string runProgramError(const std::string &command) {
@@ -88,8 +82,8 @@ TEST(ShellServices, RunProgramStartsTheFileWithItsArgumentsNeverThroughAShell) {
     // Run in its own folder, where a shell would have made "pwned".
     EXPECT_EQ(waitForFile(marker), "[-x][5 6][;][touch][pwned][$HOME]" + folder + "\n");
     EXPECT_FALSE(fs::exists(folder + "/pwned"));
-    EXPECT_EQ(readFile(folder + "/fds.txt").find(" 200 "), std::string::npos)
-        << readFile(folder + "/fds.txt");
+    EXPECT_EQ(ReadFileText(folder + "/fds.txt").find(" 200 "), std::string::npos)
+        << ReadFileText(folder + "/fds.txt");
     ::close(leaked);
     EXPECT_NO_THROW(RunProgram(""));
     EXPECT_NO_THROW(RunProgram("   "));

@@ -4,6 +4,7 @@
 #include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeSensorHead.h"
 #include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
 #include "model/DataFiles.h"
@@ -29,31 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::size_t Count(const std::string &text, const std::string &what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
-bool WaitFor(const std::function<bool()> &condition, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 // Latin-1 file text as UTF-8, for comparing with our own texts.
 std::string Latin1ToUtf8(const std::string &text) {
@@ -115,15 +91,15 @@ protected:
     std::string relayScript() const { return m_home + "/relay.sh"; }
     std::string relayRuns() const { return m_home + "/relay-runs.txt"; }
     std::string dataFolder() const { return m_home + "/docs/Kestrix/Datas/"; }
-    std::string log() const { return ReadAll(m_home + "/docs/Kestrix/Logs/" + LogFileName()); }
+    std::string log() const { return ReadFileText(m_home + "/docs/Kestrix/Logs/" + LogFileName()); }
 
     // Waits for the weather file to be rewritten `times` times (one per evaluated reading).
     bool readingsEvaluated(int times, int seconds) {
-        std::string last = ReadAll(weatherFile());
+        std::string last = ReadFileText(weatherFile());
         int seen = 0;
         return WaitFor(
             [&] {
-                const std::string now = ReadAll(weatherFile());
+                const std::string now = ReadFileText(weatherFile());
                 if (!now.empty() && now != last) {
                     last = now;
                     ++seen;
@@ -156,11 +132,13 @@ protected:
 TEST_F(EndToEnd, MonitorPollsStoresPublishesSignalsTheRelayAndRecovers) {
     ASSERT_TRUE(m_bus.isRunning());
     start();
-    ASSERT_TRUE(WaitFor([&] { return Count(log(), "Startup complete...") == 1; }, 30)) << log();
-    EXPECT_EQ(Count(log(), "Opened COM1"), 1u);
+    ASSERT_TRUE(WaitFor([&] { return CountOccurrences(log(), "Startup complete...") == 1; }, 30))
+        << log();
+    EXPECT_EQ(CountOccurrences(log(), "Opened COM1"), 1u);
 
     // Readings are stored one in three and saved by the shortened periodic save.
-    ASSERT_TRUE(WaitFor([&] { return Count(log(), "Periodic datasave done") >= 1; }, 30));
+    ASSERT_TRUE(
+        WaitFor([&] { return CountOccurrences(log(), "Periodic datasave done") >= 1; }, 30));
     TTDataStation stored;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -173,26 +151,27 @@ TEST_F(EndToEnd, MonitorPollsStoresPublishesSignalsTheRelayAndRecovers) {
     EXPECT_NEAR(point.Humidity, 45.0, 1.0);
 
     ASSERT_TRUE(readingsEvaluated(1, 20));
-    const std::string info = Latin1ToUtf8(ReadAll(dataFolder() + "infodata.txt"));
+    const std::string info = Latin1ToUtf8(ReadFileText(dataFolder() + "infodata.txt"));
     EXPECT_NE(info.find("TempExt (°C)         = " + Format("%2.2f", point.ValueTempDeg)),
               std::string::npos)
         << info;
-    EXPECT_NE(ReadAll(weatherFile()).find(Format("%2.1f", point.ValueTempDeg)), std::string::npos)
-        << ReadAll(weatherFile());
+    EXPECT_NE(ReadFileText(weatherFile()).find(Format("%2.1f", point.ValueTempDeg)),
+              std::string::npos)
+        << ReadFileText(weatherFile());
 
     // The relay closes: its sound and its program once, however many readings follow.
     m_model.change([](FakeHeadModel::State &s) { s.roofSwitch = true; });
     ASSERT_TRUE(WaitFor([&] { return fs::exists(relayRuns()); }, 20));
     ASSERT_TRUE(readingsEvaluated(4, 30));
-    EXPECT_EQ(Count(ReadAll(relayRuns()), "closed"), 1u);
-    EXPECT_EQ(Count(log(), "Play sound : relay-closed.wav"), 1u);
+    EXPECT_EQ(CountOccurrences(ReadFileText(relayRuns()), "closed"), 1u);
+    EXPECT_EQ(CountOccurrences(log(), "Play sound : relay-closed.wav"), 1u);
 
     // The head stops answering: errors are logged and the last good reading ages.
     for (int i = 0; i < 8; ++i)
         m_head.injectFault(FakeSensorHead::Fault::NoAnswer);
-    ASSERT_TRUE(WaitFor([&] { return Count(log(), "Error : ") >= 2; }, 30)) << log();
+    ASSERT_TRUE(WaitFor([&] { return CountOccurrences(log(), "Error : ") >= 2; }, 30)) << log();
     const int agedOnce = secondsSinceGoodData();
-    ASSERT_TRUE(WaitFor([&] { return secondsSinceGoodData() >= agedOnce + 2; }, 30));
+    ASSERT_TRUE(WaitFor([&] { return secondsSinceGoodData() >= agedOnce + 2; }, 30, 50));
 
     // The head answers again: readings come back and the age drops.
     ASSERT_TRUE(readingsEvaluated(2, 60));

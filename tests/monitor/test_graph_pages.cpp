@@ -6,6 +6,7 @@
 #include "monitor/LegendForm.h"
 #include "monitor/MainForm_Sky.h"
 
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
 #include "graphs/GraphWidgets.h"
@@ -41,17 +42,6 @@
 namespace {
 
 constexpr double kSecond = 1.0 / 86400;
-
-bool WaitFor(const std::function<bool()> &condition, int seconds = 20) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // Lets the controls retired by a rebuild go.
 void DrainDeferredDeletes() {

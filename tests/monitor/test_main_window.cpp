@@ -15,6 +15,7 @@
 #include "sensorlink/PortTable.h"
 #include "sensorlink/SensorOrders.h"
 #include "tests/support/FakeSensorHead.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,17 +34,6 @@
 namespace {
 
 // Processes events until the condition holds or the deadline passes.
-bool WaitFor(const std::function<bool()> &condition, int seconds = 20) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 std::string TodayLog() {
     std::ifstream in(LogPath + LogFileName());
     std::stringstream text;

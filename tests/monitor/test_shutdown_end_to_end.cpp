@@ -8,6 +8,7 @@
 #include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeSensorHead.h"
 #include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
 #include "model/AutomationState.h"
@@ -41,20 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using powertest::LogindStandIn;
-
-std::string ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::size_t Count(const std::string &text, const std::string &what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 // Requests of `code` the head received after `since`.
 std::size_t RequestsSince(const FakeSensorHead &head, std::uint8_t code, Clock::time_point since) {
@@ -121,13 +108,14 @@ protected:
         ASSERT_TRUE(m_program.waitForStarted(10000));
     }
 
-    std::string log() const { return ReadAll(m_home + "/docs/Kestrix/Logs/" + LogFileName()); }
+    std::string log() const { return ReadFileText(m_home + "/docs/Kestrix/Logs/" + LogFileName()); }
     std::string dataFolder() const { return m_home + "/docs/Kestrix/Datas/"; }
 
     // Readings evaluated (and kept in memory) since the start.
     bool readingsKept(std::size_t count, int seconds = 30) {
-        return WaitUntil([&] { return Count(log(), "Start getting [Weather Data]") >= count + 1; },
-                         seconds * 1000);
+        return WaitUntil(
+            [&] { return CountOccurrences(log(), "Start getting [Weather Data]") >= count + 1; },
+            seconds * 1000);
     }
     bool exited(int seconds = 30) {
         return WaitUntil([&] { return m_program.state() == QProcess::NotRunning; }, seconds * 1000);
@@ -144,9 +132,10 @@ protected:
 TEST_F(ProgramShutdown, SigtermSavesTheReadingsKeptSinceTheLastSaveAndSetsTheClock) {
     ASSERT_TRUE(m_session.isRunning());
     start();
-    ASSERT_TRUE(WaitUntil([&] { return Count(log(), "Startup complete...") == 1; }, 30000))
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountOccurrences(log(), "Startup complete...") == 1; }, 30000))
         << log();
-    EXPECT_EQ(Count(log(), "No system bus"), 1u);
+    EXPECT_EQ(CountOccurrences(log(), "No system bus"), 1u);
     ASSERT_TRUE(readingsKept(3));
     EXPECT_EQ(StoredPoints(dataFolder()), 0u); // nothing saved yet: all of it is in memory
 
@@ -161,7 +150,7 @@ TEST_F(ProgramShutdown, SigtermSavesTheReadingsKeptSinceTheLastSaveAndSetsTheClo
     const std::string text = log();
     EXPECT_NE(text.find("saving datas (SIGTERM)"), std::string::npos);
     EXPECT_NE(text.find("Thread set date complete"), std::string::npos);
-    EXPECT_EQ(Count(text, "Data saved"), 1u);
+    EXPECT_EQ(CountOccurrences(text, "Data saved"), 1u);
 }
 
 TEST_F(ProgramShutdown, SleepAndWakeFromTheSystemBusStopAndRestartThePolls) {
@@ -170,12 +159,14 @@ TEST_F(ProgramShutdown, SleepAndWakeFromTheSystemBusStopAndRestartThePolls) {
     LogindStandIn logind;
     ASSERT_TRUE(logind.ready);
     start({}, logind.bus.address());
-    ASSERT_TRUE(WaitUntil([&] { return Count(log(), "Startup complete...") == 1; }, 30000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountOccurrences(log(), "Startup complete...") == 1; }, 30000));
     ASSERT_TRUE(logind.waitInhibitors(1));
     ASSERT_TRUE(readingsKept(2));
 
     logind.emitSignal(QStringLiteral("PrepareForSleep"), true);
-    ASSERT_TRUE(WaitUntil([&] { return Count(log(), "SetTime DS done!") == 1; }, 20000)) << log();
+    ASSERT_TRUE(WaitUntil([&] { return CountOccurrences(log(), "SetTime DS done!") == 1; }, 20000))
+        << log();
     EXPECT_TRUE(logind.waitInhibitors(0)); // the system may sleep now
     EXPECT_GE(StoredPoints(dataFolder()), 2u);
     // Asleep: three poll periods pass without a weather request.
@@ -186,7 +177,8 @@ TEST_F(ProgramShutdown, SleepAndWakeFromTheSystemBusStopAndRestartThePolls) {
 
     const auto woke = Clock::now();
     logind.emitSignal(QStringLiteral("PrepareForSleep"), false);
-    ASSERT_TRUE(WaitUntil([&] { return Count(log(), "Startup complete...") == 2; }, 30000))
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountOccurrences(log(), "Startup complete...") == 2; }, 30000))
         << log();
     EXPECT_TRUE(logind.waitInhibitors(1));
     // The resume list: wake-up and version first, the clock last.
@@ -207,7 +199,8 @@ TEST_F(ProgramShutdown, SleepAndWakeFromTheSystemBusStopAndRestartThePolls) {
 TEST_F(ProgramShutdown, AnAutomationStartedMonitorSavesBeforeItExitsWhenItsLastClientLeaves) {
     ASSERT_TRUE(m_session.isRunning());
     start({QStringLiteral("-Embedding")});
-    ASSERT_TRUE(WaitUntil([&] { return Count(log(), "Startup complete...") == 1; }, 30000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountOccurrences(log(), "Startup complete...") == 1; }, 30000));
 
     QDBusConnection client = m_session.connect(QStringLiteral("last-client"));
     QDBusMessage get = QDBusMessage::createMethodCall(
@@ -257,7 +250,7 @@ protected:
         unsetenv("BRUMACAST_POLL_SCALE");
         DataDeclaraInit();
     }
-    std::string log() const { return ReadAll(LogPath + LogFileName()); }
+    std::string log() const { return ReadFileText(LogPath + LogFileName()); }
     std::size_t pointsInMemory() const {
         std::lock_guard<std::mutex> guard(DataStation.Lock);
         return DataStation.Points.size();
@@ -286,7 +279,7 @@ TEST_F(WindowClose, ClosingSavesTheKeptReadingsAndSetsTheClock) {
     // A second close finds it done: no second clock, no second save.
     EXPECT_TRUE(window.close());
     EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, closed), 1u);
-    EXPECT_EQ(Count(log(), "Data saved"), 1u);
+    EXPECT_EQ(CountOccurrences(log(), "Data saved"), 1u);
 }
 
 TEST_F(WindowClose, ClosingWhileTheHeadIsSilentEndsWithinTheBoundAndStillSaves) {
@@ -366,7 +359,7 @@ TEST_F(WindowClose, WithClientsTheWarningComesFirstAndNoKeepsTheMonitorMeasuring
         // Nothing of the close ran: still measuring, no clock, nothing saved.
         EXPECT_TRUE(window.TimerMain.isActive());
         EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, asked), 0u);
-        EXPECT_EQ(Count(log(), "Data saved"), 0u);
+        EXPECT_EQ(CountOccurrences(log(), "Data saved"), 0u);
         EXPECT_TRUE(FormReady);
 
         WarningAnswer yes;
@@ -375,7 +368,7 @@ TEST_F(WindowClose, WithClientsTheWarningComesFirstAndNoKeepsTheMonitorMeasuring
         EXPECT_TRUE(window.close());
         EXPECT_EQ(yes.shown, 1);
         EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, asked), 1u);
-        EXPECT_EQ(Count(log(), "Data saved"), 1u);
+        EXPECT_EQ(CountOccurrences(log(), "Data saved"), 1u);
         PrivateSessionBus::disconnect(QStringLiteral("warning-client"));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("warning-system"));

@@ -6,6 +6,7 @@
 #include "observatory/AutomationSwitches.h"
 #include "observatory/ClassRegistration.h"
 #include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
 #include <QDBusArgument>
@@ -28,13 +29,6 @@ namespace {
 const std::string kBinaryDir = BRUMACAST_BINARY_DIR;
 const std::string kMonitor = kBinaryDir + "/Brumacast";
 
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::size_t count(const std::string &text, const std::string &what) {
     std::size_t n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -49,7 +43,7 @@ bool copyProgram(const std::string &from, const std::string &to) {
 
 // Gone, or a zombie waiting for its parent.
 bool processGone(uint pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = ReadFileText("/proc/" + std::to_string(pid) + "/stat");
     const auto close = stat.rfind(')');
     return stat.empty() ||
            (close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z');
@@ -83,7 +77,7 @@ public:
         return env;
     }
     std::string path(const std::string &below) const { return m_home + below; }
-    std::string log() const { return readFile(m_home + "/docs/Kestrix/Logs/" + LogFileName()); }
+    std::string log() const { return ReadFileText(m_home + "/docs/Kestrix/Logs/" + LogFileName()); }
 
 private:
     std::string m_home;

@@ -1,5 +1,6 @@
 // Registration of the automation classes: the class-registry entries and activation files.
 #include "observatory/ClassRegistration.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,6 @@ const std::string kII = "{E6DEBF91-4036-4A0D-AE04-89B8C92E37ED}";
 const std::string kI = "{782C0A2F-CC19-45DD-AB47-3E71E8C55A4D}";
 const std::string kLib = "{D13A72A8-CD35-4194-A17D-F5E2F13EFA8D}";
 const std::string kDateMark = "<date>";
-
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The keys with every "DateRegistered" checked for its form and replaced by a mark.
 RegistryKeys withoutDates(RegistryKeys keys) {
@@ -88,7 +82,7 @@ TEST_F(Registration, ToolWritesExactlyTheEntriesAndActivationFiles) {
     for (const std::string name :
          {"ClarityII.VavuvArezovII", "ClarityII.VavuvArezov", "Clarity.VavuvArezov"}) {
         const std::string file = m_target.serviceFolder + "/" + name + ".service";
-        EXPECT_EQ(readFile(file),
+        EXPECT_EQ(ReadFileText(file),
                   "[D-BUS Service]\nName=" + name + "\nExec=\"" + m_server + "\" -Embedding\n");
         struct stat st {};
         ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -103,10 +97,10 @@ TEST_F(Registration, SecondRunChangesOnlyTheDates) {
     ASSERT_TRUE(RegisterAutomationClasses(m_target, m_server).empty());
     const RegistryKeys first = entries();
     const std::string service =
-        readFile(m_target.serviceFolder + "/ClarityII.VavuvArezovII.service");
+        ReadFileText(m_target.serviceFolder + "/ClarityII.VavuvArezovII.service");
     ASSERT_TRUE(RegisterAutomationClasses(m_target, m_server).empty());
     EXPECT_EQ(withoutDates(entries()), withoutDates(first));
-    EXPECT_EQ(readFile(m_target.serviceFolder + "/ClarityII.VavuvArezovII.service"), service);
+    EXPECT_EQ(ReadFileText(m_target.serviceFolder + "/ClarityII.VavuvArezovII.service"), service);
 }
 
 TEST_F(Registration, FailuresGiveTheFrenchMessagePerClassAndNoHalfFile) {

@@ -5,6 +5,7 @@
 #include "model/Log.h"
 #include "observatory/ReplaceFile.h"
 #include "observatory/WeatherFile.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -53,13 +54,6 @@ States typicalStates() {
     s.clarityII.MagnitudeSec = 21.3;
     s.clarityII.WindDir = 225;
     return s;
-}
-
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 struct LineCase {
@@ -179,7 +173,7 @@ protected:
         m_file = m_folder + "/recfile.txt";
         VavuvarezovVarsInit();
     }
-    std::string logText() const { return readFile(LogPath + LogFileName()); }
+    std::string logText() const { return ReadFileText(LogPath + LogFileName()); }
     std::vector<std::string> folderEntries() const {
         std::vector<std::string> names;
         DIR *dir = ::opendir(m_folder.c_str());
@@ -197,7 +191,7 @@ TEST_F(WeatherFileWrite, HeadClockAheadStillWritesAFreshLine) {
     TcapteursInfos reading = typicalReading();
     reading.DateSysteme = Now() + 2 * OneSecond;
     WriteVavuvArezovFile(reading, m_file, VavuvArezovI_File);
-    const std::string text = readFile(m_file);
+    const std::string text = ReadFileText(m_file);
     ASSERT_EQ(text.size(), 69u);
     EXPECT_EQ(text.substr(47, 5), "00000");
     EXPECT_EQ(text.substr(67), "\r\n");
@@ -207,12 +201,12 @@ TEST_F(WeatherFileWrite, FailureKeepsTheLastGoodLineAndLogs) {
     TcapteursInfos reading = typicalReading();
     reading.DateSysteme = Now();
     WriteVavuvArezovFile(reading, m_file, VavuvArezovII_File);
-    const std::string good = readFile(m_file);
+    const std::string good = ReadFileText(m_file);
     ASSERT_EQ(good.size(), 114u);
 
     reading.Humidity = std::nanf("");
     WriteVavuvArezovFile(reading, m_file, VavuvArezovII_File);
-    EXPECT_EQ(readFile(m_file), good);
+    EXPECT_EQ(ReadFileText(m_file), good);
     EXPECT_NE(logText().find("Write of " + m_file + " CSII/I file has failed !"),
               std::string::npos);
     // No temporary file is left beside the line.
@@ -228,7 +222,7 @@ TEST_F(WeatherFileWrite, FollowsOwnLinksRefusesOthers) {
     const std::string target = m_folder + "/real.txt";
     ASSERT_EQ(::symlink(target.c_str(), m_file.c_str()), 0);
     ReplaceFileContent(m_file, "one\r\n");
-    EXPECT_EQ(readFile(target), "one\r\n");
+    EXPECT_EQ(ReadFileText(target), "one\r\n");
     struct stat st {};
     ASSERT_EQ(::lstat(m_file.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -245,7 +239,7 @@ TEST_F(WeatherFileWrite, FollowsOwnLinksRefusesOthers) {
         GTEST_SKIP() << "changing a link's owner needs root";
     EXPECT_THROW(ReplaceFileContent(planted, "two\r\n"), EInOutError);
     EXPECT_THROW(ReplaceFileContent(ours, "two\r\n"), EInOutError);
-    EXPECT_EQ(readFile(target), "one\r\n");
+    EXPECT_EQ(ReadFileText(target), "one\r\n");
 }
 
 TEST(WeatherFileDefault, UsesThePrivateRuntimeFolder) {

@@ -5,6 +5,7 @@
 #include "sensorlink/OrderCodec.h"
 #include "tests/sensorlink/OrdersTestKit.h"
 #include "tests/support/LocaleGuard.h"
+#include "tests/support/TestFiles.h"
 
 #include <clocale>
 #include <cmath>
@@ -16,11 +17,6 @@
 using namespace orderstest;
 
 namespace {
-
-std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // What the model below gives, as the information file shows it.
 const std::string kPollInfoData = "Fileversion          = 1.01\r\n"
@@ -224,14 +220,14 @@ TEST_F(OrdersOnFakeHead, OnePollGivesTheReadingAndTheInformationFile) {
     EXPECT_FALSE(hw.RainCleanEnabled.Value);
     EXPECT_FALSE(hw.RoofSwitchActive.Value);
 
-    EXPECT_EQ(readFile(DataPath + "infodata.txt"), kPollInfoData);
+    EXPECT_EQ(ReadFileText(DataPath + "infodata.txt"), kPollInfoData);
     {
         LocaleGuard french("fr_FR.UTF-8");
         ASSERT_TRUE(french.taken()) << "fr_FR.UTF-8 locale not installed";
         std::filesystem::remove(DataPath + "infodata.txt");
         ASSERT_TRUE(run({TCom_getSensorInfos}).outcome.Succeeded());
     }
-    EXPECT_EQ(readFile(DataPath + "infodata.txt"), kPollInfoData);
+    EXPECT_EQ(ReadFileText(DataPath + "infodata.txt"), kPollInfoData);
     const std::string log = todaysLog();
     EXPECT_NE(log.find("Start getting [Weather Data]"), std::string::npos);
     EXPECT_NE(log.find("End getting [Weather Data]"), std::string::npos);
@@ -259,7 +255,7 @@ TEST_F(OrdersOnFakeHead, AnalogWindWhenTheHeadHasNoDigitalAnemometer) {
     std::vector<std::uint8_t> twice = poll;
     twice.insert(twice.end(), poll.begin(), poll.end());
     EXPECT_EQ(requestCodes(), twice);
-    const std::string info = readFile(DataPath + "infodata.txt");
+    const std::string info = ReadFileText(DataPath + "infodata.txt");
     EXPECT_NE(info.find("WindSpeedGust (km/h) = NoData\r\n"), std::string::npos);
 }
 
@@ -316,7 +312,7 @@ TEST_F(OrdersOnFakeHead, TwoLightReadingsGiveTheLightLevel) {
     EXPECT_EQ(LightDeltaCounter, 0u);
     EXPECT_EQ(LightPrevCounter, 1500u);
 
-    const std::string photodiode = readFile(LogPath + "Photodiode.log");
+    const std::string photodiode = ReadFileText(LogPath + "Photodiode.log");
     EXPECT_NE(photodiode.find("Counter          = 1600"), std::string::npos);
     EXPECT_NE(photodiode.find("LumexLog         = 2.000"), std::string::npos);
     EXPECT_NE(photodiode.find("Gain changed/negative data !"), std::string::npos);
