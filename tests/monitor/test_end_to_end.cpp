@@ -4,6 +4,7 @@
 #include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeSensorHead.h"
 #include "tests/support/PrivateSessionBus.h"
+#include "tests/support/ProgramEnvironment.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
@@ -71,13 +72,7 @@ protected:
     }
 
     void start() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), QString::fromStdString(m_home));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(m_home + "/config"));
-        env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), QString::fromStdString(m_home + "/docs"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(m_home + "/data"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(m_home + "/run"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcessEnvironment env = IsolatedProgramEnvironment(m_home);
         env.insert(QStringLiteral("BRUMACAST_POLL_SCALE"), QStringLiteral("20"));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                    QString::fromStdString(m_bus.address()));

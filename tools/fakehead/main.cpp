@@ -8,6 +8,7 @@
 // empty reply, or none with --silent. Runs until interrupted.
 #include "sensorlink/Frames.h"
 #include "sensorlink/PortTable.h"
+#include "tests/support/FakeHeadTool.h"
 #include "tests/support/FakeSensorHead.h"
 
 #include <csignal>
@@ -80,12 +81,8 @@ int main(int argc, char **argv) {
         }
     }
 
-    // Signals are taken by sigwait below, not by the head's thread.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Signals are taken by sigwait at the end, not by the head's thread.
+    const sigset_t stopSignals = BlockStopSignals();
 
     FakeSensorHead head;
     for (const auto &[code, payload] : answers)
@@ -100,13 +97,5 @@ int main(int argc, char **argv) {
                   << (request.checksumOk ? "" : "  (bad checksum)") << std::endl;
     });
 
-    std::cout << "device: " << head.slavePath() << std::endl;
-    if (com > 0) {
-        WritePortMapping(com, head.slavePath());
-        std::cout << "COM" << com << " -> " << head.slavePath() << " in " << PortsConfPath()
-                  << std::endl;
-    }
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    return 0;
+    return ServeUntilStopped(head, com, stopSignals);
 }

@@ -7,6 +7,7 @@
 // port N is this head. Runs until interrupted.
 #include "sensorlink/PortTable.h"
 #include "tests/support/FakeHeadModel.h"
+#include "tests/support/FakeHeadTool.h"
 #include "tests/support/FakeSensorHead.h"
 
 #include <csignal>
@@ -45,12 +46,8 @@ int main(int argc, char **argv) {
         }
     }
 
-    // Signals are taken by sigwait below, not by the head's thread.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Signals are taken by sigwait at the end, not by the head's thread.
+    const sigset_t stopSignals = BlockStopSignals();
 
     FakeSensorHead head;
     FakeHeadModel model(head);
@@ -62,13 +59,5 @@ int main(int argc, char **argv) {
         s.roofSwitch = relayClosed;
         s.countsPerSecond = 50; // a light level the monitor can classify (twilight)
     });
-    std::cout << "device: " << head.slavePath() << std::endl;
-    if (com > 0) {
-        WritePortMapping(com, head.slavePath());
-        std::cout << "COM" << com << " -> " << head.slavePath() << " in " << PortsConfPath()
-                  << std::endl;
-    }
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    return 0;
+    return ServeUntilStopped(head, com, stopSignals);
 }
