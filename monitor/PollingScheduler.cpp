@@ -10,29 +10,24 @@
 #include <limits>
 
 PollTick PollingScheduler::weatherTick(Cardinal period, TDateTime lastReading, TDateTime now) {
-    PollTick tick;
-    ++m_timerSec;
-    // The period is fixed, but a counter past it must not count down through negative values.
-    const double left = m_timerSec >= period ? 0.0 : double(period - m_timerSec);
-    tick.Remaining = SecondsToText(left);
-    if (lastReading != 0)
-        tick.LastReading = ReadingAgeText(lastReading, now);
-    if (m_timerSec >= period) {
-        m_timerSec = 0;
-        tick.StartPoll = true;
-    }
-    return tick;
+    return countOneSecond(m_timerSec, period, lastReading, now);
 }
 
 PollTick PollingScheduler::lightTick(Cardinal period, TDateTime lastLight, TDateTime now) {
+    return countOneSecond(m_timerSecLight, period, lastLight, now);
+}
+
+PollTick PollingScheduler::countOneSecond(Cardinal &counter, Cardinal period, TDateTime lastReading,
+                                          TDateTime now) {
     PollTick tick;
-    ++m_timerSecLight;
-    const double left = m_timerSecLight >= period ? 0.0 : double(period - m_timerSecLight);
+    ++counter;
+    // The period is fixed, but a counter past it must not count down through negative values.
+    const double left = counter >= period ? 0.0 : double(period - counter);
     tick.Remaining = SecondsToText(left);
-    if (lastLight != 0)
-        tick.LastReading = ReadingAgeText(lastLight, now);
-    if (m_timerSecLight >= period) {
-        m_timerSecLight = 0;
+    if (lastReading != 0)
+        tick.LastReading = ReadingAgeText(lastReading, now);
+    if (counter >= period) {
+        counter = 0;
         tick.StartPoll = true;
     }
     return tick;

@@ -31,6 +31,10 @@ public:
     Cardinal timerSecLight() const { return m_timerSecLight; }
 
 private:
+    // One second of a countdown: counts, says what is left, and starts a poll at the period.
+    static PollTick countOneSecond(Cardinal &counter, Cardinal period, TDateTime lastReading,
+                                   TDateTime now);
+
     Cardinal m_timerSec = 0;
     Cardinal m_timerSecLight = 0;
 };
