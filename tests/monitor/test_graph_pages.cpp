@@ -8,6 +8,7 @@
 
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/WindowTestKit.h"
 
 #include "graphs/GraphWidgets.h"
 #include "model/AutomationState.h"
@@ -119,14 +120,7 @@ void FillHistory(double hours) {
 class GraphPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ConversionsInit();
-        DataDeclaraInit();
-        VavuvarezovVarsInit();
-        InstallSensorOrders();
-        m_folder = MakeTestFolder("pages") + "/";
-        DataPath = m_folder;
-        LogPath = m_folder;
-        JpegPath = m_folder;
+        m_folder = StartWindowModules("pages");
         DatabaseRegistry.DeleteKeyTree("\\GraphicScales");
     }
     void TearDown() override {

@@ -16,6 +16,7 @@
 #include "sensorlink/SensorOrders.h"
 #include "tests/support/FakeSensorHead.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/WindowTestKit.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -57,14 +58,7 @@ int ErrorBoxes(const QWidget &window) {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ConversionsInit();
-        DataDeclaraInit();
-        VavuvarezovVarsInit();
-        InstallSensorOrders();
-        const std::string folder = MakeTestFolder("window") + "/";
-        DataPath = folder;
-        LogPath = folder;
-        JpegPath = folder;
+        const std::string folder = StartWindowModules("window");
         setenv("BRUMACAST_POLL_SCALE", "50", 1);
         // Settings and port table of this test's own.
         setenv("XDG_CONFIG_HOME", MakeTestFolder("config").c_str(), 1);

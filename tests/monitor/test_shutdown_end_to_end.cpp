@@ -11,6 +11,7 @@
 #include "tests/support/ProgramEnvironment.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/WindowTestKit.h"
 
 #include "model/AutomationState.h"
 #include "model/Conversions.h"
@@ -227,14 +228,7 @@ TEST_F(ProgramShutdown, AnAutomationStartedMonitorSavesBeforeItExitsWhenItsLastC
 class WindowClose : public ::testing::Test {
 protected:
     void SetUp() override {
-        ConversionsInit();
-        DataDeclaraInit();
-        VavuvarezovVarsInit();
-        InstallSensorOrders();
-        const std::string folder = MakeTestFolder("window-close") + "/";
-        DataPath = folder;
-        LogPath = folder;
-        JpegPath = folder;
+        const std::string folder = StartWindowModules("window-close");
         WritePortMapping(1, m_head.slavePath());
         DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{1}, "PortCom");
         DatabaseRegistry.WriteCFGtoRegister("\\Config", std::int32_t{600}, "IntSAVDATAS_Min");
