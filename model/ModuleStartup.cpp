@@ -7,18 +7,20 @@
 #include "model/ShellServices.h"
 #include "model/SingleInstance.h"
 
-void ModelModulesInit() {
+void ModelModulesInit(bool withUserFolders) {
     ConversionsInit();
-    FoldersInit();
+    if (withUserFolders)
+        FoldersInit();
     LogInit();
     DataDeclaraInit();
 }
 
-void ModelModulesExit() {
+void ModelModulesExit(bool withUserFolders) {
     DataDeclaraExit();
     LogExit();
     ReleaseSoundPlayer();
     ReleaseSingleInstance();
-    FoldersExit();
+    if (withUserFolders)
+        FoldersExit();
     ConversionsExit();
 }

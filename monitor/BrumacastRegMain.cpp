@@ -1,8 +1,9 @@
 // The registration tool's main block.
-#include "model/Folders.h"
+#include "model/AutomationState.h"
 #include "model/Locks.h"
-#include "model/Records.h"
+#include "model/ModuleStartup.h"
 #include "observatory/ClassRegistration.h"
+#include "sensorlink/SensorOrders.h"
 
 #include <QCoreApplication>
 
@@ -14,14 +15,14 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     // Run as root (its usual way), the tool must not make folders or move files in the
     // documents of whoever's home it finds: the user folders' start-up is left out then.
-    const bool asRoot = ::geteuid() == 0;
-    if (!asRoot)
-        FoldersInit();
-    DataDeclaraInit();
+    const bool withUserFolders = ::geteuid() != 0;
+    // The modules in the monitor's order: conversions, folders, logging, records, then the
+    // automation state and the sensor link.
+    ModelModulesInit(withUserFolders);
+    VavuvarezovVarsInit();
+    InstallSensorOrders();
     const int exitCode =
         RunRegistrationTool(std::vector<std::string>(argv, argv + argc), std::cerr);
-    DataDeclaraExit();
-    if (!asRoot)
-        FoldersExit();
+    ModelModulesExit(withUserFolders);
     return exitCode;
 }
