@@ -217,15 +217,6 @@ void Canvas::textOut(int x, int y, const std::string &text) {
     painter.drawText(x, y + fm.ascent(), s);
 }
 
-void MakeBlackSurface(QImage &image, std::unique_ptr<Canvas> &canvas, int width, int height) {
-    canvas.reset();
-    image = QImage(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
-    image.setDotsPerMeterX(3780);
-    image.setDotsPerMeterY(3780);
-    image.fill(qRgb(0, 0, 0));
-    canvas = std::make_unique<Canvas>(image);
-}
-
 int Canvas::textWidth(const std::string &text) const {
     QFontMetrics fm(font, &m_image);
     return fm.horizontalAdvance(

@@ -94,7 +94,3 @@ private:
     int m_maskH = -1;
     std::vector<std::uint8_t> m_mask; // 0 outside, 1 inside, 2 outline
 };
-
-// Remakes `image` as a black picture of the given size at 96 dots per inch, whatever the screen,
-// and `canvas` over it (the old canvas goes first: it points into the old picture).
-void MakeBlackSurface(QImage &image, std::unique_ptr<Canvas> &canvas, int width, int height);

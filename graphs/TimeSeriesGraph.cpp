@@ -77,24 +77,6 @@ bool PlottedValue(const TcapteursInfos &point, TTypeDataGraph kind, double &valu
     throw Exception("Non implementé!");
 }
 
-TimeSeriesGraph::TimeSeriesGraph(int width, int height) {
-    setSize(width, height);
-}
-
-TimeSeriesGraph::~TimeSeriesGraph() {
-    *m_alive = false;
-}
-
-void TimeSeriesGraph::setSize(int width, int height) {
-    MakeBlackSurface(m_image, m_canvas, width, height);
-}
-
-std::optional<std::string> TimeSeriesGraph::takePaintError() {
-    std::optional<std::string> error;
-    error.swap(m_paintError);
-    return error;
-}
-
 void TimeSeriesGraph::changed() {
     if (onPictureChanged)
         onPictureChanged();

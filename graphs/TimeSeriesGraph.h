@@ -4,6 +4,7 @@
 
 #include "graphs/Canvas.h"
 #include "graphs/GraphScale.h"
+#include "graphs/PaintSurface.h"
 #include "model/Records.h"
 
 #include <QImage>
@@ -20,19 +21,12 @@ enum TMouseButton { mbLeft, mbRight, mbMiddle };
 // SetupInfos.MagniDisplay is set); false when the point has no valid value for it.
 bool PlottedValue(const TcapteursInfos &point, TTypeDataGraph kind, double &value);
 
-class TimeSeriesGraph {
+class TimeSeriesGraph : public PaintSurface {
 public:
-    TimeSeriesGraph(int width, int height);
-    ~TimeSeriesGraph();
-    // The canvas draws into this object's picture: neither copied nor moved.
-    TimeSeriesGraph(const TimeSeriesGraph &) = delete;
-    TimeSeriesGraph &operator=(const TimeSeriesGraph &) = delete;
+    // setSize() remakes the picture only: the window is kept.
+    TimeSeriesGraph(int width, int height)
+        : PaintSurface(width, height) {}
 
-    // Remakes the picture (black) at a new size; the window is kept.
-    void setSize(int width, int height);
-    int Width() const { return m_image.width(); }
-    int Height() const { return m_image.height(); }
-    const QImage &picture() const { return m_image; }
     Canvas &canvas() { return *m_canvas; }
 
     // Repaints the whole picture from DataStation and SetupInfos; nothing while a drag lasts.
@@ -58,12 +52,6 @@ public:
     void SelMouseDown(TMouseButton Button, int X, int Y);
     void SelMouseMove(int X, int Y);
     void SelMouseUp(TMouseButton Button, int X, int Y);
-
-    // The message of the latest painting error not yet handed out, once; the on-screen control
-    // shows it after the painting, off-screen copies ignore it.
-    std::optional<std::string> takePaintError();
-    // True when the latest painting met an error.
-    bool lastPaintFailed() const { return m_lastPaintFailed; }
 
     // Points that would only repaint pixels painted the same way again are skipped; off, every
     // point is drawn (the picture must be the same either way).
@@ -110,12 +98,5 @@ private:
     void changed();
     bool insidePlot(int x, int y) const;
 
-    QImage m_image;
-    std::unique_ptr<Canvas> m_canvas;
-    std::optional<std::string> m_paintError;
-    bool m_lastPaintFailed = false;
-    // Cleared by the destructor: a painting that waited for the history (processing events
-    // meanwhile) must not go on when its graph was deleted during the wait.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_skipHidden = true;
 };

@@ -37,24 +37,6 @@ double toRadians(double degrees) {
 
 } // namespace
 
-WindRose::WindRose(int width, int height) {
-    setSize(width, height);
-}
-
-WindRose::~WindRose() {
-    *m_alive = false;
-}
-
-void WindRose::setSize(int width, int height) {
-    MakeBlackSurface(m_image, m_canvas, width, height);
-}
-
-std::optional<std::string> WindRose::takePaintError() {
-    std::optional<std::string> error;
-    error.swap(m_paintError);
-    return error;
-}
-
 void WindRose::SpeedDirToXY(double Speed, double Dir, int &X, int &Y) const {
     const double r = Speed / MaxSpeed_kmh * Rayon;
     X = RoundToInt(Xc + static_cast<double>(Round(-r * std::cos(Dir + std::numbers::pi / 2))));

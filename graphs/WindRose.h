@@ -4,6 +4,7 @@
 #pragma once
 
 #include "graphs/Canvas.h"
+#include "graphs/PaintSurface.h"
 
 #include <QImage>
 
@@ -12,18 +13,10 @@
 #include <optional>
 #include <string>
 
-class WindRose {
+class WindRose : public PaintSurface {
 public:
-    WindRose(int width, int height);
-    ~WindRose();
-    // The canvas draws into this object's picture: neither copied nor moved.
-    WindRose(const WindRose &) = delete;
-    WindRose &operator=(const WindRose &) = delete;
-
-    void setSize(int width, int height);
-    int Width() const { return m_image.width(); }
-    int Height() const { return m_image.height(); }
-    const QImage &picture() const { return m_image; }
+    WindRose(int width, int height)
+        : PaintSurface(width, height) {}
 
     // Repaints the whole picture from DataStation.
     void Display();
@@ -33,10 +26,6 @@ public:
     // Pixel of a speed (km/h) and a direction (radians, 0 north, clockwise) on the rose.
     void SpeedDirToXY(double Speed, double Dir, int &X, int &Y) const;
 
-    // The message of the latest painting error not yet handed out, once.
-    std::optional<std::string> takePaintError();
-    // True when the latest painting met an error.
-    bool lastPaintFailed() const { return m_lastPaintFailed; }
     // Called after every repaint.
     std::function<void()> onPictureChanged;
 
@@ -52,12 +41,4 @@ public:
 
 private:
     void paint(double startSeconds);
-
-    QImage m_image;
-    std::unique_ptr<Canvas> m_canvas;
-    std::optional<std::string> m_paintError;
-    bool m_lastPaintFailed = false;
-    // Cleared by the destructor: a painting that waited for the history (processing events
-    // meanwhile) must not go on when its graph was deleted during the wait.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
