@@ -78,24 +78,6 @@ bool defaultFits(const TRegVariant &d, int code) {
     }
 }
 
-// Float text of the stored values: up to 15 significant digits, "." always; fixed notation from
-// a magnitude of 0.0001 on, below it the "E" form (0.00001 is 1E-5).
-std::string floatText(double v) {
-    std::string text = FloatToStr(v);
-    if (v == 0 || !std::isfinite(v) || std::fabs(v) >= 0.0001 ||
-        text.find('E') != std::string::npos)
-        return text;
-    const bool negative = text.front() == '-';
-    std::string digits = text.substr(text.find('.') + 1);
-    std::size_t zeros = digits.find_first_not_of('0');
-    digits.erase(0, zeros);
-    std::string out = negative ? "-" : "";
-    out += digits.substr(0, 1);
-    if (digits.size() > 1)
-        out += "." + digits.substr(1);
-    return out + "E-" + std::to_string(zeros + 1);
-}
-
 std::string doubleBytes(double v) {
     std::string bytes(8, '\0');
     std::uint64_t bits = 0;
@@ -151,7 +133,7 @@ bool storedForm(const TRegVariant &v, TRegValue &out) {
         return true;
     case varSingle:
     case varDouble:
-        out.Data = floatText(v.Float);
+        out.Data = FloatToStr(v.Float);
         return true;
     case varBoolean:
         out.Data = v.Bool ? "Yes" : "No";
