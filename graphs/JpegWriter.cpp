@@ -1,16 +1,13 @@
 #include "graphs/JpegWriter.h"
 
+#include "model/AtomicFile.h"
 #include "model/Errors.h"
 #include "model/NumberText.h"
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <jpeglib.h>
 
@@ -70,10 +67,6 @@ bool encode(EncoderState &s, const QImage &rgb, int quality) {
     return true;
 }
 
-std::string systemError(int code) {
-    return std::strerror(code);
-}
-
 } // namespace
 
 std::vector<std::uint8_t> EncodeJpeg(const QImage &image, int quality) {
@@ -92,40 +85,7 @@ std::vector<std::uint8_t> EncodeJpeg(const QImage &image, int quality) {
 }
 
 void SaveImageToJpeg(const QImage &image, const std::string &fileName, int quality) {
-    const std::vector<std::uint8_t> bytes = EncodeJpeg(image, quality);
-    std::string temp = fileName + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        const int code = errno;
-        throw EInOutError("Cannot create " + fileName + ": " + systemError(code), code);
-    }
-    auto fail = [&](const std::string &what, int code) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw EInOutError(what + " " + fileName + ": " + systemError(code), code);
-    };
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("Cannot write", errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    // mkstemp makes the file private; an image is meant to be read and published.
-    ::fchmod(fd, 0644);
-    if (::fsync(fd) != 0)
-        fail("Cannot write", errno);
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temp.c_str());
-        throw EInOutError("Cannot write " + fileName + ": " + systemError(code), code);
-    }
-    if (::rename(temp.c_str(), fileName.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temp.c_str());
-        throw EInOutError("Cannot replace " + fileName + ": " + systemError(code), code);
-    }
+    // Through a temporary file and a rename: an upload never reads half an image. Readable by
+    // all, since images are meant to be published.
+    WriteFileAtomically(fileName, EncodeJpeg(image, quality), 0644);
 }

@@ -45,12 +45,19 @@ std::string folderOf(const std::string &fileName) {
 // Opens the temporary file locked and empty. Another writer of the same file (a second
 // instance saving the same month, or writing the information file) holds the lock until it has
 // renamed its own temporary file: it is waited for, never truncated or renamed away under it.
+// In a folder others can write to, a link or a file planted at the temporary name is refused,
+// never written through.
 int openLockedTemp(const std::string &temp, mode_t mode) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0)
             raise("Cannot create", temp, errno);
+        struct stat owner {};
+        if (::fstat(fd, &owner) != 0 || owner.st_uid != ::geteuid()) {
+            ::close(fd);
+            raise("Cannot create", temp, EPERM);
+        }
         while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             if ((error != EWOULDBLOCK && error != EINTR) ||

@@ -1,5 +1,6 @@
 #include "observatory/ReplaceFile.h"
 
+#include "model/AtomicFile.h"
 #include "model/Errors.h"
 
 #include <cerrno>
@@ -43,43 +44,5 @@ std::string resolveTarget(const std::string &fileName) {
 } // namespace
 
 void ReplaceFileContent(const std::string &fileName, const std::string &content, unsigned mode) {
-    const std::string target = resolveTarget(fileName);
-    const auto slash = target.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = folder + "/." + base + ".XXXXXX";
-    // mkstemp creates the name exclusively: a planted file or link is never opened.
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw EInOutError(systemError("Cannot create a file in", folder, errno), errno);
-    auto fail = [&](const std::string &what) {
-        const int code = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw EInOutError(systemError(what, target, code), code);
-    };
-    const char *p = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            fail("Cannot write");
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || ::fdatasync(fd) != 0)
-        fail("Cannot write");
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temp.c_str());
-        throw EInOutError(systemError("Cannot write", target, code), code);
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temp.c_str());
-        throw EInOutError(systemError("Cannot replace", target, code), code);
-    }
+    WriteFileAtomically(resolveTarget(fileName), content, static_cast<int>(mode));
 }

@@ -1,5 +1,6 @@
 #include "sensorlink/PortTable.h"
 
+#include "model/AtomicFile.h"
 #include "model/Errors.h"
 
 #include <cctype>
@@ -103,17 +104,5 @@ void WritePortMapping(int n, const std::string &devicePath) {
     if (!replaced)
         text << "COM" << n << '=' << devicePath << '\n';
 
-    const std::string temporary = file + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << text.str();
-        out.flush();
-        if (!out)
-            throw EInOutError("Cannot write " + temporary, errno);
-    }
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
-        const int code = errno;
-        std::remove(temporary.c_str());
-        throw EInOutError("Cannot replace " + file, code);
-    }
+    WriteFileAtomically(file, text.str());
 }

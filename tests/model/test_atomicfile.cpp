@@ -1,4 +1,6 @@
 #include "model/AtomicFile.h"
+#include "model/Errors.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -40,4 +42,16 @@ TEST(AtomicFile, TwoProcessesWritingOneFileLeaveOneWholeVersion) {
     const std::string text(last.begin(), last.end());
     EXPECT_TRUE(text == longer || text == shorter) << text.size() << " bytes";
     EXPECT_EQ(mixed, 0);
+}
+
+TEST(AtomicFile, ALinkPlantedAtTheTemporaryNameIsNeverWrittenThrough) {
+    const std::string folder = MakeTestFolder("atomic-link");
+    const std::string victim = folder + "/someone-elses.txt";
+    WriteFileAtomically(victim, std::string("theirs"));
+    const std::string name = folder + "/recfile.txt";
+    ASSERT_EQ(::symlink(victim.c_str(), (name + ".tmp").c_str()), 0);
+
+    EXPECT_THROW(WriteFileAtomically(name, std::string("ours")), EInOutError);
+    EXPECT_EQ(ReadFileText(victim), "theirs");
+    EXPECT_FALSE(FileExists(name));
 }
