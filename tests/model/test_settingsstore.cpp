@@ -3,6 +3,7 @@
 #include "model/Log.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
 #include "tests/support/LocaleGuard.h"
@@ -415,4 +416,35 @@ TEST(SettingsStore, BatchWritesOnceAndTheGlobalUsesThePerUserFile) {
     struct stat st {};
     ASSERT_EQ(::stat((std::string(std::getenv("XDG_CONFIG_HOME")) + "/Brumacast").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Lines a person or an older tool may leave in the file: each stays what it is, and rewrites
+// neither move values between keys nor eat further lines.
+TEST(SettingsStore, BrokenLinesStayAloneThroughRewrites) {
+    StoreFile f;
+    const std::string base = "[HKEY_CURRENT_USER\\Software\\Brumacast";
+    WriteFileAtomically(f.name, "REGEDIT4\n" + base + "\\Config]\n" +
+                                    "\"Blob\"=hex:01,02,\\\n" + // continued by nothing
+                                    base + "\\CloseCriteria]\n" +
+                                    "\"RH\"=\"90\"\n"
+                                    "\"Raw\"=hex:0a,\\\n" +
+                                    "\"Wind\"=\"40\"\n"
+                                    "[\\]\n"
+                                    "\"Odd\"=\"1\"\n");
+    auto store = f.open();
+    for (int rewrite = 0; rewrite < 3; ++rewrite) {
+        Byte rh = 100, wind = 100;
+        EXPECT_TRUE(store.read(RegSetting::CloseCriteriaRH, rh)) << rewrite;
+        EXPECT_TRUE(store.read(RegSetting::CloseCriteriaWind, wind)) << rewrite;
+        EXPECT_EQ(rh, 90) << rewrite;
+        EXPECT_EQ(wind, 40) << rewrite;
+        const TRegDocument doc = TRegDocument::parse(f.text());
+        EXPECT_EQ(doc.findValue("HKEY_CURRENT_USER\\Software\\Brumacast\\Config", "RH"), nullptr);
+        ASSERT_NE(doc.findValue("\\", "Odd"), nullptr) << f.text();
+        const std::string text = f.text();
+        EXPECT_EQ(CountOccurrences(text, "\n\"Blob\"=hex:01,02,\\\n"), 1u) << text;
+        EXPECT_EQ(CountOccurrences(text, "\n\"Raw\"=hex:0a,\\\n"), 1u) << text;
+        EXPECT_EQ(CountOccurrences(text, "\n[\\]\n\"Odd\"=\"1\"\n"), 1u) << text;
+        store.write(RegSetting::PortCom, Word(rewrite + 2));
+    }
 }
