@@ -334,10 +334,6 @@ void TRegDocument::setValue(std::string_view keyPath, TRegValue value) {
     key.Values.push_back(std::move(value));
 }
 
-void TRegDocument::createKey(std::string_view path) {
-    ensureKey(path);
-}
-
 bool TRegDocument::deleteKey(std::string_view path) {
     std::string wanted = NormalizeKeyPath(path);
     auto end = std::remove_if(m_keys.begin(), m_keys.end(),

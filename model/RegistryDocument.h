@@ -37,7 +37,6 @@ public:
     const TRegValue *findValue(std::string_view keyPath, std::string_view name) const;
     // Creates the key when missing; a value of the same name (any case) keeps its name's case.
     void setValue(std::string_view keyPath, TRegValue value);
-    void createKey(std::string_view path);
     // Deletes the key and every key below it; false when there was none.
     bool deleteKey(std::string_view path);
     bool deleteValue(std::string_view keyPath, std::string_view name);

@@ -9,6 +9,7 @@
 #include "model/DataFiles.h"
 #include "model/Folders.h"
 #include "model/Log.h"
+#include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "monitor/ReadingEffects.h"
 #include "sensorlink/ComMessages.h"
@@ -95,8 +96,8 @@ TEST_F(MainWindowTest, SimulatedStartUpStartsThePollsAndShowsReadings) {
 }
 
 TEST_F(MainWindowTest, StoredPeriodOfZeroLeavesItsTimerOff) {
-    DatabaseRegistry.WriteCFGtoRegister("\\Config", std::int32_t{0}, "IntSAVDATAS_Min");
-    DatabaseRegistry.WriteCFGtoRegister("\\Webpublish", Word{0}, "intervallSec");
+    DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{0});
+    DatabaseRegistry.write(RegSetting::intervallSec, Cardinal{0});
     TMainForm_Sky window(Sim());
     ASSERT_TRUE(WaitFor([&] { return window.TimerMain.isActive(); }));
     EXPECT_FALSE(window.TimerSAVDataPeriodic.isActive());
@@ -150,8 +151,7 @@ TEST_F(MainWindowTest, HistoryThatCannotLoadIsShownAndTheMonitorStillStarts) {
 }
 
 TEST_F(MainWindowTest, RelayProgramThatCannotStartIsShownOnceAndReadingsGoOn) {
-    DatabaseRegistry.WriteCFGtoRegister("\\Config\\Sounds", std::string("/nonexistent/close-roof"),
-                                        "Soft_OnRelayClose");
+    DatabaseRegistry.write(RegSetting::Soft_OnRelayClose, std::string("/nonexistent/close-roof"));
     SetupInfos.SetupInfos_HW.RoofSwitchActive = {true, false, true}; // closed
     TMainForm_Sky window(Sim());
     auto *button = Find<QPushButton>(window, "ButtonDesarmRain");

@@ -18,6 +18,7 @@
 #include "model/DataFiles.h"
 #include "model/Folders.h"
 #include "model/Log.h"
+#include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "observatory/AutomationServer.h"
 #include "sensorlink/OrderCodec.h"
@@ -76,10 +77,9 @@ protected:
         m_savedConfigHome = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
         setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);
         WritePortMapping(1, m_head.slavePath());
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", std::int32_t{600}, "IntSAVDATAS_Min");
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{1}, "UnderSampleDataFactor");
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", m_home + "/weather.txt",
-                                            "BoltWoodFileName");
+        DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{600});
+        DatabaseRegistry.write(RegSetting::UnderSampleDataFactor, Word{1});
+        DatabaseRegistry.write(RegSetting::BoltWoodFileName, m_home + "/weather.txt");
     }
     void TearDown() override {
         if (m_program.state() != QProcess::NotRunning) {
@@ -230,9 +230,9 @@ protected:
     void SetUp() override {
         const std::string folder = StartWindowModules("window-close");
         WritePortMapping(1, m_head.slavePath());
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{1}, "PortCom");
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", std::int32_t{600}, "IntSAVDATAS_Min");
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{1}, "UnderSampleDataFactor");
+        DatabaseRegistry.write(RegSetting::PortCom, Word{1});
+        DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{600});
+        DatabaseRegistry.write(RegSetting::UnderSampleDataFactor, Word{1});
         setenv("BRUMACAST_POLL_SCALE", "20", 1);
     }
     void TearDown() override {
