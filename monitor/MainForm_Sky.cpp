@@ -83,7 +83,7 @@ void TMainForm_Sky::makeShutdown() {
     hooks.ShowError = [this](const std::string &text) {
         QMessageBox::critical(this, QStringLiteral("Brumacast"), qs(text));
     };
-    hooks.WriteGraphScales = [this] { m_graphPages->writeScales(); };
+    hooks.WriteGraphScales = [this] { return m_graphPages->writeScales(); };
     hooks.Finished = [] { QCoreApplication::quit(); };
     m_shutdown = std::make_unique<ShutdownCoordinator>(ComObjRs232, std::move(hooks));
 }

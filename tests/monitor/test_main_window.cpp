@@ -4,6 +4,7 @@
 
 #include "tests/support/TestHome.h"
 
+#include "model/AtomicFile.h"
 #include "model/AutomationState.h"
 #include "model/Conversions.h"
 #include "model/DataFiles.h"
@@ -31,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -304,3 +306,22 @@ TEST_F(MainWindowTest, RepeatedSaveFailuresShowOneBoxAndLogEach) {
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, ScalesThatCannotBeWrittenAtCloseAreLoggedAsSuch) {
+    TMainForm_Sky window(Sim());
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return window.TimerMain.isActive(); }));
+    // A folder where the settings file's temporary file goes: no write succeeds, even as root.
+    const std::string file = DatabaseRegistry.FileName();
+    ForceDirectories(file.substr(0, file.rfind('/')));
+    ASSERT_EQ(::mkdir((file + ".tmp").c_str(), 0700), 0);
+    EXPECT_TRUE(window.close());
+    ::rmdir((file + ".tmp").c_str());
+
+    const std::string log = TodayLog();
+    const auto failed = log.find("Settings store: " + file + " not written");
+    ASSERT_NE(failed, std::string::npos) << log;
+    EXPECT_NE(log.find("Registry not saved -> ", failed), std::string::npos) << log;
+    EXPECT_EQ(log.find("Registry saved"), std::string::npos) << log;
+    EXPECT_NE(log.find("Registry exit", failed), std::string::npos) << log;
+}
