@@ -41,8 +41,6 @@ using DataRecordBytes = std::span<std::uint8_t, kDataRecordSize>;
 using ConstDataRecordBytes = std::span<const std::uint8_t, kDataRecordSize>;
 
 void EncodeDataRecord(const TcapteursInfos &point, DataRecordBytes out);
-// Booleans read any non-zero byte as true (and are written back as 1).
-TcapteursInfos DecodeDataRecord(ConstDataRecordBytes in);
 
 // Header: the signature, then the number of records the writer declared.
 void EncodeDataFileHeader(Cardinal count, std::span<std::uint8_t, kDataFileHeaderSize> out);
