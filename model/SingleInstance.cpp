@@ -275,11 +275,14 @@ std::vector<RunningInstance> runningInstances(const std::string &folder,
         if (path == ownPath || ::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
             continue;
         sockaddr_un address;
-        Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        // Never waits in connect(): an instance too busy to accept has a full queue.
+        Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         if (fd.get() < 0 || !makeAddress(path, address))
             continue;
         if (::connect(fd.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-            if (errno == ECONNREFUSED && st.st_uid == ::geteuid()) {
+            if (errno == EAGAIN && st.st_uid == ::geteuid()) {
+                running.push_back({path, 1}); // busy, but running
+            } else if (errno == ECONNREFUSED && st.st_uid == ::geteuid()) {
                 ::unlink(path.c_str());
                 LogMessage("Single instance: removed " + path + ", left by an instance now gone");
             }
@@ -313,7 +316,7 @@ const RunningInstance *lastLetRun(const std::vector<RunningInstance> &running) {
 
 void tell(const std::string &path, const std::string &request) {
     sockaddr_un address;
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0 || !makeAddress(path, address) ||
         ::connect(fd.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
         peerUid(fd.get()) != static_cast<long>(::geteuid()))
