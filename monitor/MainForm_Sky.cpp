@@ -372,10 +372,13 @@ void TMainForm_Sky::evaluateReading() {
             m_evaluator.evaluate(reading, ReadHistoryTail(), ClarityIIData, ClarityData);
         applyView(outcome.View);
         ui->ButtonDesarmRain->setEnabled(outcome.RelaySignalled);
-        for (const std::string &error : CarryOutReading(outcome, reading))
+        const ReadingEffectsResult effects = CarryOutReading(outcome, reading);
+        for (const std::string &error : effects.Errors)
             showError(error);
         m_graphPages->repaintAfterReading();
-        ShowComStatus("Ok", false);
+        if (const auto status =
+                ReadingStatus(effects.WeatherFileFailure, ui->PanelRS232Stat->text().toStdString()))
+            ShowComStatus(status->Text, status->Error);
         setStatusPanel(2,
                        StoredPointsText(ReadHistoryTail().Count, SetupInfos.SetupWebPublish.Enabled,
                                         false, DateStartFTP, Now()));

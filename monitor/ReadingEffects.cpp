@@ -21,9 +21,8 @@ HistoryTail ReadHistoryTail() {
     return tail;
 }
 
-std::vector<std::string> CarryOutReading(const ReadingOutcome &outcome,
-                                         const TcapteursInfos &reading) {
-    std::vector<std::string> errors;
+ReadingEffectsResult CarryOutReading(const ReadingOutcome &outcome, const TcapteursInfos &reading) {
+    ReadingEffectsResult result;
     for (const ReadingAction &action : outcome.Actions) {
         if (action.What == ReadingAction::Kind::PlaySound) {
             LogMessage("Play sound : " + action.Name);
@@ -34,7 +33,7 @@ std::vector<std::string> CarryOutReading(const ReadingOutcome &outcome,
         try {
             RunProgram(action.Name);
         } catch (const Exception &e) {
-            errors.push_back(EvaluationErrorText(e.Message()));
+            result.Errors.push_back(EvaluationErrorText(e.Message()));
         }
     }
     if (outcome.StorePoint) {
@@ -42,7 +41,7 @@ std::vector<std::string> CarryOutReading(const ReadingOutcome &outcome,
         DataStation.Points.push_back(reading);
     }
     if (outcome.WriteWeatherFile)
-        WriteVavuvArezovFile(reading, SetupInfos.BoltWoodFileName,
-                             SetupInfos.FileVAvuvArezovVersion);
-    return errors;
+        result.WeatherFileFailure = WriteVavuvArezovFile(reading, SetupInfos.BoltWoodFileName,
+                                                         SetupInfos.FileVAvuvArezovVersion);
+    return result;
 }

@@ -34,6 +34,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -324,4 +325,34 @@ TEST_F(MainWindowTest, ScalesThatCannotBeWrittenAtCloseAreLoggedAsSuch) {
     EXPECT_NE(log.find("Registry not saved -> ", failed), std::string::npos) << log;
     EXPECT_EQ(log.find("Registry saved"), std::string::npos) << log;
     EXPECT_NE(log.find("Registry exit", failed), std::string::npos) << log;
+}
+
+// Another user's file at the weather file's temporary name (a shared folder): the line cannot
+// be replaced, and observatory software would go on reading the old one. The panel says so, in
+// red with the cause, for as long as it lasts, instead of "Ok".
+TEST_F(MainWindowTest, AWeatherFileThatCannotBeWrittenIsShownWithItsCause) {
+    const std::string weather = MakeTestFolder("shared") + "/recfile.txt";
+    const std::string forged = "2010-04-04 06:40:56 forged line\r\n";
+    std::ofstream(weather) << forged;
+    std::ofstream(weather + ".tmp") << "";
+    ASSERT_EQ(::chown((weather + ".tmp").c_str(), 65534, 65534), 0) << "needs root";
+    DatabaseRegistry.write(RegSetting::BoltWoodFileName, weather);
+    TMainForm_Sky window(Sim());
+    auto *panel = Find(window, "PanelRS232Stat");
+    auto stored = [] { return ReadHistoryTail().Count; };
+    ASSERT_TRUE(WaitFor([&] { return stored() >= 1; }));
+    const QString shown = panel->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("fichier météo non écrit"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("owned by another user"))) << shown.toStdString();
+    EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(255, 0, 0));
+    const std::size_t seen = stored();
+    ASSERT_TRUE(WaitFor([&] { return stored() >= seen + 2; }));
+    EXPECT_EQ(panel->text(), shown); // still the failure, never "Ok"
+    EXPECT_EQ(ErrorBoxes(window), 0);
+    EXPECT_EQ(ReadFileText(weather), forged);
+
+    // Once the file can be written again, the line is fresh and the panel says "Ok".
+    ::unlink((weather + ".tmp").c_str());
+    ASSERT_TRUE(WaitFor([&] { return panel->text() == QStringLiteral("Ok"); }));
+    EXPECT_NE(ReadFileText(weather), forged);
 }
