@@ -273,7 +273,8 @@ TEST_F(MainWindowTest, LongTextsNeverWidenTheWindow) {
     EXPECT_EQ(Find(window, "PanelRS232Stat")->text().toStdString(), "....Erreur : " + longError);
     // The drying text is not cut either.
     auto *defrost = Find(window, "LabelDefrost");
-    EXPECT_GE(defrost->width(), defrost->fontMetrics().horizontalAdvance(defrost->text()));
+    ASSERT_TRUE(defrost->wordWrap());
+    EXPECT_LE(defrost->heightForWidth(defrost->width()), defrost->height());
 }
 
 TEST_F(MainWindowTest, RepeatedSaveFailuresShowOneBoxAndLogEach) {
