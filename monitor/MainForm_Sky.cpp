@@ -6,6 +6,7 @@
 #include "monitor/StartupSequence.h"
 #include "monitor/StatusLoadDatas.h"
 #include "monitor/StatusTexts.h"
+#include "monitor/UnbuiltFeatures.h"
 #include "ui_MainForm_Sky.h"
 
 #include "model/AutomationState.h"
@@ -94,6 +95,7 @@ TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     TimerSAVDataPeriodic.setInterval(1800000);
     TimerFTP.setInterval(60000);
     wire();
+    GreyOutUnbuiltFeatures(*this);
     makeShutdown();
     FormCreate(arguments);
 }

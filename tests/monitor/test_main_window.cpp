@@ -11,6 +11,7 @@
 #include "model/Log.h"
 #include "model/SettingsStore.h"
 #include "monitor/ReadingEffects.h"
+#include "monitor/UnbuiltFeatures.h"
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/PortTable.h"
 #include "sensorlink/SensorOrders.h"
@@ -18,6 +19,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowTestKit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
@@ -112,6 +114,29 @@ TEST_F(MainWindowTest, DebugMarkerShowsTheDebugTabsAndButton) {
     EXPECT_EQ(pages->tabText(1), QStringLiteral("Volts (IR det debug)"));
     EXPECT_EQ(pages->tabText(8), QStringLiteral("Chauffage (debug)"));
     EXPECT_TRUE(Find<QPushButton>(window, "ButtontextE")->isVisibleTo(&window));
+}
+
+TEST_F(MainWindowTest, EntriesOfFeaturesNotBuiltYetAreGreyedOut) {
+    TMainForm_Sky window(Sim());
+    auto *pages = Find<QTabWidget>(window, "PageControl");
+    QStringList unbuilt;
+    for (const char *name : UnbuiltFeatureEntries()) {
+        unbuilt << QString::fromLatin1(name);
+        if (auto *action = window.findChild<QAction *>(unbuilt.back()))
+            EXPECT_FALSE(action->isEnabled()) << name;
+        else
+            EXPECT_FALSE(pages->isTabEnabled(pages->indexOf(Find<QWidget>(window, name)))) << name;
+    }
+    for (const QAction *action : window.findChildren<QAction *>()) {
+        if (!action->objectName().isEmpty() && !unbuilt.contains(action->objectName())) {
+            EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        }
+    }
+    for (int i = 0; i < pages->count(); ++i) {
+        if (!unbuilt.contains(pages->widget(i)->objectName())) {
+            EXPECT_TRUE(pages->isTabEnabled(i)) << pages->tabText(i).toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, SimulationSwitchOnlyAsTheExactFirstArgument) {
