@@ -4,7 +4,7 @@
 #include "monitor/ProgramModules.h"
 #include "monitor/QtTranslation.h"
 
-#include "tests/support/WindowTestKit.h"
+#include "tests/support/ModalBoxes.h"
 
 #include "model/UserPrompts.h"
 
@@ -23,7 +23,7 @@ struct Buttons {
 template <typename Ask> Buttons ButtonsOf(Ask ask) {
     Buttons seen;
     QObject context;
-    WhenMessageBoxShows(&context, [&seen](QMessageBox &box) {
+    whenNextBoxShows(&context, [&seen](QMessageBox &box) {
         seen.yes = box.button(QMessageBox::Yes)->text();
         seen.no = box.button(QMessageBox::No)->text();
         box.button(QMessageBox::No)->click();
