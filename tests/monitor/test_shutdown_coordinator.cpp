@@ -278,7 +278,7 @@ TEST_F(ShutdownTest, TheAutomationQuestionComesFirstAndNoCancelsTheClose) {
 }
 
 TEST_F(ShutdownTest, CloseOrSuspendDuringAMemoryDownloadKeepsWhatWasReadAndLeavesTheRestInTheHead) {
-    std::vector<FakeMemoryPoint> memory(300);
+    std::vector<FakeMemoryPoint> memory(1000);
     const TDateTime now = Now();
     for (std::size_t i = 0; i < memory.size(); ++i)
         memory[i].time = now - (memory.size() - i) * OneSecond;
