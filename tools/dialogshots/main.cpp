@@ -1,0 +1,89 @@
+// Runs the monitor window in simulation mode, opens a dialog from its menu and takes a
+// screenshot of the whole screen for each page of the dialog, with ImageMagick's import (run it
+// under Xvfb).
+//   dialogshots <output folder> [menu action, default Configuration1]
+#include "monitor/MainForm_Sky.h"
+#include "monitor/ProgramModules.h"
+
+#include "model/Locks.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTabWidget>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+void settle(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+bool shoot(const QString &file) {
+    const int rc = QProcess::execute(QStringLiteral("import"),
+                                     {QStringLiteral("-window"), QStringLiteral("root"), file});
+    std::printf("%s%s\n", file.toStdString().c_str(), rc == 0 ? "" : " (failed)");
+    return rc == 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    MarkMainThread();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brumacast"));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: dialogshots <output folder> [menu action]\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString actionName =
+        argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("Configuration1");
+    ProgramModules modules;
+
+    TMainForm_Sky window({QStringLiteral("Brumacast"), QStringLiteral("/Sim=1")});
+    window.move(0, 0);
+    window.show();
+    settle(1000);
+    auto *action = window.findChild<QAction *>(actionName);
+    if (action == nullptr) {
+        std::fprintf(stderr, "no menu action %s\n", argv[2]);
+        return 1;
+    }
+    action->trigger();
+    QDialog *dialog = nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    while (dialog == nullptr && waited.elapsed() < 30000) {
+        settle(100);
+        dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    }
+    if (dialog == nullptr) {
+        std::fprintf(stderr, "the dialog did not open\n");
+        return 1;
+    }
+    settle(500);
+    bool ok = true;
+    auto *pages = dialog->findChild<QTabWidget *>();
+    const int count = pages != nullptr ? pages->count() : 1;
+    for (int i = 0; i < count; ++i) {
+        if (pages != nullptr)
+            pages->setCurrentIndex(i);
+        settle(300);
+        const QString name = pages != nullptr ? pages->widget(i)->objectName() : actionName;
+        ok = shoot(folder + QStringLiteral("/%1.png").arg(name)) && ok;
+    }
+    dialog->reject();
+    settle(200);
+    window.close();
+    return ok ? 0 : 1;
+}
