@@ -2,39 +2,49 @@
 
 #include "model/RegistryKeys.h"
 
+namespace {
+
+// Each field of the copy beside its place in the settings record, listed once for both ways.
+template <typename Settings, typename Setup, typename Visit>
+void pairFields(Settings &s, Setup &setup, Visit visit) {
+    auto &hw = setup.SetupInfos_HW;
+    auto &rc = setup.RoofCloserCriterias;
+    visit(s.PortCOM, hw.PortCOM);
+    visit(s.OverBlueTooth, hw.OverBlueTooth);
+    visit(s.OffsetLevelLight, hw.OffsetLevelLight);
+    visit(s.InterVal_Rec_EEPROM, hw.InterVal_Rec_EEPROM.DefaultValue);
+    visit(s.RangeDateDisplay, setup.RangeDateDisplay);
+    visit(s.FileDataStored, setup.FileDataStored);
+    visit(s.TimeMinIntSavDatas, setup.TimeMinIntSavDatas);
+    visit(s.UnderSampleDataFactor, setup.UnderSampleDataFactor);
+    visit(s.NbMonthtoLoad, setup.NbMonthtoLoad);
+    visit(s.VerboseLevel, setup.Log.VerboseLevel);
+    visit(s.InterValLightPoolSec, setup.InterValLightPoolSec);
+    visit(s.MagniDisplay, setup.MagniDisplay);
+    visit(s.DisableHeater, hw.DisableHeater.DefaultValue);
+    visit(s.SeuilCloudy, setup.SeuilCloudy);
+    visit(s.SeuilVeryCloudy, setup.SeuilVeryCloudy);
+    visit(s.SeuilWindy_km, setup.SeuilWindy_km);
+    visit(s.SeuilVeryWindy_km, setup.SeuilVeryWindy_km);
+    visit(s.FileVAvuvArezovVersion, setup.FileVAvuvArezovVersion);
+    visit(s.BoltWoodFileName, setup.BoltWoodFileName);
+    visit(s.RH_Correction, hw.RH_Correction);
+    visit(s.CriteriaEnabled, rc.Enabled.DefaultValue);
+    visit(s.CriteriaTempSky, rc.TempSky.DefaultValue);
+    visit(s.CriteriaRH, rc.RH.DefaultValue);
+    visit(s.CriteriaWind, rc.Wind.DefaultValue);
+    visit(s.CriteriaLight, rc.Light.DefaultValue);
+    visit(s.Sound_at_RelayClose, setup.Sound_at_RelayClose);
+    visit(s.Soft_OnRelayClose, setup.Soft_OnRelayClose);
+    visit(s.Sound_on_goodCond, setup.Sound_on_goodCond);
+    visit(s.Sound_on_BadCond, setup.Sound_on_BadCond);
+}
+
+} // namespace
+
 ConfigSettings ConfigSettingsFrom(const TSetupInfos &setup) {
-    const auto &hw = setup.SetupInfos_HW;
-    const auto &rc = setup.RoofCloserCriterias;
     ConfigSettings s;
-    s.PortCOM = hw.PortCOM;
-    s.OverBlueTooth = hw.OverBlueTooth;
-    s.OffsetLevelLight = hw.OffsetLevelLight;
-    s.InterVal_Rec_EEPROM = hw.InterVal_Rec_EEPROM.DefaultValue;
-    s.RangeDateDisplay = setup.RangeDateDisplay;
-    s.FileDataStored = setup.FileDataStored;
-    s.TimeMinIntSavDatas = setup.TimeMinIntSavDatas;
-    s.UnderSampleDataFactor = setup.UnderSampleDataFactor;
-    s.NbMonthtoLoad = setup.NbMonthtoLoad;
-    s.VerboseLevel = setup.Log.VerboseLevel;
-    s.InterValLightPoolSec = setup.InterValLightPoolSec;
-    s.MagniDisplay = setup.MagniDisplay;
-    s.DisableHeater = hw.DisableHeater.DefaultValue;
-    s.SeuilCloudy = setup.SeuilCloudy;
-    s.SeuilVeryCloudy = setup.SeuilVeryCloudy;
-    s.SeuilWindy_km = setup.SeuilWindy_km;
-    s.SeuilVeryWindy_km = setup.SeuilVeryWindy_km;
-    s.FileVAvuvArezovVersion = setup.FileVAvuvArezovVersion;
-    s.BoltWoodFileName = setup.BoltWoodFileName;
-    s.RH_Correction = hw.RH_Correction;
-    s.CriteriaEnabled = rc.Enabled.DefaultValue;
-    s.CriteriaTempSky = rc.TempSky.DefaultValue;
-    s.CriteriaRH = rc.RH.DefaultValue;
-    s.CriteriaWind = rc.Wind.DefaultValue;
-    s.CriteriaLight = rc.Light.DefaultValue;
-    s.Sound_at_RelayClose = setup.Sound_at_RelayClose;
-    s.Soft_OnRelayClose = setup.Soft_OnRelayClose;
-    s.Sound_on_goodCond = setup.Sound_on_goodCond;
-    s.Sound_on_BadCond = setup.Sound_on_BadCond;
+    pairFields(s, setup, [](auto &mine, const auto &theirs) { mine = theirs; });
     return s;
 }
 
@@ -58,37 +68,7 @@ void ReloadWishedHeadValues(ConfigSettings &s, TDatabaseRegistry &store) {
 }
 
 void ApplyConfigSettings(const ConfigSettings &s, TSetupInfos &setup) {
-    auto &hw = setup.SetupInfos_HW;
-    auto &rc = setup.RoofCloserCriterias;
-    hw.PortCOM = s.PortCOM;
-    hw.OverBlueTooth = s.OverBlueTooth;
-    hw.OffsetLevelLight = s.OffsetLevelLight;
-    hw.InterVal_Rec_EEPROM.DefaultValue = s.InterVal_Rec_EEPROM;
-    setup.RangeDateDisplay = s.RangeDateDisplay;
-    setup.FileDataStored = s.FileDataStored;
-    setup.TimeMinIntSavDatas = s.TimeMinIntSavDatas;
-    setup.UnderSampleDataFactor = s.UnderSampleDataFactor;
-    setup.NbMonthtoLoad = s.NbMonthtoLoad;
-    setup.Log.VerboseLevel = s.VerboseLevel;
-    setup.InterValLightPoolSec = s.InterValLightPoolSec;
-    setup.MagniDisplay = s.MagniDisplay;
-    hw.DisableHeater.DefaultValue = s.DisableHeater;
-    setup.SeuilCloudy = s.SeuilCloudy;
-    setup.SeuilVeryCloudy = s.SeuilVeryCloudy;
-    setup.SeuilWindy_km = s.SeuilWindy_km;
-    setup.SeuilVeryWindy_km = s.SeuilVeryWindy_km;
-    setup.FileVAvuvArezovVersion = s.FileVAvuvArezovVersion;
-    setup.BoltWoodFileName = s.BoltWoodFileName;
-    hw.RH_Correction = s.RH_Correction;
-    rc.Enabled.DefaultValue = s.CriteriaEnabled;
-    rc.TempSky.DefaultValue = s.CriteriaTempSky;
-    rc.RH.DefaultValue = s.CriteriaRH;
-    rc.Wind.DefaultValue = s.CriteriaWind;
-    rc.Light.DefaultValue = s.CriteriaLight;
-    setup.Sound_at_RelayClose = s.Sound_at_RelayClose;
-    setup.Soft_OnRelayClose = s.Soft_OnRelayClose;
-    setup.Sound_on_goodCond = s.Sound_on_goodCond;
-    setup.Sound_on_BadCond = s.Sound_on_BadCond;
+    pairFields(s, setup, [](const auto &mine, auto &theirs) { theirs = mine; });
 }
 
 void WriteConfigSettings(const ConfigSettings &s, TDatabaseRegistry &store) {

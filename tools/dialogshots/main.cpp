@@ -4,38 +4,16 @@
 //   dialogshots <output folder> [menu action, default Configuration1]
 #include "monitor/MainForm_Sky.h"
 #include "monitor/ProgramModules.h"
+#include "tools/ScreenShots.h"
 
 #include "model/Locks.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTabWidget>
-#include <QThread>
 
 #include <cstdio>
-
-namespace {
-
-void settle(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
-
-bool shoot(const QString &file) {
-    const int rc = QProcess::execute(QStringLiteral("import"),
-                                     {QStringLiteral("-window"), QStringLiteral("root"), file});
-    std::printf("%s%s\n", file.toStdString().c_str(), rc == 0 ? "" : " (failed)");
-    return rc == 0;
-}
-
-} // namespace
 
 int main(int argc, char *argv[]) {
     MarkMainThread();
