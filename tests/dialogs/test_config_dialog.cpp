@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -64,6 +65,50 @@ const char *const kCriteriaControls[] = {
 
 } // namespace
 
+TEST(ConfigDialog, EditsHoldTheirTypesRangesAndDefaults) {
+    TFormConfigBrumac dialog;
+    struct Edit {
+        const char *name;
+        TTypeValue type;
+        double min, max;
+        const char *text;
+    } edits[] = {
+        {"NumberEditIntPhotoDiode", TTypeValue::Int, 30, 300, "60"},
+        {"NumberEditDCphoto", TTypeValue::Float, 0.001, 0.008, "0.0025"},
+        {"NumberEditGain_IR", TTypeValue::Int, 450, 900, "505"},
+        {"NumberEditRHcor", TTypeValue::Float, 0.8, 1.2, "1.0"},
+        {"NumberEditAutoSav", TTypeValue::Int, 1, 1440, "30"},
+        // A stored -10.5 °C must pass; the head takes humidity and wind limits up to 255.
+        {"EditSeuilTCclose", TTypeValue::Float, -50, 50, "-20"},
+        {"EditRHClose", TTypeValue::Int, 0, 255, "80"},
+        {"NumberEditWindClose", TTypeValue::Int, 0, 255, "10"},
+        {"NumberEditSeuilVeryCloudy", TTypeValue::Int, -50, 50, "-10"},
+        {"NumberEditSeuilCloudy", TTypeValue::Int, -50, 50, "-20"},
+        {"NumberEditVeryWindy", TTypeValue::Int, 0, 100, "15"},
+        {"NumberEditWindy", TTypeValue::Int, 0, 100, "5"},
+    };
+    for (const Edit &e : edits) {
+        auto *edit = control<TNumberEdit>(dialog, e.name);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->TypeValue(), e.type) << e.name;
+        EXPECT_DOUBLE_EQ(edit->MinValue(), e.min) << e.name;
+        EXPECT_DOUBLE_EQ(edit->MaxValue(), e.max) << e.name;
+        EXPECT_EQ(edit->text(), QString::fromLatin1(e.text)) << e.name;
+    }
+    EXPECT_EQ(control<QSpinBox>(dialog, "SpinEditCOM")->minimum(), 1);
+    EXPECT_EQ(control<QSpinBox>(dialog, "SpinEditCOM")->maximum(), 255);
+    EXPECT_EQ(control<QSpinBox>(dialog, "SpinEditNbMonthData")->maximum(), 12);
+    EXPECT_EQ(control<QComboBox>(dialog, "ComboBoxInterval")->currentText(),
+              QStringLiteral("1 minute"));
+    EXPECT_EQ(control<QComboBox>(dialog, "ComboBoxInterval")->count(), 12);
+    EXPECT_EQ(control<QComboBox>(dialog, "ComboBoxAffData")->count(), 8);
+    EXPECT_EQ(control<QComboBox>(dialog, "ComboBoxDataREC")->count(), 6);
+    EXPECT_EQ(control<QLabel>(dialog, "Label16")->text(), QStringLiteral("(20 à -75)"));
+    EXPECT_EQ(control<QLabel>(dialog, "Label9")->text(), QStringLiteral("(0 à 255)"));
+    EXPECT_EQ(control<QLabel>(dialog, "StaticText1")->text(),
+              QStringLiteral(" Numéro de port série COM RS232"));
+}
+
 TEST(ConfigDialog, ControlsGiveBackWhatTheyWereGivenAndFollowTheCriteriaBox) {
     TFormConfigBrumac dialog;
     EXPECT_EQ(control<QTabWidget>(dialog, "PageControl")->count(), 7);
@@ -106,10 +151,13 @@ TEST(ConfigDialog, OkChecksTheEnabledEditsThenThePlanAndCancelChecksNothing) {
         ++checks;
         return refusal;
     });
-    // Text set by program, never focused: OK finds it all the same.
+    // Text set by program, never focused, and Enter on the default button from another edit:
+    // no focus leaves the bad edit, OK finds it all the same.
     control<QLineEdit>(dialog, "NumberEditAutoSav")->setText(QStringLiteral("0"));
-    auto *ok = control<QPushButton>(dialog, "ButtonOk");
-    QTimer::singleShot(0, ok, &QPushButton::click);
+    auto *gain = control<QLineEdit>(dialog, "NumberEditGain_IR");
+    gain->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gain->hasFocus(); }, 5000));
+    QTimer::singleShot(0, gain, [gain] { QTest::keyClick(gain, Qt::Key_Return); });
     EXPECT_EQ(closeNextBox(5000), QStringLiteral("Nombre trop petit par rapport à  :1"));
     EXPECT_EQ(checks, 0);
     EXPECT_TRUE(dialog.isVisible());
@@ -122,6 +170,7 @@ TEST(ConfigDialog, OkChecksTheEnabledEditsThenThePlanAndCancelChecksNothing) {
     control<QLineEdit>(dialog, "NumberEditAutoSav")->setText(QStringLiteral("20"));
     control<QCheckBox>(dialog, "CheckBoxActiveAlarm")->setChecked(false);
     control<QLineEdit>(dialog, "EditRHClose")->setText(QStringLiteral("999"));
+    auto *ok = control<QPushButton>(dialog, "ButtonOk");
     QTimer::singleShot(0, ok, &QPushButton::click);
     EXPECT_EQ(closeNextBox(5000), QStringLiteral("Refusé"));
     EXPECT_EQ(checks, 1);
