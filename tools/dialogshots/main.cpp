@@ -1,7 +1,8 @@
-// Runs the monitor window in simulation mode, opens a dialog from its menu and takes a
-// screenshot of the whole screen for each page of the dialog, with ImageMagick's import (run it
-// under Xvfb).
-//   dialogshots <output folder> [menu action, default Configuration1]
+// Runs the monitor window, opens a dialog from its menu and takes a screenshot of the whole
+// screen for each page of the dialog, with ImageMagick's import (run it under Xvfb).
+//   dialogshots <output folder> [menu action, default Configuration1] [--head]
+// In simulation mode unless --head is given (then against the configured port, for example
+// with build/fakestation running).
 #include "monitor/MainForm_Sky.h"
 #include "monitor/ProgramModules.h"
 #include "tools/ScreenShots.h"
@@ -20,21 +21,30 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brumacast"));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: dialogshots <output folder> [menu action]\n");
+        std::fprintf(stderr, "usage: dialogshots <output folder> [menu action] [--head]\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    const QString actionName =
-        argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("Configuration1");
+    QString actionName = QStringLiteral("Configuration1");
+    bool simulation = true;
+    for (int i = 2; i < argc; ++i) {
+        if (QString::fromLocal8Bit(argv[i]) == QStringLiteral("--head"))
+            simulation = false;
+        else
+            actionName = QString::fromLocal8Bit(argv[i]);
+    }
     ProgramModules modules;
 
-    TMainForm_Sky window({QStringLiteral("Brumacast"), QStringLiteral("/Sim=1")});
+    QStringList arguments{QStringLiteral("Brumacast")};
+    if (simulation)
+        arguments << QStringLiteral("/Sim=1");
+    TMainForm_Sky window(arguments);
     window.move(0, 0);
     window.show();
     settle(1000);
     auto *action = window.findChild<QAction *>(actionName);
     if (action == nullptr) {
-        std::fprintf(stderr, "no menu action %s\n", argv[2]);
+        std::fprintf(stderr, "no menu action %s\n", actionName.toStdString().c_str());
         return 1;
     }
     action->trigger();
