@@ -8,7 +8,6 @@ namespace {
 
 // Whoever builds one of these features takes its entries out of this list.
 constexpr const char *kNotBuiltYet[] = {
-    "Configuration1",   // configuration dialog
     "PublicationWeb1",  // web publishing
     "ExporterCSV1",     // CSV export
     "Sauvercopiecran1", // image snapshots
