@@ -1,11 +1,14 @@
 #include "monitor/MainForm_Sky.h"
 
+#include "dialogs/ConfigurationSequence.h"
+#include "dialogs/FormConfigBrumac.h"
 #include "monitor/GraphPages.h"
 #include "monitor/ReadingEffects.h"
 #include "monitor/RelayRearm.h"
 #include "monitor/StartupSequence.h"
 #include "monitor/StatusLoadDatas.h"
 #include "monitor/StatusTexts.h"
+#include "monitor/UnbuiltFeatures.h"
 #include "ui_MainForm_Sky.h"
 
 #include "model/AutomationState.h"
@@ -53,12 +56,39 @@ int UserLanguageId() {
     }
 }
 
+// Gives the label the size of the widest of its possible texts: a new text then repaints the
+// label alone, where a label sized by its text would lay the window out again at each change.
+void FixSizeForTexts(QLabel *label, const std::vector<std::string> &samples) {
+    const QString text = label->text();
+    QSize size;
+    for (const std::string &sample : samples) {
+        label->setText(qs(sample));
+        size = size.expandedTo(label->sizeHint());
+    }
+    label->setText(text);
+    label->setFixedSize(size);
+}
+
+// The countdown labels of the information page change every second.
+void FixCountdownSizes(Ui::TMainForm_Sky &form) {
+    const std::vector<std::string> periods = {SecondsToText(59), SecondsToText(3599),
+                                              SecondsToText(359999)};
+    for (QLabel *label : {form.LabelInterValMes, form.LabelDateRemaining,
+                          form.LabelInterValMesLight, form.LabelDateRemainingLight})
+        FixSizeForTexts(label, periods);
+    const TDateTime sample = EncodeDateTime(2088, 12, 28, 20, 58, 58, 0);
+    const std::vector<std::string> ages = {ReadingAgeText(sample, sample + 9999.9 / 24)};
+    for (QLabel *label : {form.LabelLastDateMeasurments, form.LabelLastDateMeasurmentslight})
+        FixSizeForTexts(label, ages);
+}
+
 } // namespace
 
 TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TMainForm_Sky>()) {
     ui->setupUi(this);
+    FixCountdownSizes(*ui);
     m_graphPages = std::make_unique<GraphPages>(*ui, *this);
     buildStatusBar();
     buildTray();
@@ -67,18 +97,16 @@ TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     TimerSAVDataPeriodic.setInterval(1800000);
     TimerFTP.setInterval(60000);
     wire();
+    GreyOutUnbuiltFeatures(*this);
     makeShutdown();
+    makeConfiguration();
     FormCreate(arguments);
 }
 
 void TMainForm_Sky::makeShutdown() {
     ShutdownHooks hooks;
     hooks.Receiver = this;
-    hooks.StopMeasuringTimers = [this] {
-        TimerMain.stop();
-        TimerLight.stop();
-        TimerSAVDataPeriodic.stop();
-    };
+    hooks.StopMeasuringTimers = [this] { stopMeasuringTimers(); };
     hooks.ResumeListEnded = [this](TThread_Communicate &list) { OnAfterStartUp_threadOver(list); };
     hooks.ShowError = [this](const std::string &text) {
         QMessageBox::critical(this, QStringLiteral("Brumacast"), qs(text));
@@ -86,6 +114,49 @@ void TMainForm_Sky::makeShutdown() {
     hooks.WriteGraphScales = [this] { return m_graphPages->writeScales(); };
     hooks.Finished = [] { QCoreApplication::quit(); };
     m_shutdown = std::make_unique<ShutdownCoordinator>(ComObjRs232, std::move(hooks));
+}
+
+void TMainForm_Sky::makeConfiguration() {
+    ConfigurationHooks hooks;
+    hooks.Receiver = this;
+    hooks.MeasuringAllowed = [this] { return m_shutdown->measuringAllowed(); };
+    hooks.StopPolls = [this] {
+        stopMeasuringTimers();
+        m_scheduler.restart();
+    };
+    hooks.StartPolls = [this] { startMeasuringTimers(); };
+    hooks.ShowComStatus = [this](const std::string &text, bool error) {
+        ShowComStatus(text, error);
+    };
+    hooks.ShowError = [this](const std::string &text) { showError(text); };
+    hooks.SettingsApplied = [this] {
+        ui->LabelInterValMes->setText(qs(SecondsToText(SetupInfos.InterValQuickPoolSec)));
+        ui->LabelInterValMesLight->setText(qs(SecondsToText(SetupInfos.InterValLightPoolSec)));
+        for (QLabel *label : {ui->LabelDateRemaining, ui->LabelLastDateMeasurments,
+                              ui->LabelDateRemainingLight, ui->LabelLastDateMeasurmentslight})
+            label->setText(QStringLiteral("???"));
+        m_graphPages->UpdateLightTabCaption();
+        m_graphPages->repaintGraphs();
+        UpdateCloudLegendHint();
+        m_scheduler.restart();
+        m_evaluator.resetUndersampling(SetupInfos.UnderSampleDataFactor);
+    };
+    hooks.RunningChanged = [this](bool running) { ui->Configuration1->setEnabled(!running); };
+    hooks.ShowDialog = [this](const ConfigForm &form, ConfigurationHooks::Check check,
+                              ConfigurationHooks::Done done) {
+        auto *dialog = new TFormConfigBrumac(this);
+        dialog->setObjectName(QStringLiteral("FormConfigBrumac"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setForm(form);
+        dialog->setAcceptCheck(std::move(check));
+        // Modal without a loop of its own: the polls, messages and automation calls go on.
+        connect(dialog, &QDialog::finished, this, [dialog, done = std::move(done)](int result) {
+            done(result == QDialog::Accepted ? std::optional<ConfigForm>(dialog->form())
+                                             : std::nullopt);
+        });
+        dialog->open();
+    };
+    m_configuration = new ConfigurationSequence(ComObjRs232, std::move(hooks), this);
 }
 
 void TMainForm_Sky::showEvent(QShowEvent *event) {
@@ -158,6 +229,8 @@ void TMainForm_Sky::wire() {
             &TMainForm_Sky::TimerSAVDataPeriodicTimer);
     connect(ui->ButtonDesarmRain, &QPushButton::clicked, this,
             &TMainForm_Sky::ButtonDesarmRainClick);
+    connect(ui->Configuration1, &QAction::triggered, this,
+            [this] { m_configuration->ConfigurationMenuClick(); });
     connect(ui->Quitter1, &QAction::triggered, this, &QWidget::close);
     connect(ui->FermerMenu, &QAction::triggered, this, &QWidget::close);
     connect(ui->RestaureMenu, &QAction::triggered, this, [this] {
@@ -274,31 +347,48 @@ void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
     StatusLoadDatas = nullptr;
     try {
         const TComOutcome outcome = list.Outcome();
-        if (outcome.Stopped || (outcome.Succeeded() && !m_shutdown->measuringAllowed())) {
+        if (outcome.Stopped) {
             LogMessage("Order list ended while closing or suspended: the timers stay off");
         } else if (outcome.Succeeded()) {
-            m_scheduler.restart();
-            ui->LabelInterValMes->setText(qs(SecondsToText(SetupInfos.InterValQuickPoolSec)));
-            ui->LabelInterValMesLight->setText(qs(SecondsToText(SetupInfos.InterValLightPoolSec)));
-            TimerMain.setInterval(SecondTimerIntervalMs(m_pollScale));
-            TimerLight.setInterval(SecondTimerIntervalMs(m_pollScale));
-            TimerMain.start();
-            TimerLight.start();
-            const int save = SaveTimerIntervalMs(SetupInfos.TimeMinIntSavDatas, m_pollScale);
-            if (save > 0) {
-                TimerSAVDataPeriodic.setInterval(save);
-                TimerSAVDataPeriodic.start();
-            } else {
-                TimerSAVDataPeriodic.stop();
-            }
-            LogMessage("Startup complete...");
+            if (startMeasuringTimers())
+                LogMessage("Startup complete...");
         } else {
             ShowComStatus(outcome.Error, true);
             LogMessage("Startup failed ! -> " + outcome.Error);
         }
+        // The graphs show what the download brought without waiting for the first poll.
+        m_graphPages->FormResize();
     } catch (const std::exception &e) {
         showError(std::string("OnAfterStartUp_threadOver -> ") + e.what());
     }
+}
+
+bool TMainForm_Sky::startMeasuringTimers() {
+    if (!m_shutdown->measuringAllowed()) {
+        LogMessage("Order list ended while closing or suspended: the timers stay off");
+        return false;
+    }
+    m_scheduler.restart();
+    ui->LabelInterValMes->setText(qs(SecondsToText(SetupInfos.InterValQuickPoolSec)));
+    ui->LabelInterValMesLight->setText(qs(SecondsToText(SetupInfos.InterValLightPoolSec)));
+    TimerMain.setInterval(SecondTimerIntervalMs(m_pollScale));
+    TimerLight.setInterval(SecondTimerIntervalMs(m_pollScale));
+    TimerMain.start();
+    TimerLight.start();
+    const int save = SaveTimerIntervalMs(SetupInfos.TimeMinIntSavDatas, m_pollScale);
+    if (save > 0) {
+        TimerSAVDataPeriodic.setInterval(save);
+        TimerSAVDataPeriodic.start();
+    } else {
+        TimerSAVDataPeriodic.stop();
+    }
+    return true;
+}
+
+void TMainForm_Sky::stopMeasuringTimers() {
+    TimerMain.stop();
+    TimerLight.stop();
+    TimerSAVDataPeriodic.stop();
 }
 
 void TMainForm_Sky::TimerMainTimer() {

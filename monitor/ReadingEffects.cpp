@@ -1,6 +1,7 @@
 #include "monitor/ReadingEffects.h"
 
 #include "model/Errors.h"
+#include "model/HistoryOrder.h"
 #include "model/Log.h"
 #include "model/ModelUtilities.h"
 #include "model/ShellServices.h"
@@ -36,10 +37,8 @@ ReadingEffectsResult CarryOutReading(const ReadingOutcome &outcome, const Tcapte
             result.Errors.push_back(EvaluationErrorText(e.Message()));
         }
     }
-    if (outcome.StorePoint) {
-        std::lock_guard<std::mutex> lock(DataStation.Lock);
-        DataStation.Points.push_back(reading);
-    }
+    if (outcome.StorePoint) // in time order even when the PC's clock has stepped back
+        MergeIntoHistory(DataStation, {&reading, 1});
     if (outcome.WriteWeatherFile)
         result.WeatherFileFailure = WriteVavuvArezovFile(reading, SetupInfos.BoltWoodFileName,
                                                          SetupInfos.FileVAvuvArezovVersion);

@@ -2,6 +2,9 @@
 // panel and the thread messages, one error box for repeated failures, a port that cannot open.
 #include "monitor/MainForm_Sky.h"
 
+#include "graphs/GraphWidgets.h"
+#include "monitor/GraphPages.h"
+
 #include "tests/support/TestHome.h"
 
 #include "model/AtomicFile.h"
@@ -13,13 +16,16 @@
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "monitor/ReadingEffects.h"
+#include "monitor/UnbuiltFeatures.h"
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/PortTable.h"
 #include "sensorlink/SensorOrders.h"
+#include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeSensorHead.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowTestKit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
@@ -28,6 +34,7 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -116,6 +123,29 @@ TEST_F(MainWindowTest, DebugMarkerShowsTheDebugTabsAndButton) {
     EXPECT_EQ(pages->tabText(1), QStringLiteral("Volts (IR det debug)"));
     EXPECT_EQ(pages->tabText(8), QStringLiteral("Chauffage (debug)"));
     EXPECT_TRUE(Find<QPushButton>(window, "ButtontextE")->isVisibleTo(&window));
+}
+
+TEST_F(MainWindowTest, EntriesOfFeaturesNotBuiltYetAreGreyedOut) {
+    TMainForm_Sky window(Sim());
+    auto *pages = Find<QTabWidget>(window, "PageControl");
+    QStringList unbuilt;
+    for (const char *name : UnbuiltFeatureEntries()) {
+        unbuilt << QString::fromLatin1(name);
+        if (auto *action = window.findChild<QAction *>(unbuilt.back()))
+            EXPECT_FALSE(action->isEnabled()) << name;
+        else
+            EXPECT_FALSE(pages->isTabEnabled(pages->indexOf(Find<QWidget>(window, name)))) << name;
+    }
+    for (const QAction *action : window.findChildren<QAction *>()) {
+        if (!action->objectName().isEmpty() && !unbuilt.contains(action->objectName())) {
+            EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        }
+    }
+    for (int i = 0; i < pages->count(); ++i) {
+        if (!unbuilt.contains(pages->widget(i)->objectName())) {
+            EXPECT_TRUE(pages->isTabEnabled(i)) << pages->tabText(i).toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, SimulationSwitchOnlyAsTheExactFirstArgument) {
@@ -276,7 +306,55 @@ TEST_F(MainWindowTest, LongTextsNeverWidenTheWindow) {
     EXPECT_EQ(Find(window, "PanelRS232Stat")->text().toStdString(), "....Erreur : " + longError);
     // The drying text is not cut either.
     auto *defrost = Find(window, "LabelDefrost");
-    EXPECT_GE(defrost->width(), defrost->fontMetrics().horizontalAdvance(defrost->text()));
+    ASSERT_TRUE(defrost->wordWrap());
+    EXPECT_LE(defrost->heightForWidth(defrost->width()), defrost->height());
+}
+
+TEST_F(MainWindowTest, TheGraphsShowTheDownloadedRecordsAsSoonAsTheStartUpListEnds) {
+    setenv("BRUMACAST_POLL_SCALE", "1", 1); // no poll repaints the graphs meanwhile
+    FakeSensorHead head;
+    FakeHeadModel model{head};
+    WritePortMapping(1, head.slavePath());
+    DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{1}, "PortCom");
+    // The humidity graph follows the newest data: its scale fits the points it shows.
+    DatabaseRegistry.WriteCFGtoRegister("\\GraphicScales\\Autoscale", true, "CheckBoxHumidTrans");
+    // What the head recorded in the last half hour while no PC listened.
+    std::vector<FakeMemoryPoint> records(30);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].time = Now() - static_cast<double>(records.size() - i) * OneMinute;
+        records[i].humidity = 30 + static_cast<double>(i);
+    }
+    model.recordPoints(records);
+    // The head gives its records once the graphs are on screen.
+    std::atomic<bool> graphsShown{false};
+    head.setOnRequest([&graphsShown](const FakeSensorHead::Request &request) {
+        for (int i = 0; i < 2000 && request.code() == 0x31 && !graphsShown; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+
+    TMainForm_Sky window({QStringLiteral("Brumacast")});
+    window.resize(1600, 1000); // room for every text: nothing resizes the window meanwhile
+    window.show();
+    ASSERT_TRUE(
+        WaitFor([&] { return window.graphPages().graph(GraphField::ImageHumidity) != nullptr; }));
+    graphsShown = true;
+    ASSERT_TRUE(WaitFor([] { return TodayLog().find("Startup complete...") != std::string::npos; }))
+        << TodayLog();
+
+    double lowest = 100, highest = 0;
+    {
+        std::lock_guard<std::mutex> lock(DataStation.Lock);
+        ASSERT_EQ(DataStation.Points.size(), records.size());
+        for (const TcapteursInfos &p : DataStation.Points) {
+            lowest = std::min<double>(lowest, p.Humidity);
+            highest = std::max<double>(highest, p.Humidity);
+        }
+    }
+    TGraphicSpecial *graph = window.graphPages().graph(GraphField::ImageHumidity);
+    ASSERT_NE(graph, nullptr);
+    const double margin = 0.1 * (highest - lowest);
+    EXPECT_DOUBLE_EQ(graph->graph().Tg.MinY, lowest - margin);
+    EXPECT_DOUBLE_EQ(graph->graph().Tg.MaxY, highest + margin);
 }
 
 TEST_F(MainWindowTest, RepeatedSaveFailuresShowOneBoxAndLogEach) {
