@@ -315,9 +315,9 @@ TEST_F(MainWindowTest, TheGraphsShowTheDownloadedRecordsAsSoonAsTheStartUpListEn
     FakeSensorHead head;
     FakeHeadModel model{head};
     WritePortMapping(1, head.slavePath());
-    DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{1}, "PortCom");
+    DatabaseRegistry.write(RegSetting::PortCom, Word{1});
     // The humidity graph follows the newest data: its scale fits the points it shows.
-    DatabaseRegistry.WriteCFGtoRegister("\\GraphicScales\\Autoscale", true, "CheckBoxHumidTrans");
+    DatabaseRegistry.write(RegSetting::CheckBoxHumidTrans, true);
     // What the head recorded in the last half hour while no PC listened.
     std::vector<FakeMemoryPoint> records(30);
     for (std::size_t i = 0; i < records.size(); ++i) {

@@ -379,7 +379,7 @@ TEST_F(ProgramShutdown, AFileSizeLimitFailsTheSaveWithAnErrorAndTheMonitorGoesOn
     fs::create_directories(dataFolder());
     WriteFileAtomically(monthFile, EncodeDataFile(month));
     ASSERT_GT(fs::file_size(monthFile), kLimit);
-    DatabaseRegistry.WriteCFGtoRegister("\\Config", std::int32_t{1}, "IntSAVDATAS_Min");
+    DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{1});
     m_program.setChildProcessModifier([] {
         const rlimit limit{kLimit, kLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
