@@ -14,7 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <sched.h>
@@ -63,9 +63,15 @@ class ForeignAnswerer {
 public:
     ForeignAnswerer(const std::vector<std::string> &folders,
                     const std::vector<std::string> &sockets) {
+        // A folder it can write to may lie below folders closed to it (the test home): it is
+        // reached through a descriptor opened now, while we still may.
         std::vector<sockaddr_un> addresses;
-        for (const std::string &s : sockets)
-            addresses.push_back(addressOf(s));
+        for (const std::string &s : sockets) {
+            const std::size_t slash = s.rfind('/');
+            const int folder = ::open(s.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            addresses.push_back(addressOf(
+                folder < 0 ? s : "/proc/self/fd/" + std::to_string(folder) + s.substr(slash)));
+        }
         int ready[2];
         if (::pipe(ready) != 0)
             return;
@@ -186,28 +192,22 @@ TEST(SingleInstance, ADeadInstanceDoesNotBlockAndItsSocketGoes) {
 TEST(SingleInstance, AnInstanceOfAnotherUserIsNotOurs) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "runs a process as another user: needs root";
-    // A folder the other user can reach (the test home is ours alone), on the same file system.
-    struct Shared {
-        std::string path;
-        std::vector<std::string> links;
-        ~Shared() {
-            for (const std::string &link : links)
-                ::unlink(link.c_str());
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
+    // A folder the other user may write to, on the runtime folder's file system.
+    struct Links {
+        std::vector<std::string> names;
+        ~Links() {
+            for (const std::string &name : names)
+                ::unlink(name.c_str());
         }
-    } shared;
-    const char *tmp = std::getenv("TMPDIR");
-    shared.path =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/brumacast-shared-XXXXXX";
-    ASSERT_NE(::mkdtemp(shared.path.data()), nullptr);
-    ASSERT_EQ(::chmod(shared.path.c_str(), 01777), 0);
-    const std::string socket = shared.path + "/socket";
+    } links;
+    const std::string shared = MakeTestFolder("shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    const std::string socket = shared + "/socket";
     ForeignAnswerer foreign({}, {socket});
     ASSERT_TRUE(foreign.ready());
     for (const char *name : {"/Brumac_810AZFR_", "/Brumac_810AZFR_.1"}) {
-        shared.links.push_back(runtimeFolder() + name);
-        ASSERT_EQ(::link(socket.c_str(), shared.links.back().c_str()), 0);
+        links.names.push_back(runtimeFolder() + name);
+        ASSERT_EQ(::link(socket.c_str(), links.names.back().c_str()), 0);
     }
 
     const Start start = startProbe("no");
