@@ -6,7 +6,7 @@ apt-get update
 apt-get install -y --no-install-recommends \
     cmake ninja-build g++ libgtest-dev libbenchmark-dev fonts-dejavu-core \
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools \
-    libcanberra-dev libjpeg62-turbo-dev libcurl4-openssl-dev \
+    libcanberra-dev libjpeg62-turbo-dev libcurl4-openssl-dev libsecret-1-dev gnome-keyring \
     dbus dbus-x11 xvfb xauth xdotool python3-pyftpdlib python3-dbusmock socat locales \
     imagemagick clang-format
 # The tests run a second time under a French locale ("1,5" where C prints "1.5").
