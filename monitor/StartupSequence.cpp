@@ -104,7 +104,8 @@ void ReadWebPublish(TSetupInfos &s) {
     r.ReadValueRegisterDFset("\\Webpublish", web.Enabled, "Enabled", varBoolean);
     r.ReadValueRegisterDFset("\\Webpublish", web.HostName, "Hostname", varString);
     r.ReadValueRegisterDFset("\\Webpublish", web.login, "Login", varString);
-    r.ReadValueRegisterDFset("\\Webpublish", web.PassWord, "Pass", varString);
+    // "Pass" is not read here: the password lives in the keyring (an old value in the file is
+    // moved there when the password is first needed).
     r.ReadValueRegisterDFset("\\Webpublish", web.RemotePath, "RemotePath", varString);
     r.ReadValueRegisterDFset("\\Webpublish", web.PassiveFTP, "PassiveFTP", varBoolean);
     Word interval = static_cast<Word>(web.IntervallSec);

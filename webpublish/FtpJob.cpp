@@ -1,7 +1,10 @@
 #include "webpublish/FtpJob.h"
 
+#include "model/NumberText.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace {
 
@@ -14,6 +17,14 @@ bool isUnreserved(unsigned char c) {
 }
 
 } // namespace
+
+int FtpControlPort() {
+    const char *text = std::getenv("BRUMACAST_FTP_PORT");
+    std::int64_t port = 0;
+    if (text == nullptr || !TryStrToInt64(text, port) || port < 1 || port > 65535)
+        return 21;
+    return static_cast<int>(port);
+}
 
 FtpTextFault CheckFtpText(std::string_view text) {
     return std::any_of(text.begin(), text.end(), isControl) ? FtpTextFault::ControlCharacter

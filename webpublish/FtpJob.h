@@ -19,6 +19,10 @@ struct TInfosServer {
     int TimeoutSec = 60;
 };
 
+// The server's control port: 21, or BRUMACAST_FTP_PORT when it holds 1..65535 (tests and demos
+// run a server on another port).
+int FtpControlPort();
+
 // What is wrong with a text of the job.
 enum class FtpTextFault {
     None,
