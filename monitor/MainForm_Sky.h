@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+class ConfigurationSequence;
 class GraphPages;
 class WebPublishing;
 class QLabel;
@@ -72,6 +73,7 @@ private:
     void makePublishing();
     // The publishing timer at IntervallSec; off at 0 (a Qt timer of 0 ms never pauses).
     void applyPublishingInterval();
+    void makeConfiguration();
     void buildStatusBar();
     void buildTray();
     void wire();
@@ -82,6 +84,10 @@ private:
     void TimerSAVDataPeriodicTimer();
     void UpdateCloudLegendHint();
 
+    // The weather, light and save timers from zero at the test scale, unless the monitor is
+    // closing or asleep; false when they stay off.
+    bool startMeasuringTimers();
+    void stopMeasuringTimers();
     void OnAfterStartUp_threadOver(TThread_Communicate &list);
     void AffData_threadOver(TThread_Communicate &list);
     void evaluateReading();
@@ -115,6 +121,7 @@ private:
     PollingScheduler m_scheduler;    // TimerSec, TimerSecLight
     std::shared_ptr<TComObjRs232> ComObjRs232;
     std::unique_ptr<ShutdownCoordinator> m_shutdown;
+    ConfigurationSequence *m_configuration = nullptr; // child of the window
     TStatusLoadDatas *StatusLoadDatas = nullptr;
     double m_pollScale = 1;
     bool m_errorBoxShown = false;

@@ -1,5 +1,8 @@
 #include "monitor/WebPublishing.h"
 
+#include "dialogs/FormWebSetup.h"
+#include "graphs/TimeSeriesGraph.h"
+#include "graphs/WindRose.h"
 #include "model/Folders.h"
 #include "model/Log.h"
 #include "model/Records.h"
@@ -91,6 +94,56 @@ void WebPublishing::SauverimagespourtransfertFTP1Click() {
     } catch (const std::exception &e) {
         m_hooks.ShowError(std::string("Sauver images pour transfert FTP -> ") + e.what());
     }
+}
+
+void WebPublishing::PublicationWebSetupMenuClick(QWidget *owner) {
+    if (m_dialog) {
+        m_dialog->raise();
+        m_dialog->activateWindow();
+        return;
+    }
+    QPointer<QWidget> guard(owner);
+    m_password->whenKnown([this, guard] {
+        if (guard && !m_dialog)
+            openSetupDialog(guard.data());
+    });
+}
+
+void WebPublishing::openSetupDialog(QWidget *owner) {
+    auto *dialog = new TFormWebSetup(owner);
+    dialog->setObjectName(QStringLiteral("FormWebSetup"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The sizes on screen now (the stored ones while the graphs are not built yet).
+    const TSetupWebPublish &web = SetupInfos.SetupWebPublish;
+    const TimeSeriesGraph *light = m_hooks.Sources.shownGraph(GraphField::ImageSkyLight);
+    const TimeSeriesGraph *speed = m_hooks.Sources.shownGraph(GraphField::ImageWindSpeed);
+    const WindRose *rose = m_hooks.Sources.shownRose();
+    dialog->LX_AllGraphs = light != nullptr ? light->Width() : web.Lx_AllGraphs;
+    dialog->LY_AllGraphs = light != nullptr ? light->Height() : web.Ly_AllGraphs;
+    dialog->LX_GraphWindSpeed = speed != nullptr ? speed->Width() : web.Lx_GrWspeed;
+    dialog->LY_GraphWindSpeed = speed != nullptr ? speed->Height() : web.Ly_GrWspeed;
+    dialog->L_GraphWindDir = rose != nullptr ? rose->Height() : web.L_GrWDir;
+    dialog->setForm(WebFormFromSettings(web));
+    // Modal without a loop of its own: the polls, the uploads and the automation calls go on.
+    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+        if (result != QDialog::Accepted)
+            return; // Cancel changes nothing
+        const auto read = ReadWebSetup(dialog->form());
+        if (const auto *accepted = std::get_if<TSetupWebPublish>(&read))
+            applySetup(*accepted);
+    });
+    m_dialog = dialog;
+    dialog->open();
+}
+
+void WebPublishing::applySetup(const TSetupWebPublish &accepted) {
+    const bool newPassword = accepted.PassWord != SetupInfos.SetupWebPublish.PassWord;
+    SetupInfos.SetupWebPublish = accepted;
+    if (newPassword)
+        m_password->change(accepted.PassWord);
+    if (m_hooks.IntervalChanged)
+        m_hooks.IntervalChanged();
+    WriteWebSetup(DatabaseRegistry, accepted);
 }
 
 void WebPublishing::stop() {

@@ -8,11 +8,14 @@
 #include "model/DateTime.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 #include <string>
 
+class QWidget;
+class TFormWebSetup;
 class TFtpKeyring;
 class TWebPassword;
 
@@ -29,6 +32,8 @@ public:
         std::function<void(const std::string &)> ShowNotice;
         // False once the close has begun: no upload may start then.
         std::function<bool()> MayStartUpload;
+        // The dialog changed the interval: the timer follows it.
+        std::function<void()> IntervalChanged;
     };
 
     explicit WebPublishing(Hooks hooks, QObject *parent = nullptr);
@@ -39,6 +44,9 @@ public:
     // "Sauver copie écran" and "Sauver images pour transfert FTP": quality 100, no upload.
     void SauvercopiecranClick();
     void SauverimagespourtransfertFTP1Click();
+    // "Publication Web": the dialog, once the password is known; "Ok" applies every value,
+    // re-times the timer and stores the settings (the password in the keyring).
+    void PublicationWebSetupMenuClick(QWidget *owner);
     // The close: a running upload stops within a second or two.
     void stop();
 
@@ -50,10 +58,13 @@ public:
 private:
     // Shows a failure of the tick once, until a tick succeeds again.
     void reportTickError(const std::string &text);
+    void openSetupDialog(QWidget *owner);
+    void applySetup(const TSetupWebPublish &accepted);
 
     Hooks m_hooks;
     std::unique_ptr<TFtpKeyring> m_keyring;
     std::unique_ptr<TWebPassword> m_password;
     std::string m_lastTickError;
+    QPointer<TFormWebSetup> m_dialog;
     bool m_tickWaitsForPassword = false;
 };

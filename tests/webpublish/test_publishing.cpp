@@ -1,5 +1,6 @@
 // The publishing timer and the image saves of the real main window (offscreen, simulated head),
 // uploading to a real FTP server on 127.0.0.1 with the password in the test's own keyring.
+#include "dialogs/FormWebSetup.h"
 #include "monitor/GraphPages.h"
 #include "monitor/MainForm_Sky.h"
 #include "monitor/ThreadsAtExit.h"
@@ -16,6 +17,7 @@
 #include "model/Log.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
+#include "webpublish/FtpKeyring.h"
 #include "webpublish/FtpLoaderThread.h"
 #include "webpublish/FtpLog.h"
 #include "webpublish/WebPassword.h"
@@ -24,7 +26,9 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -32,6 +36,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -376,6 +382,91 @@ TEST_F(PublishingTest, GraphsNotBuiltYetArePublishedWithTheirStoredWindows) {
     for (const char *file : kImages)
         EXPECT_FALSE(QImage(QString::fromStdString(JpegPath + file)).isNull()) << file;
     EXPECT_EQ(QImage(QString::fromStdString(JpegPath + "last_Temp.jpg")).size(), QSize(815, 525));
+}
+
+// The dialog as the menu opens it (once the keyring has answered).
+TFormWebSetup *OpenWebSetup(TMainForm_Sky &window) {
+    window.findChild<QAction *>(QStringLiteral("PublicationWeb1"))->trigger();
+    TFormWebSetup *dialog = nullptr;
+    EXPECT_TRUE(WaitFor([&] {
+        dialog = window.findChild<TFormWebSetup *>(QStringLiteral("FormWebSetup"));
+        return dialog != nullptr && dialog->isVisible();
+    }));
+    return dialog;
+}
+
+void Type(TFormWebSetup &dialog, const char *name, const QString &text) {
+    dialog.findChild<QLineEdit *>(QString::fromLatin1(name))->setText(text);
+}
+
+void Press(TFormWebSetup &dialog, const char *name) {
+    dialog.findChild<QPushButton *>(QString::fromLatin1(name))->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::string KeyringPassword() {
+    TFtpKeyring keyring(DatabaseRegistry.FileName());
+    std::mutex lock;
+    std::optional<std::string> found;
+    keyring.lookup([&](const TFtpKeyring::Answer &answer) {
+        std::lock_guard<std::mutex> guard(lock);
+        found = answer.Password;
+    });
+    WaitFor([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return found.has_value();
+    });
+    std::lock_guard<std::mutex> guard(lock);
+    return found.value_or("<no answer>");
+}
+
+TEST_F(PublishingTest, DialogAppliesEveryValueOnOkAndNothingOnCancel) {
+    auto window = ShownWindow();
+    ASSERT_TRUE(window->TimerFTP.isActive());
+    const std::string settingsBefore = ReadFileText(DatabaseRegistry.FileName());
+
+    TFormWebSetup *dialog = OpenWebSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->form().Editpass, "yuzu"); // the default: the keyring holds none
+    EXPECT_EQ(dialog->form().NumberEditIntervallsec, "60");
+    Press(*dialog, "ButtonCurrentSizeGraph");
+    EXPECT_EQ(dialog->form().NumberEditX_Gr,
+              std::to_string(window->graphPages().graph(GraphField::ImageSkyLight)->width()));
+    Type(*dialog, "NumberEditIntervallsec", QStringLiteral("0"));
+    Type(*dialog, "Editpass", QStringLiteral("Nouveau-Mdp-9"));
+    Type(*dialog, "EditIP", QStringLiteral("127.0.0.1"));
+    Press(*dialog, "ButtonCancel");
+    EXPECT_EQ(SetupInfos.SetupWebPublish.IntervallSec, 60u);
+    EXPECT_EQ(SetupInfos.SetupWebPublish.PassWord, "yuzu");
+    EXPECT_NE(SetupInfos.SetupWebPublish.HostName, "127.0.0.1");
+    EXPECT_TRUE(window->TimerFTP.isActive());
+    EXPECT_EQ(ReadFileText(DatabaseRegistry.FileName()), settingsBefore);
+
+    dialog = OpenWebSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    Type(*dialog, "NumberEditIntervallsec", QStringLiteral("0"));
+    Type(*dialog, "Editpass", QStringLiteral("Nouveau-Mdp-9"));
+    Type(*dialog, "EditIP", QStringLiteral("127.0.0.1"));
+    Press(*dialog, "ButtonOk");
+    const TSetupWebPublish &web = SetupInfos.SetupWebPublish;
+    EXPECT_EQ(web.IntervallSec, 0u);
+    EXPECT_EQ(web.HostName, "127.0.0.1");
+    EXPECT_EQ(web.PassWord, "Nouveau-Mdp-9");
+    EXPECT_FALSE(window->TimerFTP.isActive()); // a 0 ms timer would fire without pause
+    Cardinal stored = 99;
+    EXPECT_TRUE(DatabaseRegistry.read(RegSetting::intervallSec, stored));
+    EXPECT_EQ(stored, 0u);
+    // Stored by the keyring's own worker, a moment later.
+    EXPECT_TRUE(WaitFor([] { return KeyringPassword() == "Nouveau-Mdp-9"; }));
+    EXPECT_FALSE(Contains(ReadFileText(DatabaseRegistry.FileName()), "Nouveau-Mdp-9"));
+
+    dialog = OpenWebSetup(*window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->form().Editpass, "Nouveau-Mdp-9");
+    Type(*dialog, "NumberEditIntervallsec", QStringLiteral("30"));
+    Press(*dialog, "ButtonOk");
+    EXPECT_TRUE(window->TimerFTP.isActive());
+    EXPECT_EQ(window->TimerFTP.interval(), 30000);
 }
 
 } // namespace
