@@ -4,9 +4,6 @@
 #include "model/NumberText.h"
 #include "ui_FormWebSetup.h"
 
-#include <QApplication>
-#include <QMessageBox>
-
 namespace {
 
 QString qs(const std::string &text) {
@@ -104,12 +101,8 @@ void TFormWebSetup::accept() {
         return;
     const auto read = ReadWebSetup(form());
     if (const auto *refusal = std::get_if<WebSetupRefusal>(&read)) {
-        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), qs(refusal->Message),
-                        QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("WebSetupRefusal"));
-        box.exec();
-        if (auto *control = findChild<QWidget *>(qs(refusal->Control)))
-            BringForwardAndFocus(control);
+        ShowRefusal(this, QStringLiteral("WebSetupRefusal"), qs(refusal->Message),
+                    qs(refusal->Control));
         return;
     }
     QDialog::accept();

@@ -8,6 +8,7 @@
 #include "tests/support/ModalBoxes.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/WindowTestKit.h"
 
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
@@ -23,12 +24,6 @@
 #include <functional>
 
 namespace {
-
-template <typename T = QWidget> T *control(const QWidget &dialog, const char *name) {
-    T *widget = dialog.findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
 
 TSetupWebPublish sampleSettings() {
     TSetupWebPublish web;
@@ -150,19 +145,19 @@ TEST(WebSetupRules, TheSectionIsWrittenWithoutThePassword) {
 TEST(WebSetupDialog, ControlsFollowTheirValuesAndTheSizeButtonsCopyTheSizesOnScreen) {
     TFormWebSetup dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Configuration de la publication Web"));
-    auto *quality = control<QSlider>(dialog, "TrackBarJpegCompress");
-    auto *qualityText = control<QLabel>(dialog, "StaticTextJpeg");
+    auto *quality = FindNamed<QSlider>(dialog, "TrackBarJpegCompress");
+    auto *qualityText = FindNamed<QLabel>(dialog, "StaticTextJpeg");
     EXPECT_EQ(quality->minimum(), 1);
     EXPECT_EQ(quality->maximum(), 100);
     EXPECT_EQ(qualityText->text(), QStringLiteral(" Compression Jpeg : 95%"));
-    EXPECT_EQ(control<QLineEdit>(dialog, "Editpass")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(FindNamed<QLineEdit>(dialog, "Editpass")->echoMode(), QLineEdit::Password);
     for (const char *name : {"NumberEditX_Gr", "NumberEditY_Gr", "NumberEditL_windDir",
                              "NumberEditX_SpeedWind", "NumberEditY_SpeedWind"}) {
-        auto *edit = control<TNumberEdit>(dialog, name);
+        auto *edit = FindNamed<TNumberEdit>(dialog, name);
         EXPECT_EQ(edit->MinValue(), 100) << name;
         EXPECT_EQ(edit->MaxValue(), 10000) << name;
     }
-    EXPECT_EQ(control<TNumberEdit>(dialog, "NumberEditIntervallsec")->MaxValue(), 65535);
+    EXPECT_EQ(FindNamed<TNumberEdit>(dialog, "NumberEditIntervallsec")->MaxValue(), 65535);
 
     // Opening at the default position still shows the stored quality's text.
     WebSetupForm form = WebFormFromSettings(sampleSettings());
@@ -179,9 +174,9 @@ TEST(WebSetupDialog, ControlsFollowTheirValuesAndTheSizeButtonsCopyTheSizesOnScr
     dialog.L_GraphWindDir = 433;
     dialog.LX_GraphWindSpeed = 560;
     dialog.LY_GraphWindSpeed = 433;
-    control<QPushButton>(dialog, "ButtonCurrentSizeGraph")->click();
-    control<QPushButton>(dialog, "ButtonCurrentWindDirSize")->click();
-    control<QPushButton>(dialog, "ButtonWindSpeedSize")->click();
+    FindNamed<QPushButton>(dialog, "ButtonCurrentSizeGraph")->click();
+    FindNamed<QPushButton>(dialog, "ButtonCurrentWindDirSize")->click();
+    FindNamed<QPushButton>(dialog, "ButtonWindSpeedSize")->click();
     const WebSetupForm copied = dialog.form();
     EXPECT_EQ(copied.NumberEditX_Gr, "990");
     EXPECT_EQ(copied.NumberEditY_Gr, "512");
@@ -195,14 +190,14 @@ TEST(WebSetupDialog, OkWithAWrongFieldIsRefusedAndTheDialogStaysOpen) {
     dialog.setForm(WebFormFromSettings(sampleSettings()));
     dialog.open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    control<QLineEdit>(dialog, "EditIP")->setText(QStringLiteral("meteo@ftp.example"));
+    FindNamed<QLineEdit>(dialog, "EditIP")->setText(QStringLiteral("meteo@ftp.example"));
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
     EXPECT_TRUE(closeNextBox(5000).contains(QStringLiteral("hôte")));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), 0);
-    EXPECT_EQ(dialog.focusWidget(), control(dialog, "EditIP"));
+    EXPECT_EQ(dialog.focusWidget(), FindNamed<QWidget>(dialog, "EditIP"));
 
-    control<QLineEdit>(dialog, "EditIP")->setText(QStringLiteral("ftp.example"));
+    FindNamed<QLineEdit>(dialog, "EditIP")->setText(QStringLiteral("ftp.example"));
     dialog.accept();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

@@ -1,9 +1,8 @@
 #include "tests/support/FtpTestServer.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
-
-#include <QElapsedTimer>
 
 #include <sys/stat.h>
 
@@ -31,22 +30,13 @@ FtpTestServer::FtpTestServer(Options options)
     m_server.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!m_server.waitForStarted(10000))
         return;
-    QElapsedTimer timer;
-    timer.start();
-    while (!m_server.canReadLine() && timer.elapsed() < 10000)
-        m_server.waitForReadyRead(100);
-    const QByteArray line = m_server.readLine().trimmed();
+    const QByteArray line = FirstLineWithin(m_server, 10000);
     if (line.startsWith("PORT "))
         m_port = line.mid(5).toInt();
 }
 
 FtpTestServer::~FtpTestServer() {
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
-        m_server.waitForFinished(5000);
-    }
+    StopChild(m_server);
 }
 
 std::string FtpTestServer::commands() const {

@@ -1,5 +1,6 @@
 #include "tests/support/KeyringSession.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestHome.h"
 
 #include <QDBusConnectionInterface>
@@ -33,10 +34,5 @@ KeyringSession::KeyringSession() {
 }
 
 KeyringSession::~KeyringSession() {
-    if (m_daemon.state() != QProcess::NotRunning) {
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(5000))
-            m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
+    StopChild(m_daemon);
 }
