@@ -7,6 +7,7 @@
 #include "model/NumberText.h"
 #include "sensorlink/ComObjRs232.h"
 #include "sensorlink/ComThread.h"
+#include "sensorlink/HeadMemory.h"
 
 #include <QPointer>
 
@@ -147,7 +148,13 @@ void ConfigurationSequence::apply(ConfigPlan plan) {
         writeStore(plan.Settings);
         ApplyThresholds(plan.Settings, ClarityIIData, ClarityData);
         LogMessage("Retrieved infos and restart");
-        startList(plan.Orders, &ConfigurationSequence::OnWriteOptions_threadOver);
+        std::vector<Tcommand> orders = plan.Orders;
+        // Setting the clock resets the head's memory pointer: records it still holds unread
+        // (a start-up download that failed, a wake) are read first, and a failed read stops the
+        // list before the clock order.
+        if (!SimulationMode && HeadMemoryHoldsUnreadRecords())
+            orders.insert(orders.begin(), TCom_DownLoadData);
+        startList(std::move(orders), &ConfigurationSequence::OnWriteOptions_threadOver);
     } catch (const std::exception &e) {
         // Nothing is sent: polling goes on with what was applied rather than stay off.
         m_hooks.ShowError(std::string("OnGoOptions_threadOver -> ") + e.what());

@@ -10,6 +10,7 @@
 #include "model/Log.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
+#include "sensorlink/HeadMemory.h"
 #include "sensorlink/PortTable.h"
 #include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeSensorHead.h"
@@ -172,6 +173,30 @@ TEST_F(ConfigurationWindow, TypedSettingsAreStoredAndSentToTheHead) {
         at = log.find(line, at);
         EXPECT_NE(at, std::string::npos) << line;
     }
+}
+
+TEST_F(ConfigurationWindow, RecordsStillUnreadAreDownloadedBeforeTheClockIsSet) {
+    // The head recorded while the start-up download was not reading (it failed, say).
+    std::vector<FakeMemoryPoint> records(20);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i].time = Now() - static_cast<double>(records.size() + 60 - i) * OneMinute;
+    m_model.recordPoints(records);
+    MarkHeadMemoryUnread();
+
+    TFormConfigBrumac *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    confirm(*dialog);
+
+    EXPECT_EQ(m_model.state().pointer, 0u); // the clock was set...
+    std::size_t kept = 0;                   // ...after every record had been read
+    {
+        std::lock_guard<std::mutex> lock(DataStation.Lock);
+        for (const TcapteursInfos &p : DataStation.Points)
+            for (const FakeMemoryPoint &r : records)
+                kept += std::abs(p.DateSysteme - r.time) < 1.0 / 86400 ? 1 : 0;
+    }
+    EXPECT_EQ(kept, records.size());
+    EXPECT_FALSE(HeadMemoryHoldsUnreadRecords());
 }
 
 TEST_F(ConfigurationWindow, ChangedGainSendsTheGainOrder) {
