@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -185,6 +186,41 @@ TEST(SerialPort, OpenRefusesWhatIsNoTerminalAndNumbersOutOfRange) {
     EXPECT_NE(todaysLog().find("Failed to open COM : COM6"), std::string::npos);
     EXPECT_THROW(port.OpenCom(256, false), ERangeError);
     EXPECT_THROW(port.OpenCom(-1, false), ERangeError);
+}
+
+// The port table's lines as the README shows them: a comment after the path is no part of it.
+TEST(SerialPort, PortTableLinesWithACommentOpenTheirDevice) {
+    logsInTestFolder();
+    FakeSensorHead head;
+    head.answer(0x34, TArrayByte{});
+    std::filesystem::create_directories(std::filesystem::path(PortsConfPath()).parent_path());
+    {
+        std::ofstream out(PortsConfPath(), std::ios::trunc);
+        out << "COM3=/dev/ttyUSB0     # USB serial adapter\n"
+               "COM4=/dev/ttyACM0     # USB CDC device\n"
+               "COM5=/dev/rfcomm0     # Bluetooth, after `rfcomm bind`\n"
+               "  # a line of comment\n"
+               "COM6 = "
+            << head.slavePath() << "\t# the fake head \r\n";
+    }
+    EXPECT_EQ(ComDevicePath(3), "/dev/ttyUSB0");
+    EXPECT_EQ(ComDevicePath(4), "/dev/ttyACM0");
+    EXPECT_EQ(ComDevicePath(5), "/dev/rfcomm0");
+    EXPECT_EQ(ComDevicePath(6), head.slavePath());
+
+    TComObjRs232 port(fastTimings());
+    port.OpenCom(6, false);
+    TArrayByte payload;
+    port.SendOrder_ReceiveFeedBack({0x34}, payload);
+    EXPECT_EQ(head.transcript().size(), 1u);
+
+    // A line written again keeps its comment.
+    WritePortMapping(3, "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
+    EXPECT_EQ(ComDevicePath(3), "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
+    std::ifstream in(PortsConfPath());
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "COM3=/dev/serial/by-id/usb-FTDI_FT232R-if00-port0  # USB serial adapter");
 }
 
 TEST(SerialPort, ReopeningClosesTheOpenLineFirst) {
