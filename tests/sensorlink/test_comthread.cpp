@@ -1,6 +1,7 @@
 // Order lists on their threads: one list at a time on the port, each with its own outcome.
 #include "model/Errors.h"
 #include "sensorlink/ComThread.h"
+#include "sensorlink/OrderCodec.h"
 #include "tests/sensorlink/LinkTestKit.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,11 @@ public:
     }
 };
 
+// A reply of the length the order reads, filled with its code.
+TArrayByte sizedReply(std::uint8_t code) {
+    return TArrayByte(ReplyPayloadSize(code).value_or(1), code);
+}
+
 std::vector<std::uint8_t> codesOnTheWire(const FakeSensorHead &head) {
     std::vector<std::uint8_t> codes;
     for (const auto &request : head.transcript())
@@ -46,7 +52,7 @@ protected:
         logsInTestFolder();
         port = openOn(head);
         for (std::uint8_t code : {0x1A, 0x1B, 0x1D, 0x22, 0x31, 0x32})
-            head.answer(code, TArrayByte{code});
+            head.answer(code, sizedReply(code));
     }
 
     // A list freeing itself, whose end handler keeps what it saw.
@@ -131,7 +137,7 @@ TEST_F(CommunicationThread, ListsNeverInterleaveAndAWaitingListCounts) {
     head.answer(0x1B, [&](const FakeSensorHead::Request &) {
         std::unique_lock<std::mutex> guard(gateLock);
         gateChanged.wait(guard, [&] { return gateOpen; });
-        return FakeSensorHead::Reply{TArrayByte{0x1B}};
+        return FakeSensorHead::Reply{sizedReply(0x1B)};
     });
 
     Ended first, second;
@@ -281,7 +287,7 @@ TEST_F(CommunicationThread, ShutdownWaitsForRunningListsWithinItsBound) {
     head.answer(0x1B, [&](const FakeSensorHead::Request &) {
         std::unique_lock<std::mutex> guard(gateLock);
         gateChanged.wait(guard, [&] { return gateOpen; });
-        return FakeSensorHead::Reply{TArrayByte{0x1B}};
+        return FakeSensorHead::Reply{sizedReply(0x1B)};
     });
     Ended poll;
     startList({TCom_getSensorInfos}, poll);
