@@ -47,6 +47,10 @@ bool WaitForComThreads(std::chrono::milliseconds timeout) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    // Each list queued its end step before it stopped counting: run them now, so every list
+    // that freed itself is gone before the caller closes or suspends.
+    if (pump)
+        QCoreApplication::processEvents();
     return true;
 }
 
@@ -97,7 +101,19 @@ void TThread_Communicate::Start() {
             return;
         m_state->started = true;
     }
-    m_thread = std::thread([this] { Execute(); });
+    // Counted from here: a wait for the lists can never slip in before the thread has begun.
+    NbThreadComRunning.fetch_add(1);
+    try {
+        m_thread = std::thread([this] {
+            Execute();
+            // The thread's very last act. Once the count is 0 the program may end and tear
+            // down the log, the locks and the application object, so nothing may follow it.
+            NbThreadComRunning.fetch_sub(1);
+        });
+    } catch (...) {
+        NbThreadComRunning.fetch_sub(1);
+        throw;
+    }
 }
 
 void TThread_Communicate::WaitFor() {
@@ -151,7 +167,6 @@ void TThread_Communicate::Execute() {
         });
     };
 
-    NbThreadComRunning.fetch_add(1);
     TComOutcome outcome;
     TCalibrationPD calibration;
     try {
@@ -200,15 +215,13 @@ void TThread_Communicate::Execute() {
     }
     if (outcome.Failed) {
         post(WM_COMERROR, 0, 0, outcome.Error);
-        NbThreadComRunning.fetch_sub(1);
         LogMessage("Error : " + outcome.Error);
-    } else {
-        NbThreadComRunning.fetch_sub(1);
-        if (outcome.Stopped)
-            LogMessage("Order list stopped: the port is closing");
+    } else if (outcome.Stopped) {
+        LogMessage("Order list stopped: the port is closing");
     }
 
-    // Queued before `ended` is set, so the end step always finds the list's state complete.
+    // Queued while the list still counts as running, so whoever waits for the count to reach 0
+    // finds it queued; and before `ended` is set, so it always finds the list's state complete.
     inMainThread([state] { finishInMainThread(state); });
     {
         std::lock_guard<std::mutex> guard(state->lock);
