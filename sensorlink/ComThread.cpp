@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QObject>
 
+#include <set>
+
 TGuardedText LastComError;
 std::atomic<std::uint16_t> NbThreadComRunning{0};
 
@@ -54,6 +56,40 @@ bool WaitForComThreads(std::chrono::milliseconds timeout) {
     return true;
 }
 
+namespace {
+// The lists created free when ended, from their creation until they are freed. Their end step
+// frees them; one whose end step never ran (the window went first, or the program ended before
+// serving its queued events) is freed here at exit once its thread has ended.
+class SelfFreeingLists {
+public:
+    void add(TThread_Communicate *list) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lists.insert(list);
+    }
+    void remove(TThread_Communicate *list) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lists.erase(list);
+    }
+    ~SelfFreeingLists() {
+        std::vector<TThread_Communicate *> ended;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            for (auto *list : m_lists)
+                if (list->Finished())
+                    ended.push_back(list);
+        }
+        // A list still running keeps what it uses: the program is leaving without it.
+        for (auto *list : ended)
+            delete list;
+    }
+
+private:
+    std::mutex m_lock;
+    std::set<TThread_Communicate *> m_lists;
+};
+SelfFreeingLists g_selfFreeing;
+} // namespace
+
 // What the list's thread and the main thread share. `owner` is touched in the main thread
 // only (the constructor, the destructor and the end step), the rest under `lock`.
 struct TThread_Communicate::State {
@@ -77,9 +113,13 @@ TThread_Communicate::TThread_Communicate(std::vector<Tcommand> orders, QObject *
     , m_state(std::make_shared<State>()) {
     m_state->receiver = receiver;
     m_state->owner = this;
+    if (m_freeOnTerminate)
+        g_selfFreeing.add(this);
 }
 
 TThread_Communicate::~TThread_Communicate() {
+    if (m_freeOnTerminate)
+        g_selfFreeing.remove(this);
     m_state->owner = nullptr;
     if (m_thread.joinable())
         m_thread.join();
@@ -117,13 +157,27 @@ void TThread_Communicate::Start() {
 }
 
 void TThread_Communicate::WaitFor() {
-    std::unique_lock<std::mutex> guard(m_state->lock);
-    m_state->endedChanged.wait(guard, [this] { return m_state->ended || !m_state->started; });
+    {
+        std::unique_lock<std::mutex> guard(m_state->lock);
+        m_state->endedChanged.wait(guard, [this] { return m_state->ended || !m_state->started; });
+    }
+    joinEnded();
 }
 
 bool TThread_Communicate::WaitFor(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> guard(m_state->lock);
-    return m_state->endedChanged.wait_for(guard, timeout, [this] { return m_state->ended; });
+    {
+        std::unique_lock<std::mutex> guard(m_state->lock);
+        if (!m_state->endedChanged.wait_for(guard, timeout, [this] { return m_state->ended; }))
+            return false;
+    }
+    joinEnded();
+    return true;
+}
+
+void TThread_Communicate::joinEnded() {
+    // Only its last step is left, leaving the count: once it returns the list is wholly over.
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
 }
 
 bool TThread_Communicate::Finished() const {

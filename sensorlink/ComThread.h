@@ -126,7 +126,8 @@ public:
 
     // Created suspended. receiver gets the messages (may be null); port may be null (every
     // exchange then fails with the write error). A list created free when ended must be
-    // created with new and deletes itself in the main thread after its end handler.
+    // created with new and deletes itself in the main thread after its end handler (at exit,
+    // once ended, when its end step never ran).
     TThread_Communicate(std::vector<Tcommand> orders, QObject *receiver,
                         std::shared_ptr<TComObjRs232> port, bool freeOnTerminate,
                         std::shared_ptr<TOrderExecutor> executor = CurrentOrderExecutor());
@@ -138,7 +139,8 @@ public:
     // Runs in the main thread after the list ended; set it before Start().
     void SetOnTerminate(TEndHandler handler) { m_onTerminate = std::move(handler); }
     void Start();
-    // Blocks until the list has run (for the lists the caller waits for).
+    // Blocks until the list has run and its thread has ended (for the lists the caller waits
+    // for); the list no longer counts in NbThreadComRunning then.
     void WaitFor();
     // Same, for at most `timeout`; true when it ended.
     bool WaitFor(std::chrono::milliseconds timeout);
@@ -157,6 +159,7 @@ private:
     struct State;
     void Execute();
     static void finishInMainThread(const std::shared_ptr<State> &state);
+    void joinEnded();
 
     std::vector<Tcommand> m_commands; // FCommand
     std::shared_ptr<TComObjRs232> m_port;
