@@ -518,14 +518,14 @@ void TMainForm_Sky::WMComProgress(const TComMessageEvent &message) {
 
 void TMainForm_Sky::showError(const std::string &text) {
     LogMessage(text);
-    if (m_errorBoxShown)
+    if (m_errorBox)
         return;
-    m_errorBoxShown = true;
     // Not modal to the event loop: the polls and the automation calls keep running meanwhile.
-    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Brumacast"), qs(text),
-                                QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(QStringLiteral("ErrorBox"));
-    connect(box, &QObject::destroyed, this, [this] { m_errorBoxShown = false; });
-    box->open();
+    // Watched through a guarded pointer: the box may outlive this class's part of the window
+    // (children go in QWidget's destructor), so nothing of ours may run when it goes.
+    m_errorBox = new QMessageBox(QMessageBox::Critical, QStringLiteral("Brumacast"), qs(text),
+                                 QMessageBox::Ok, this);
+    m_errorBox->setAttribute(Qt::WA_DeleteOnClose);
+    m_errorBox->setObjectName(QStringLiteral("ErrorBox"));
+    m_errorBox->open();
 }

@@ -9,6 +9,8 @@
 #include "sensorlink/Commands.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -107,7 +109,7 @@ private:
     std::unique_ptr<ShutdownCoordinator> m_shutdown;
     TStatusLoadDatas *StatusLoadDatas = nullptr;
     double m_pollScale = 1;
-    bool m_errorBoxShown = false;
+    QPointer<QMessageBox> m_errorBox; // the one error box shown, while it is open
     bool m_centred = false;
     std::string m_startupError;
     TDateTime DateStartFTP = 0;
