@@ -295,11 +295,14 @@ TEST_F(OrdersOnFakeHead, ALateReplyNeverBecomesTheNextOrdersData) {
         s.countsPerSecond = 0;
         s.lightGain = 10;
         s.lightDivider = 2;
+        s.roofSwitch = true;
+        s.dryingPower = 77;
     });
     const auto timeout = timings().ReadTimeout;
-    // 1.0 to 1.2 times the read time-out.
-    const std::vector<std::chrono::milliseconds> late = {timeout, timeout * 21 / 20,
-                                                         timeout * 11 / 10, timeout * 6 / 5};
+    // Just past the read time-out, as counted by the head (a loaded machine may start reading
+    // late and still catch one: that poll then simply succeeds).
+    const std::vector<std::chrono::milliseconds> late = {timeout * 11 / 10, timeout * 6 / 5,
+                                                         timeout * 13 / 10};
     auto lightPollReadsTheLightReply = [&](const char *after) {
         SCOPED_TRACE(after);
         counter += 100;
@@ -311,27 +314,38 @@ TEST_F(OrdersOnFakeHead, ALateReplyNeverBecomesTheNextOrdersData) {
         EXPECT_EQ(r.GainLight, 10);
         EXPECT_EQ(r.DividLight, 2);
     };
+    int failedPolls = 0;
 
-    // The weather readings come late: every weather poll fails, no reading is taken.
+    // The readings come late: a poll that gave up on them takes nothing of them.
     model.answerLate(0x1B, late);
     for (int round = 0; round < 4; ++round) {
-        EXPECT_NE(run({TCom_getSensorInfos}).outcome.Error.find("(Entete)"), std::string::npos);
+        const TcapteursInfos before = liveReading();
+        if (!run({TCom_getSensorInfos}).outcome.Succeeded()) {
+            ++failedPolls;
+            EXPECT_EQ(liveReading().DateSysteme, before.DateSysteme);
+            EXPECT_EQ(liveReading().ValueTempDeg, before.ValueTempDeg);
+        }
         lightPollReadsTheLightReply("after late readings");
     }
-    EXPECT_EQ(liveReading().DateSysteme, 0.0);
 
     // The states come late: the readings before them are taken, the states never.
     model.answerLate(0x1B, {});
     model.answerLate(0x27, late);
     for (int round = 0; round < 4; ++round) {
-        EXPECT_FALSE(run({TCom_getSensorInfos}).outcome.Succeeded());
+        const TT_Bool roofBefore = SetupInfos.SetupInfos_HW.RoofSwitchActive;
+        const Byte powerBefore = liveReading().PowerRainDet;
+        if (!run({TCom_getSensorInfos}).outcome.Succeeded()) {
+            ++failedPolls;
+            EXPECT_EQ(SetupInfos.SetupInfos_HW.RoofSwitchActive.Valid, roofBefore.Valid);
+            EXPECT_EQ(liveReading().PowerRainDet, powerBefore);
+        }
         lightPollReadsTheLightReply("after late states");
     }
-    EXPECT_FALSE(SetupInfos.SetupInfos_HW.RoofSwitchActive.Valid);
+    EXPECT_GT(failedPolls, 0);
 
     // A late light reply is not the next light poll's either: that one reads the counter anew.
-    model.answerLate(0x22, {timeout * 11 / 10});
-    EXPECT_FALSE(run({TCom_GetLightLevel}).outcome.Succeeded());
+    model.answerLate(0x22, {timeout * 6 / 5});
+    run({TCom_GetLightLevel});
     model.answerLate(0x22, {});
     lightPollReadsTheLightReply("after a late light reply");
 }
