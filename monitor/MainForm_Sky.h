@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+class ConfigurationSequence;
 class GraphPages;
 class QLabel;
 class QMenu;
@@ -68,6 +69,7 @@ protected:
 private:
     void FormCreate(const QStringList &arguments);
     void makeShutdown();
+    void makeConfiguration();
     void buildStatusBar();
     void buildTray();
     void wire();
@@ -78,6 +80,10 @@ private:
     void TimerSAVDataPeriodicTimer();
     void UpdateCloudLegendHint();
 
+    // The weather, light and save timers from zero at the test scale, unless the monitor is
+    // closing or asleep; false when they stay off.
+    bool startMeasuringTimers();
+    void stopMeasuringTimers();
     void OnAfterStartUp_threadOver(TThread_Communicate &list);
     void AffData_threadOver(TThread_Communicate &list);
     void evaluateReading();
@@ -107,6 +113,7 @@ private:
     PollingScheduler m_scheduler;    // TimerSec, TimerSecLight
     std::shared_ptr<TComObjRs232> ComObjRs232;
     std::unique_ptr<ShutdownCoordinator> m_shutdown;
+    ConfigurationSequence *m_configuration = nullptr; // child of the window
     TStatusLoadDatas *StatusLoadDatas = nullptr;
     double m_pollScale = 1;
     QPointer<QMessageBox> m_errorBox; // the one error box shown, while it is open
