@@ -3,6 +3,7 @@
 #include "dialogs/ConfigurationSequence.h"
 #include "dialogs/FormConfigBrumac.h"
 #include "monitor/GraphPages.h"
+#include "monitor/LiveSnapshot.h"
 #include "monitor/ReadingEffects.h"
 #include "monitor/RelayRearm.h"
 #include "monitor/StartupSequence.h"
@@ -446,8 +447,10 @@ void TMainForm_Sky::stopMeasuringTimers() {
 }
 
 void TMainForm_Sky::TimerMainTimer() {
-    const PollTick tick =
-        m_scheduler.weatherTick(SetupInfos.InterValQuickPoolSec, CapteursInfos.DateSysteme, Now());
+    // The order lists write the reading meanwhile: its time is read from a copy.
+    const auto live = TakeLiveSnapshot();
+    const PollTick tick = m_scheduler.weatherTick(SetupInfos.InterValQuickPoolSec,
+                                                  live ? live->Reading.DateSysteme : 0, Now());
     ui->LabelDateRemaining->setText(qs(tick.Remaining));
     if (tick.LastReading)
         ui->LabelLastDateMeasurments->setText(qs(*tick.LastReading));
@@ -458,8 +461,9 @@ void TMainForm_Sky::TimerMainTimer() {
 }
 
 void TMainForm_Sky::TimerLightTimer() {
-    const PollTick tick =
-        m_scheduler.lightTick(SetupInfos.InterValLightPoolSec, LightPrevDate, Now());
+    const auto live = TakeLiveSnapshot();
+    const PollTick tick = m_scheduler.lightTick(SetupInfos.InterValLightPoolSec,
+                                                live ? live->LightPrevDate : 0, Now());
     ui->LabelDateRemainingLight->setText(qs(tick.Remaining));
     if (tick.LastReading)
         ui->LabelLastDateMeasurmentslight->setText(qs(*tick.LastReading));
@@ -501,19 +505,16 @@ void TMainForm_Sky::AffData_threadOver(TThread_Communicate &list) {
 
 void TMainForm_Sky::evaluateReading() {
     try {
-        TcapteursInfos reading;
-        {
-            PumpingLock lock(CS_Data);
-            if (!lock.owns()) {
-                // Held by an outer frame of this thread that is waiting: this reading is
-                // skipped, the next poll brings a new one.
-                LogMessage("AffData_threadOver -> reading skipped, data busy");
-                return;
-            }
-            reading = CapteursInfos;
+        const auto live = TakeLiveSnapshot();
+        if (!live) {
+            // Held by an outer frame of this thread that is waiting: this reading is skipped,
+            // the next poll brings a new one.
+            LogMessage("AffData_threadOver -> reading skipped, data busy");
+            return;
         }
-        const ReadingOutcome outcome =
-            m_evaluator.evaluate(reading, ReadHistoryTail(), ClarityIIData, ClarityData);
+        const TcapteursInfos &reading = live->Reading;
+        const ReadingOutcome outcome = m_evaluator.evaluate(reading, live->Setup, ReadHistoryTail(),
+                                                            ClarityIIData, ClarityData);
         applyView(outcome.View);
         ui->ButtonDesarmRain->setEnabled(outcome.RelaySignalled);
         const ReadingEffectsResult effects = CarryOutReading(outcome, reading);
@@ -632,10 +633,13 @@ void TMainForm_Sky::WMComError(const TComMessageEvent &message) {
 
 void TMainForm_Sky::WMComVersion(const TComMessageEvent &) {
     try {
-        const std::string version = "Version -> " + SetupInfos.SetupInfos_HW.Version;
+        const auto live = TakeLiveSnapshot();
+        if (!live)
+            return; // the next version read shows it
+        const std::string version = "Version -> " + live->Setup.SetupInfos_HW.Version;
         setStatusPanel(0, version);
         ShowComStatus(version, false);
-        const StatusBarTexts texts = VersionTexts(SetupInfos.SetupInfos_HW);
+        const StatusBarTexts texts = VersionTexts(live->Setup.SetupInfos_HW);
         setStatusPanel(1, *texts.Panel1);
         setStatusPanel(2, *texts.Panel2);
     } catch (const std::exception &e) {
@@ -670,14 +674,14 @@ void TMainForm_Sky::showNotice(const std::string &text) {
 }
 
 void TMainForm_Sky::showBox(const std::string &text, bool error) {
-    if (m_errorBoxShown)
+    if (m_errorBox)
         return;
-    m_errorBoxShown = true;
     // Not modal to the event loop: the polls and the automation calls keep running meanwhile.
-    auto *box = new QMessageBox(error ? QMessageBox::Critical : QMessageBox::Warning,
-                                QStringLiteral("Brumacast"), qs(text), QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(QStringLiteral("ErrorBox"));
-    connect(box, &QObject::destroyed, this, [this] { m_errorBoxShown = false; });
-    box->open();
+    // Watched through a guarded pointer: the box may outlive this class's part of the window
+    // (children go in QWidget's destructor), so nothing of ours may run when it goes.
+    m_errorBox = new QMessageBox(error ? QMessageBox::Critical : QMessageBox::Warning,
+                                 QStringLiteral("Brumacast"), qs(text), QMessageBox::Ok, this);
+    m_errorBox->setAttribute(Qt::WA_DeleteOnClose);
+    m_errorBox->setObjectName(QStringLiteral("ErrorBox"));
+    m_errorBox->open();
 }

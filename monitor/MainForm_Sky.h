@@ -9,6 +9,8 @@
 #include "sensorlink/Commands.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -124,7 +126,7 @@ private:
     ConfigurationSequence *m_configuration = nullptr; // child of the window
     TStatusLoadDatas *StatusLoadDatas = nullptr;
     double m_pollScale = 1;
-    bool m_errorBoxShown = false;
+    QPointer<QMessageBox> m_errorBox; // the one error box shown, while it is open
     bool m_centred = false;
     std::string m_startupError;
     int Langue_courante = 0;

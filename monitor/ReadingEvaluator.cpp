@@ -70,9 +70,9 @@ void ReadingEvaluator::resetUndersampling(Word undersampleFactor) {
     m_pollsUntilStore = m_factor;
 }
 
-ReadingOutcome ReadingEvaluator::evaluate(const TcapteursInfos &reading, const HistoryTail &history,
-                                          TClarityIIData &clarity2, TClarityData &clarity) {
-    const TSetupInfos &setup = SetupInfos;
+ReadingOutcome ReadingEvaluator::evaluate(const TcapteursInfos &reading, const TSetupInfos &setup,
+                                          const HistoryTail &history, TClarityIIData &clarity2,
+                                          TClarityData &clarity) {
     ReadingOutcome out;
     ReadingView &view = out.View;
 
@@ -160,7 +160,7 @@ ReadingOutcome ReadingEvaluator::evaluate(const TcapteursInfos &reading, const H
         }
     }
 
-    classifyLight(reading, view, clarity2);
+    classifyLight(reading, setup, view, clarity2);
 
     m_goodCondition.CurrentState = IsGoodCondition(reading);
     if (m_goodCondition.Validprevious) {
@@ -185,9 +185,8 @@ ReadingOutcome ReadingEvaluator::evaluate(const TcapteursInfos &reading, const H
     return out;
 }
 
-void ReadingEvaluator::classifyLight(const TcapteursInfos &reading, ReadingView &view,
-                                     TClarityIIData &clarity2) {
-    const TSetupInfos &setup = SetupInfos;
+void ReadingEvaluator::classifyLight(const TcapteursInfos &reading, const TSetupInfos &setup,
+                                     ReadingView &view, TClarityIIData &clarity2) {
     if (!reading.ValidLight) {
         view.LightSF = view.Mag = "-";
         view.SkyBgd = {kNotAvailable, PanelColour::Neutral, {}};

@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QObject>
 
+#include <set>
+
 TGuardedText LastComError;
 std::atomic<std::uint16_t> NbThreadComRunning{0};
 
@@ -47,8 +49,46 @@ bool WaitForComThreads(std::chrono::milliseconds timeout) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    // Each list queued its end step before it stopped counting: run them now, so every list
+    // that freed itself is gone before the caller closes or suspends.
+    if (pump)
+        QCoreApplication::processEvents();
     return true;
 }
+
+namespace {
+// The lists created free when ended, from their creation until they are freed. Their end step
+// frees them; one whose end step never ran (the window went first, or the program ended before
+// serving its queued events) is freed here at exit once its thread has ended.
+class SelfFreeingLists {
+public:
+    void add(TThread_Communicate *list) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lists.insert(list);
+    }
+    void remove(TThread_Communicate *list) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lists.erase(list);
+    }
+    ~SelfFreeingLists() {
+        std::vector<TThread_Communicate *> ended;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            for (auto *list : m_lists)
+                if (list->Finished())
+                    ended.push_back(list);
+        }
+        // A list still running keeps what it uses: the program is leaving without it.
+        for (auto *list : ended)
+            delete list;
+    }
+
+private:
+    std::mutex m_lock;
+    std::set<TThread_Communicate *> m_lists;
+};
+SelfFreeingLists g_selfFreeing;
+} // namespace
 
 // What the list's thread and the main thread share. `owner` is touched in the main thread
 // only (the constructor, the destructor and the end step), the rest under `lock`.
@@ -73,9 +113,13 @@ TThread_Communicate::TThread_Communicate(std::vector<Tcommand> orders, QObject *
     , m_state(std::make_shared<State>()) {
     m_state->receiver = receiver;
     m_state->owner = this;
+    if (m_freeOnTerminate)
+        g_selfFreeing.add(this);
 }
 
 TThread_Communicate::~TThread_Communicate() {
+    if (m_freeOnTerminate)
+        g_selfFreeing.remove(this);
     m_state->owner = nullptr;
     if (m_thread.joinable())
         m_thread.join();
@@ -97,17 +141,43 @@ void TThread_Communicate::Start() {
             return;
         m_state->started = true;
     }
-    m_thread = std::thread([this] { Execute(); });
+    // Counted from here: a wait for the lists can never slip in before the thread has begun.
+    NbThreadComRunning.fetch_add(1);
+    try {
+        m_thread = std::thread([this] {
+            Execute();
+            // The thread's very last act. Once the count is 0 the program may end and tear
+            // down the log, the locks and the application object, so nothing may follow it.
+            NbThreadComRunning.fetch_sub(1);
+        });
+    } catch (...) {
+        NbThreadComRunning.fetch_sub(1);
+        throw;
+    }
 }
 
 void TThread_Communicate::WaitFor() {
-    std::unique_lock<std::mutex> guard(m_state->lock);
-    m_state->endedChanged.wait(guard, [this] { return m_state->ended || !m_state->started; });
+    {
+        std::unique_lock<std::mutex> guard(m_state->lock);
+        m_state->endedChanged.wait(guard, [this] { return m_state->ended || !m_state->started; });
+    }
+    joinEnded();
 }
 
 bool TThread_Communicate::WaitFor(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> guard(m_state->lock);
-    return m_state->endedChanged.wait_for(guard, timeout, [this] { return m_state->ended; });
+    {
+        std::unique_lock<std::mutex> guard(m_state->lock);
+        if (!m_state->endedChanged.wait_for(guard, timeout, [this] { return m_state->ended; }))
+            return false;
+    }
+    joinEnded();
+    return true;
+}
+
+void TThread_Communicate::joinEnded() {
+    // Only its last step is left, leaving the count: once it returns the list is wholly over.
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
 }
 
 bool TThread_Communicate::Finished() const {
@@ -151,7 +221,6 @@ void TThread_Communicate::Execute() {
         });
     };
 
-    NbThreadComRunning.fetch_add(1);
     TComOutcome outcome;
     TCalibrationPD calibration;
     try {
@@ -200,15 +269,13 @@ void TThread_Communicate::Execute() {
     }
     if (outcome.Failed) {
         post(WM_COMERROR, 0, 0, outcome.Error);
-        NbThreadComRunning.fetch_sub(1);
         LogMessage("Error : " + outcome.Error);
-    } else {
-        NbThreadComRunning.fetch_sub(1);
-        if (outcome.Stopped)
-            LogMessage("Order list stopped: the port is closing");
+    } else if (outcome.Stopped) {
+        LogMessage("Order list stopped: the port is closing");
     }
 
-    // Queued before `ended` is set, so the end step always finds the list's state complete.
+    // Queued while the list still counts as running, so whoever waits for the count to reach 0
+    // finds it queued; and before `ended` is set, so it always finds the list's state complete.
     inMainThread([state] { finishInMainThread(state); });
     {
         std::lock_guard<std::mutex> guard(state->lock);

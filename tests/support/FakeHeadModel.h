@@ -96,6 +96,10 @@ public:
     void failRecord(std::uint32_t n, int times,
                     FakeSensorHead::Fault fault = FakeSensorHead::Fault::BadChecksum);
 
+    // Its replies to order `code` come late, each by the next delay of `delays` in turn (a slow
+    // head); an empty list puts them back on time.
+    void answerLate(std::uint8_t code, std::vector<std::chrono::milliseconds> delays);
+
     static FakeRecordBytes EncodeRecord(const FakeMemoryPoint &point);
     // Raw words of the head's converters for physical values.
     static std::uint16_t AmbientRaw(double celsius);

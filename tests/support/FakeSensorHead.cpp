@@ -83,6 +83,11 @@ void FakeSensorHead::answerOthers(Script script) {
     m_others = std::move(script);
 }
 
+void FakeSensorHead::answerInOrder(bool inOrder) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_inOrder = inOrder;
+}
+
 void FakeSensorHead::injectFault(Fault fault, std::chrono::milliseconds delay) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_faults.emplace_back(fault, delay);
@@ -214,8 +219,10 @@ void FakeSensorHead::respond(const Request &request) {
     Script script;
     std::function<void(const Request &)> onRequest;
     std::optional<std::pair<Fault, std::chrono::milliseconds>> injected;
+    bool inOrder = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        inOrder = m_inOrder;
         m_transcript.push_back(request);
         const auto found = m_scripts.find(request.code());
         script = found != m_scripts.end() ? found->second : m_others;
@@ -252,6 +259,8 @@ void FakeSensorHead::respond(const Request &request) {
         return;
     }
     auto due = Clock::now() + reply.delay;
+    if (inOrder && !m_pending.empty())
+        due = std::max(due, m_pending.back().due + std::chrono::milliseconds(1));
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         Pending pending{due, pieces[i], i + 1 == pieces.size()};
         const auto at =

@@ -67,6 +67,9 @@ public:
     void answer(std::uint8_t code, Script script);
     // Answers every order without its own answer (default: no answer).
     void answerOthers(Script script);
+    // Like a real head, which handles one request at a time: no reply overtakes the reply to an
+    // earlier request (by default each reply keeps its own delay, whatever is pending).
+    void answerInOrder(bool inOrder);
     // The next request (whatever its code) gets this fault instead of its own reply's.
     void injectFault(Fault fault, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
@@ -114,6 +117,7 @@ private:
     TArrayByte m_junk;
     std::size_t m_answersWritten = 0;
     std::function<void(const Request &)> m_onRequest;
+    bool m_inOrder = false;
     bool m_stop = false;
 
     // Head thread only.
