@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QObject>
 
+#include <deque>
+#include <functional>
 #include <set>
 
 TGuardedText LastComError;
@@ -90,6 +92,60 @@ private:
 SelfFreeingLists g_selfFreeing;
 } // namespace
 
+namespace {
+// Work the lists hand to the main thread. It goes through a queue under a lock of our own, and
+// Qt only wakes the main thread up with an event that carries nothing of ours: the hand-over
+// is synchronised in code the race detector sees, not only inside Qt.
+class MainThreadQueue final : public QObject {
+    Q_OBJECT
+
+public:
+    // Runs job in the main thread, later.
+    void post(std::function<void()> job) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_jobs.push_back(std::move(job));
+        }
+        QMetaObject::invokeMethod(this, "runPending", Qt::QueuedConnection);
+    }
+
+    Q_INVOKABLE void runPending() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+private:
+    std::mutex m_lock;
+    std::deque<std::function<void()>> m_jobs;
+};
+
+// Made by the first list started while an application exists, in the thread that starts
+// lists (the main thread), and kept for the rest of the run.
+MainThreadQueue *mainThreadQueue() {
+    static MainThreadQueue *const queue = [] {
+        auto *made = new MainThreadQueue;
+        made->moveToThread(QCoreApplication::instance()->thread());
+        return made;
+    }();
+    return queue;
+}
+
+// Runs job in the main thread, later; dropped when there is no application.
+void inMainThread(std::function<void()> job) {
+    if (QCoreApplication::instance() != nullptr)
+        mainThreadQueue()->post(std::move(job));
+}
+} // namespace
+
 // What the list's thread and the main thread share. `owner` is touched in the main thread
 // only (the constructor, the destructor and the end step), the rest under `lock`.
 struct TThread_Communicate::State {
@@ -141,6 +197,8 @@ void TThread_Communicate::Start() {
             return;
         m_state->started = true;
     }
+    if (QCoreApplication::instance() != nullptr)
+        mainThreadQueue(); // made here, before any list thread may use it
     // Counted from here: a wait for the lists can never slip in before the thread has begun.
     NbThreadComRunning.fetch_add(1);
     try {
@@ -194,14 +252,6 @@ TCalibrationPD TThread_Communicate::CalibrationPD() const {
     std::lock_guard<std::mutex> guard(m_state->lock);
     return m_state->calibration;
 }
-
-namespace {
-// Runs fn in the main thread, later; dropped when there is no application.
-template <typename Fn> void inMainThread(Fn fn) {
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
-}
-} // namespace
 
 void TThread_Communicate::Execute() {
     // Everything the thread needs is copied or shared here: a list freed early by its creator
@@ -300,3 +350,5 @@ void TThread_Communicate::finishInMainThread(const std::shared_ptr<State> &state
     if (list->m_freeOnTerminate && state->owner == list)
         delete list;
 }
+
+#include "ComThread.moc"

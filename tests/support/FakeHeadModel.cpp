@@ -41,6 +41,10 @@ FakeHeadModel::FakeHeadModel(FakeSensorHead &head)
     m_head.answerOthers([this](const FakeSensorHead::Request &r) { return respond(r); });
 }
 
+FakeHeadModel::~FakeHeadModel() {
+    m_head.forgetScripts();
+}
+
 void FakeHeadModel::answerLate(std::uint8_t code, std::vector<std::chrono::milliseconds> delays) {
     // The head copies a script for each request: the turn is counted outside it.
     auto turn = std::make_shared<std::size_t>(0);

@@ -74,6 +74,10 @@ public:
     // Answers every order of `head` from the model's state (an order given its own answer on
     // the head keeps it).
     explicit FakeHeadModel(FakeSensorHead &head);
+    // Leaves the head without its answers, once the one it may be giving is given.
+    ~FakeHeadModel();
+    FakeHeadModel(const FakeHeadModel &) = delete;
+    FakeHeadModel &operator=(const FakeHeadModel &) = delete;
 
     State state() const;
     // Changes the state under the model's lock. The light counter goes on from where it is,

@@ -83,6 +83,13 @@ void FakeSensorHead::answerOthers(Script script) {
     m_others = std::move(script);
 }
 
+void FakeSensorHead::forgetScripts() {
+    std::lock_guard<std::mutex> running(m_scriptRunning);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_scripts.clear();
+    m_others = nullptr;
+}
+
 void FakeSensorHead::answerInOrder(bool inOrder) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_inOrder = inOrder;
@@ -216,6 +223,7 @@ void FakeSensorHead::handleInput(const std::uint8_t *data, std::size_t size) {
 }
 
 void FakeSensorHead::respond(const Request &request) {
+    std::unique_lock<std::mutex> running(m_scriptRunning);
     Script script;
     std::function<void(const Request &)> onRequest;
     std::optional<std::pair<Fault, std::chrono::milliseconds>> injected;
@@ -240,6 +248,7 @@ void FakeSensorHead::respond(const Request &request) {
     Reply reply;
     if (request.checksumOk && script)
         reply = script(request);
+    running.unlock();
     if (injected) {
         reply.fault = injected->first;
         reply.delay = injected->second;
