@@ -461,6 +461,21 @@ TEST(SettingsStore, BrokenLinesStayAloneThroughRewrites) {
     }
 }
 
+// A key written twice: its kept lines meet in a rewrite, and a broken hex list must not take the
+// other block's hex-looking line as its continuation (found by fuzzing the reader).
+TEST(SettingsStore, KeptLinesThatMeetInARewriteStayApart) {
+    const std::string key = "[HKEY_CURRENT_USER\\Software\\Brumacast\\Config]\n";
+    const TRegDocument first = TRegDocument::parse("REGEDIT4\n" + key + "\"Raw\"=hex:0a,\\\n" +
+                                                   "\"RH\"=\"90\"\n" + key + "ed\n");
+    const std::string rewritten = first.format();
+    const TRegDocument second = TRegDocument::parse(rewritten);
+    EXPECT_EQ(second.findValue("HKEY_CURRENT_USER\\Software\\Brumacast\\Config", "Raw"), nullptr)
+        << rewritten;
+    EXPECT_EQ(second.format(), rewritten);
+    EXPECT_EQ(CountOccurrences(rewritten, "\"Raw\"=hex:0a,\\\n"), 1u) << rewritten;
+    EXPECT_EQ(CountOccurrences(rewritten, "\ned\n"), 1u) << rewritten;
+}
+
 // The monitor and the configuration writing at once from two threads, each with a store of its
 // own or both through one: every write succeeds, taking turns, and none is logged as failed.
 TEST(SettingsStore, ConcurrentThreadsKeepEveryValue) {
