@@ -22,6 +22,7 @@ if command -v ccache >/dev/null 2>&1; then
     launcher=-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 fi
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBRUMACAST_FUZZ=ON \
+    -DBRUMACAST_SANITIZE=address,undefined \
     -DBRUMACAST_TESTS=OFF -DBRUMACAST_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher \
     >/dev/null
 cmake --build build-fuzz --target fuzz_targets
