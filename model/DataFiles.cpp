@@ -682,6 +682,10 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
     for (int k = months - 1; k >= 0; --k) {
         const MonthKey key = current - k;
         const std::string name = fileNameOf(Dir, key);
+        // A save killed halfway (power cut, kill -9) leaves its temporary files behind.
+        for (const std::string &written : {name, name + ".back"})
+            if (RemoveAbandonedTemporary(written))
+                LogMessage(written + ".tmp left by an interrupted save -> deleted");
         LogMessage("Attempting to open -> " + name);
         struct stat st {};
         if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
