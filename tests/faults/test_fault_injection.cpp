@@ -22,6 +22,8 @@
 #include "sensorlink/OrderCodec.h"
 #include "sensorlink/PortTable.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +36,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -294,6 +297,41 @@ TEST(SettingsFaults, ASettingsFileThatCannotBeWrittenStopsNothingAndTheCloseSays
     EXPECT_TRUE(files.passed()) << files.report();
     ExpectEveryPublishedReadingStored(watch, files);
     ExpectNoBadRead(watch);
+}
+
+// A weather file in a folder other users can write to: a FIFO planted at its temporary name once
+// blocked the main thread for good (no poll, no automation answer, SIGTERM ignored).
+TEST(WeatherFileFaults, AFifoPlantedAtTheTemporaryNameStopsNothing) {
+    FakeSensorHead head;
+    FakeHeadModel model(head);
+    SetTheWeather(model);
+    MonitorProgram monitor(MakeTestFolder("weather-fifo"));
+    const std::string shared = monitor.home() + "/shared";
+    fs::create_directories(shared);
+    const std::string weatherFile = shared + "/recfile.txt";
+    ASSERT_EQ(::mkfifo((weatherFile + ".tmp").c_str(), 0666), 0);
+    Configure(head.slavePath(), weatherFile);
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
+    const std::size_t polls = monitor.logCount("Start getting [Weather Data]");
+    EXPECT_TRUE(monitor.waitForLog("Start getting [Weather Data]", polls + 3, 20s));
+    EXPECT_TRUE(monitor.waitForLog("CSII/I file has failed", 1, 20s)) << monitor.log();
+
+    QDBusConnection client = monitor.bus().connect(QStringLiteral("fifo-client"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("ClarityII.VavuvArezovII"), QStringLiteral("/VavuvArezovII"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("ClarityII.IVavuvArezovII") << QStringLiteral("AmbientT");
+    const QDBusMessage reply = client.call(get, QDBus::Block, 5000);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    PrivateSessionBus::disconnect(QStringLiteral("fifo-client"));
+
+    EXPECT_TRUE(monitor.waitForLog("Periodic datasave done", 1, 20s));
+    EXPECT_TRUE(monitor.terminate(20s)) << monitor.log();
+    const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder(), FromTheHead);
+    EXPECT_TRUE(files.passed()) << files.report();
+    EXPECT_GE(files.points.size(), 3u);
+    EXPECT_FALSE(fs::exists(weatherFile));
 }
 
 // The file images of the points, for comparing what two reads of the files hold.

@@ -24,6 +24,8 @@ public:
 
     const std::string &home() const { return m_home; }
     bool busRunning() const { return m_bus.isRunning(); }
+    // The program's session bus, for a test playing an automation client.
+    const PrivateSessionBus &bus() const { return m_bus; }
     // Where this process finds the program's files: the home itself, unless the program runs in
     // a mount namespace (MountNamespace::inside).
     void seeFilesThrough(std::string prefix) { m_view = std::move(prefix); }
