@@ -61,6 +61,17 @@ void SetTheWeather(FakeHeadModel &model) {
     });
 }
 
+// The fake head measuring the test's weather, and the monitor in a home of its own.
+struct Station {
+    explicit Station(const std::string &hint)
+        : monitor(MakeTestFolder(hint)) {
+        SetTheWeather(model);
+    }
+    FakeSensorHead head;
+    FakeHeadModel model{head};
+    MonitorProgram monitor;
+};
+
 // The head's values, or what is wrong with the point.
 std::string FromTheHead(const TcapteursInfos &p) {
     if (std::string bad = PlausibleValues(p); !bad.empty())
@@ -121,10 +132,9 @@ bool NewReadings(const WeatherFileWatch &watch, std::size_t count, std::chrono::
 }
 
 TEST(LineFaults, NoLineFaultStoresABadValueAndThePollsComeBackAfterEach) {
-    FakeSensorHead head;
-    FakeHeadModel model(head);
-    SetTheWeather(model);
-    MonitorProgram monitor(MakeTestFolder("line-faults"));
+    Station station("line-faults");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
     ASSERT_TRUE(monitor.busRunning());
     const std::string weatherFile = monitor.home() + "/recfile.txt";
     Configure(head.slavePath(), weatherFile);
@@ -218,16 +228,15 @@ bool FillUp(const std::string &filler) {
 }
 
 TEST(DiskFaults, AFullDiskFailsTheSavesWithoutLosingAReadingAndTheSavesAfterItKeepThemAll) {
-    const std::string home = MakeTestFolder("disk-full");
-    MonitorProgram monitor(home);
+    Station station("disk-full");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
+    const std::string &home = monitor.home();
     // The documents (data, logs) and the weather file on a small file system of their own.
     MountNamespace space("mount -t tmpfs -o size=4m,mode=0755 brumacast-full " + home + "/docs");
     if (!space.ready())
         GTEST_SKIP() << space.error();
     monitor.seeFilesThrough(space.inside(""));
-    FakeSensorHead head;
-    FakeHeadModel model(head);
-    SetTheWeather(model);
     const std::string weatherFile = home + "/docs/recfile.txt";
     Configure(head.slavePath(), weatherFile);
     monitor.start({}, space.enterCommand());
@@ -262,11 +271,10 @@ TEST(DiskFaults, AFullDiskFailsTheSavesWithoutLosingAReadingAndTheSavesAfterItKe
 }
 
 TEST(SettingsFaults, ASettingsFileThatCannotBeWrittenStopsNothingAndTheCloseSaysSo) {
-    const std::string home = MakeTestFolder("settings-read-only");
-    MonitorProgram monitor(home);
-    FakeSensorHead head;
-    FakeHeadModel model(head);
-    SetTheWeather(model);
+    Station station("settings-read-only");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
+    const std::string &home = monitor.home();
     const std::string weatherFile = home + "/recfile.txt";
     Configure(head.slavePath(), weatherFile);
     const std::string settingsFile = DatabaseRegistry.FileName();
@@ -302,10 +310,9 @@ TEST(SettingsFaults, ASettingsFileThatCannotBeWrittenStopsNothingAndTheCloseSays
 // A weather file in a folder other users can write to: a FIFO planted at its temporary name once
 // blocked the main thread for good (no poll, no automation answer, SIGTERM ignored).
 TEST(WeatherFileFaults, AFifoPlantedAtTheTemporaryNameStopsNothing) {
-    FakeSensorHead head;
-    FakeHeadModel model(head);
-    SetTheWeather(model);
-    MonitorProgram monitor(MakeTestFolder("weather-fifo"));
+    Station station("weather-fifo");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
     const std::string shared = monitor.home() + "/shared";
     fs::create_directories(shared);
     const std::string weatherFile = shared + "/recfile.txt";
@@ -371,10 +378,9 @@ void WriteLongHistory(const std::string &dataFolder) {
 }
 
 TEST(KilledDuringSaves, EveryMonthFileStaysLoadableWithEveryReadingOfTheLastCompletedSave) {
-    FakeSensorHead head;
-    FakeHeadModel model(head);
-    SetTheWeather(model);
-    MonitorProgram monitor(MakeTestFolder("kill-during-save"));
+    Station station("kill-during-save");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
     const std::string weatherFile = monitor.home() + "/recfile.txt";
     Configure(head.slavePath(), weatherFile);
     WriteLongHistory(monitor.dataFolder());

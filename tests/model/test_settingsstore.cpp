@@ -3,6 +3,7 @@
 #include "model/Log.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
+#include "tests/support/SettingsTexts.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
@@ -351,17 +352,7 @@ TEST(SettingsStore, FailedWriteIsLoggedAndLeavesTheFileWhole) {
 
 TEST(SettingsStore, HandEditedFileIsReadAndItsOtherLinesSurviveARewrite) {
     StoreFile f;
-    WriteFileAtomically(f.name, std::string("Windows Registry Editor Version 5.00\r\n"
-                                            "; edited by hand\r\n"
-                                            "[HKEY_CURRENT_USER\\Software\\Brumacast\\Config]\r\n"
-                                            "\"portcom\"=\"7\"\r\n"
-                                            "\"Flags\"=dword:0000000a\r\n"
-                                            "\"Path\"=\"\\\"C:\\\\data\\\"\"\r\n"
-                                            "\"Blob\"=hex:01,02,\\\r\n"
-                                            "  03\r\n"
-                                            "; keep me\r\n"
-                                            "[-HKEY_CURRENT_USER\\Software\\Old]\r\n"
-                                            "\"Stray\"=\"1\"\r\n"));
+    WriteFileAtomically(f.name, HandEditedSettingsText());
     auto store = f.open();
     Word port = 1;
     std::string path;
@@ -434,15 +425,7 @@ TEST(SettingsStore, BatchWritesOnceAndTheGlobalUsesThePerUserFile) {
 // neither move values between keys nor eat further lines.
 TEST(SettingsStore, BrokenLinesStayAloneThroughRewrites) {
     StoreFile f;
-    const std::string base = "[HKEY_CURRENT_USER\\Software\\Brumacast";
-    WriteFileAtomically(f.name, "REGEDIT4\n" + base + "\\Config]\n" +
-                                    "\"Blob\"=hex:01,02,\\\n" + // continued by nothing
-                                    base + "\\CloseCriteria]\n" +
-                                    "\"RH\"=\"90\"\n"
-                                    "\"Raw\"=hex:0a,\\\n" +
-                                    "\"Wind\"=\"40\"\n"
-                                    "[\\]\n"
-                                    "\"Odd\"=\"1\"\n");
+    WriteFileAtomically(f.name, BrokenLinesSettingsText());
     auto store = f.open();
     for (int rewrite = 0; rewrite < 3; ++rewrite) {
         Byte rh = 100, wind = 100;

@@ -16,6 +16,7 @@
 #include "sensorlink/TermiosLine.h"
 #include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeSensorHead.h"
+#include "tests/support/SettingsTexts.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -226,23 +227,8 @@ void settingsFiles(Corpus &corpus) {
     fs::remove(scratch);
 
     // The settings tests' files edited by hand.
-    corpus.write("fuzz_settings_file", "edited-by-hand",
-                 std::string("Windows Registry Editor Version 5.00\r\n"
-                             "; edited by hand\r\n"
-                             "[HKEY_CURRENT_USER\\Software\\Brumacast\\Config]\r\n"
-                             "\"portcom\"=\"7\"\r\n"
-                             "\"Flags\"=dword:0000000a\r\n"
-                             "\"Path\"=\"\\\"C:\\\\data\\\"\"\r\n"
-                             "\"Blob\"=hex:01,02,\\\r\n"
-                             "  03\r\n"
-                             "; keep me\r\n"
-                             "[-HKEY_CURRENT_USER\\Software\\Old]\r\n"
-                             "\"Stray\"=\"1\"\r\n"));
-    const std::string base = "[HKEY_CURRENT_USER\\Software\\Brumacast";
-    corpus.write("fuzz_settings_file", "broken-lines",
-                 "REGEDIT4\n" + base + "\\Config]\n" + "\"Blob\"=hex:01,02,\\\n" + base +
-                     "\\CloseCriteria]\n" + "\"RH\"=\"90\"\n\"Raw\"=hex:0a,\\\n" +
-                     "\"Wind\"=\"40\"\n[\\]\n\"Odd\"=\"1\"\n");
+    corpus.write("fuzz_settings_file", "edited-by-hand", HandEditedSettingsText());
+    corpus.write("fuzz_settings_file", "broken-lines", BrokenLinesSettingsText());
 }
 
 void portTables(Corpus &corpus) {

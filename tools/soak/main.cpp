@@ -20,6 +20,7 @@
 #include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeSensorHead.h"
 #include "tests/support/MonthFiles.h"
+#include "tests/support/ProgramEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -170,18 +171,8 @@ int main(int argc, char **argv) {
     Word undersample = 3;
     DatabaseRegistry.read(RegSetting::UnderSampleDataFactor, undersample);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    auto set = [&env](const char *name, const std::string &value) {
-        env.insert(QString::fromLatin1(name), QString::fromStdString(value));
-    };
-    set("HOME", home);
-    set("XDG_CONFIG_HOME", home + "/config");
-    set("XDG_DOCUMENTS_DIR", home + "/docs");
-    set("XDG_DATA_HOME", home + "/data");
-    set("XDG_RUNTIME_DIR", home + "/run");
-    set("BRUMACAST_POLL_SCALE", std::to_string(options.scale));
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
-        set("QT_QPA_PLATFORM", "offscreen");
+    QProcessEnvironment env = IsolatedProgramEnvironment(home);
+    env.insert(QStringLiteral("BRUMACAST_POLL_SCALE"), QString::number(options.scale));
     QProcess monitor;
     monitor.setProcessEnvironment(env);
     monitor.setProcessChannelMode(QProcess::ForwardedChannels);
