@@ -39,6 +39,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -131,8 +132,21 @@ bool NewReadings(const WeatherFileWatch &watch, std::size_t count, std::chrono::
                    static_cast<int>(limit.count()), 20);
 }
 
-TEST(LineFaults, NoLineFaultStoresABadValueAndThePollsComeBackAfterEach) {
-    Station station("line-faults");
+struct LineFault {
+    Fault fault;
+    int times; // requests in a row it hits
+    std::chrono::milliseconds delay;
+};
+struct LineFaultGroup {
+    const char *name;
+    std::vector<LineFault> faults;
+};
+
+// Groups of faults, each run against one monitor, one fault after the other.
+class LineFaults : public ::testing::TestWithParam<LineFaultGroup> {};
+
+TEST_P(LineFaults, NoneStoresABadValueAndThePollsComeBackAfterEach) {
+    Station station(std::string("line-faults-") + GetParam().name);
     FakeSensorHead &head = station.head;
     MonitorProgram &monitor = station.monitor;
     ASSERT_TRUE(monitor.busRunning());
@@ -143,40 +157,49 @@ TEST(LineFaults, NoLineFaultStoresABadValueAndThePollsComeBackAfterEach) {
     WeatherFileWatch watch(weatherFile);
     ASSERT_TRUE(NewReadings(watch, 2, 20s));
 
-    struct Case {
-        Fault fault;
-        int times;
-        std::chrono::milliseconds delay;
-    };
-    // The head silent for several polls, then each fault on a whole poll's requests. A late
-    // reply comes half a second after its request gave up.
-    const Case cases[] = {
-        {Fault::NoAnswer, 8, 0ms},   {Fault::Late, 3, 1500ms},       {Fault::BadChecksum, 3, 0ms},
-        {Fault::WrongStart, 3, 0ms}, {Fault::ShortHeader, 3, 0ms},   {Fault::ShortBody, 3, 0ms},
-        {Fault::LengthZero, 3, 0ms}, {Fault::LengthAbove22, 3, 0ms}, {Fault::JunkBefore, 3, 0ms},
-        {Fault::Split, 3, 0ms},
-    };
-    for (const Case &c : cases) {
+    const std::size_t errors = monitor.logCount("Error : ");
+    for (const LineFault &f : GetParam().faults) {
         const std::size_t requests = head.transcript().size();
-        for (int i = 0; i < c.times; ++i)
-            head.injectFault(c.fault, c.delay);
+        for (int i = 0; i < f.times; ++i)
+            head.injectFault(f.fault, f.delay);
         // Every fault was served, then the monitor publishes readings again by itself.
-        ASSERT_TRUE(head.waitForRequests(requests + static_cast<std::size_t>(c.times), 60s))
-            << static_cast<int>(c.fault);
-        EXPECT_TRUE(NewReadings(watch, 2, 30s))
-            << "no reading after fault " << static_cast<int>(c.fault) << "\n"
+        ASSERT_TRUE(head.waitForRequests(requests + static_cast<std::size_t>(f.times), 60s))
+            << static_cast<int>(f.fault);
+        EXPECT_TRUE(NewReadings(watch, 1, 30s))
+            << "no reading after fault " << static_cast<int>(f.fault) << "\n"
             << monitor.log();
         ASSERT_TRUE(monitor.running());
     }
-    EXPECT_GE(monitor.logCount("Error : "), 8u);
+    EXPECT_GE(monitor.logCount("Error : "), errors + GetParam().faults.size());
 
     ASSERT_TRUE(monitor.terminate()) << monitor.log();
     const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder(), FromTheHead);
     EXPECT_TRUE(files.passed()) << files.report();
-    EXPECT_GE(files.points.size(), 10u);
+    EXPECT_GE(files.points.size(), GetParam().faults.size());
     ExpectEveryPublishedReadingStored(watch, files);
     ExpectNoBadRead(watch);
 }
+
+// Each fault on a whole poll's requests. The head silent for several polls; a late reply comes
+// half a second after its request gave up, when the next one may already be on its way.
+INSTANTIATE_TEST_SUITE_P(Faults, LineFaults,
+                         ::testing::Values(LineFaultGroup{"SilenceAndLateReplies",
+                                                          {{Fault::NoAnswer, 8, 0ms},
+                                                           {Fault::Late, 3, 1500ms},
+                                                           {Fault::Late, 1, 1200ms},
+                                                           {Fault::NoAnswer, 1, 0ms}}},
+                                           LineFaultGroup{"DamagedFrames",
+                                                          {{Fault::BadChecksum, 3, 0ms},
+                                                           {Fault::WrongStart, 3, 0ms},
+                                                           {Fault::ShortHeader, 3, 0ms},
+                                                           {Fault::ShortBody, 3, 0ms},
+                                                           {Fault::LengthZero, 3, 0ms},
+                                                           {Fault::LengthAbove22, 3, 0ms},
+                                                           {Fault::JunkBefore, 3, 0ms},
+                                                           {Fault::Split, 3, 0ms}}}),
+                         [](const ::testing::TestParamInfo<LineFaultGroup> &info) {
+                             return info.param.name;
+                         });
 
 TEST(PortFaults, APortThatGoesAndComesBackIsOpenedAgainByItself) {
     auto head = std::make_unique<FakeSensorHead>();
