@@ -28,8 +28,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -320,7 +322,10 @@ TEST(SettingsFaults, ASettingsFileThatCannotBeWrittenStopsNothingAndTheCloseSays
     const std::string log = monitor.log();
     const auto notSaved = log.find("Registry not saved -> ");
     ASSERT_NE(notSaved, std::string::npos) << log;
-    EXPECT_NE(log.find("Read-only file system", notSaved), std::string::npos) << log;
+    // The cause names the file and the system's reason, in the locale's words.
+    const std::string cause = log.substr(notSaved, log.find('\n', notSaved) - notSaved);
+    EXPECT_NE(cause.find(settingsFile), std::string::npos) << cause;
+    EXPECT_NE(cause.find(std::strerror(EROFS)), std::string::npos) << cause;
     EXPECT_EQ(log.find("Registry saved"), std::string::npos) << log;
     EXPECT_NE(log.find("Data saved"), std::string::npos) << log;
     EXPECT_EQ(ReadFileText(settingsFile), settings);
