@@ -198,6 +198,41 @@ std::string FormatFixed(double value, int decimals, int width) {
     return pad(std::move(text), width, false);
 }
 
+void AppendFixed(std::string &out, double value, int decimals) {
+    static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    static constexpr std::uint64_t kIntPowers[] = {1,      10,      100,      1000,     10000,
+                                                   100000, 1000000, 10000000, 100000000};
+    if (decimals >= 0 && decimals <= 8 && std::isfinite(value)) {
+        const double scaled = std::fabs(value) * kPowers[decimals];
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        // FormatFixed rounds the 15-digit decimal value half away from zero; that value lies
+        // within 0.5e-14 (relative) of this product, so away from a tie both give the nearest
+        // integer.
+        if (scaled < 1e15 && std::fabs(fraction - 0.5) > 2e-14 * std::max(scaled, 1.0)) {
+            const auto rounded = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+            if (rounded != 0 && std::signbit(value))
+                out.push_back('-');
+            const std::uint64_t unit = kIntPowers[decimals];
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, rounded / unit).ptr;
+            out.append(digits, end);
+            if (decimals > 0) {
+                out.push_back('.');
+                std::uint64_t part = rounded % unit;
+                char fractionDigits[8];
+                for (int i = decimals - 1; i >= 0; --i) {
+                    fractionDigits[i] = static_cast<char>('0' + part % 10);
+                    part /= 10;
+                }
+                out.append(fractionDigits, static_cast<std::size_t>(decimals));
+            }
+            return;
+        }
+    }
+    out += FormatFixed(value, decimals);
+}
+
 std::string FormatV(std::string_view format, std::initializer_list<FormatArg> args) {
     std::string out;
     auto next = args.begin();

@@ -18,6 +18,10 @@ std::int64_t Trunc(double value);
 // `width`. Non-finite values give "NAN", "INF" or "-INF".
 std::string FormatFixed(double value, int decimals, int width = 0);
 
+// Appends FormatFixed(value, decimals) to out, without building the text through the decimal
+// digits unless the value lies near a rounding tie: for writers of many numbers.
+void AppendFixed(std::string &out, double value, int decimals);
+
 // A printf-like subset of the platform's Format: %d %u %x %X %s %f %e %g %% with optional
 // "-" flag, width and precision ("%1.1f", "%2.2f", "%5d", "%.3d"). Floats use FormatFixed.
 // Arguments are given as FormatArg values; a mismatch raises EConvertError.
