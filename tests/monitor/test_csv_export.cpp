@@ -1,0 +1,114 @@
+// The CSV export: header and lines byte for byte whatever the locale, the walk from the newest
+// point, the file name rule, and the file replaced whole or the failure reported.
+#include "monitor/CsvExport.h"
+
+#include "model/Conversions.h"
+#include "model/Errors.h"
+#include "tests/support/LocaleGuard.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+const std::string kHeader = "Date;Date;Temp °C;Tp Ciel °C;Tp Ciel-Temp °C;Pluie;Lumière;"
+                            "Lumiere (Mag);Dir. Vent (°);Vent (Km/h);Humidité (%);\r\n";
+
+TcapteursInfos Reading(TDateTime t, bool validLight) {
+    TcapteursInfos p;
+    p.DateSysteme = t;
+    p.ValueTempDeg = 8.25f;
+    p.ValueSkyDeg = -18.5f;
+    p.ValidLight = validLight;
+    p.Lumex = 0.5;
+    p.ValidWindGUST = true;
+    p.DirSpeedMax_deg = 225;
+    p.WindSpeedMax_ms = 2.5f;
+    p.Humidity = 67.5f;
+    return p;
+}
+
+class CsvExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ConversionsInit();
+        DataDeclaraInit();
+    }
+};
+
+TEST_F(CsvExport, HeaderAndLinesByteForByteInEveryLocale) {
+    std::vector<TcapteursInfos> points = {Reading(EncodeDateTime(2024, 3, 5, 20, 0, 0), true),
+                                          Reading(EncodeDateTime(2024, 3, 5, 21, 0, 0), false),
+                                          Reading(EncodeDateTime(2024, 3, 5, 21, 7, 9), true)};
+    points[0].RainStatus = 1;
+    points[0].ValueTempDeg = -0.004f;
+    points[0].ValidWindGUST = false; // written as stored
+    points[0].WindSpeedMax_ms = -1;
+    points[0].DirSpeedMax_deg = -1;
+    points[0].Lumex = -1.2;
+    const std::string expected =
+        kHeader +
+        "05/03/2024 21:07:09;45356.879965;8.25;-18.50;-26.75;0;35.00;11.15;225.0;9.0;67.5;\r\n"
+        "05/03/2024 20:00:00;45356.833333;0.00;-18.50;-18.50;1;18.00;15.40;-1.0;-3.6;67.5;\r\n";
+    EXPECT_EQ(CsvExportText(points), expected);
+    LocaleGuard french("fr_FR.UTF-8");
+    if (!french.taken())
+        GTEST_SKIP() << "no French locale on this machine";
+    EXPECT_EQ(CsvExportText(points), expected);
+}
+
+TEST_F(CsvExport, WalkSkipsUnlitPointsAndEndsAtTheFirstLitPointOutOfRange) {
+    const TDateTime now = EncodeDate(2024, 6, 1);
+    const std::vector<TcapteursInfos> points = {
+        Reading(now - 0.5, true),  // inside the range again, but after the end of the walk
+        Reading(now - 2, true),    // ends the walk
+        Reading(now - 1.5, false), // out of range without light: skipped
+        Reading(now - 0.2, true),
+        Reading(now, false), // the newest point sets the range, lit or not
+    };
+    const std::string text = CsvExportText(points);
+    EXPECT_EQ(CountOccurrences(text, "\r\n"), 2u);
+    EXPECT_EQ(text.substr(kHeader.size(), 20), "31/05/2024 19:12:00;");
+
+    SetupInfos.RangeDateDisplay = 3;
+    EXPECT_EQ(CountOccurrences(CsvExportText(points), "\r\n"), 4u);
+    EXPECT_EQ(CsvExportText({}), kHeader);
+    EXPECT_EQ(CsvExportText({Reading(now, false)}), kHeader);
+}
+
+TEST_F(CsvExport, FileNameGetsTheCsvExtensionUnlessItHasIt) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"/data/mesures", "/data/mesures.csv"},
+        {"/data/mesures.CSV", "/data/mesures.CSV"},
+        {"/data/mesures.Csv", "/data/mesures.Csv"},
+        {"/data/mesures.txt", "/data/mesures.txt.csv"},
+        {"/data/v1.2/mesures", "/data/v1.2/mesures.csv"},
+        {"/data/mesures.csv.bak", "/data/mesures.csv.bak.csv"},
+    };
+    for (const auto &[chosen, expected] : cases)
+        EXPECT_EQ(CsvFileName(chosen), expected) << chosen;
+}
+
+TEST_F(CsvExport, FileIsReplacedWholeAndFailuresCarryTheReason) {
+    const std::string folder = MakeTestFolder("csv");
+    const std::string name = folder + "/export.csv";
+    std::ofstream(name) << std::string(10000, 'x');
+    TTDataStation history;
+    history.Points = {Reading(EncodeDateTime(2024, 3, 5, 21, 7, 9), true)};
+    ExportHistoryCsv(name, history);
+    EXPECT_EQ(ReadFileText(name), CsvExportText(history.Points));
+
+    try {
+        ExportHistoryCsv(folder + "/missing/export.csv", history);
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError &e) {
+        const std::string shown = CsvExportErrorText(e.what());
+        EXPECT_EQ(shown.rfind("Erreur lors de l'export CSV : ", 0), 0u);
+        EXPECT_NE(shown.find("missing/export.csv"), std::string::npos) << shown;
+    }
+}
+
+} // namespace
