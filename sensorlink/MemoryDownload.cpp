@@ -10,6 +10,7 @@
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/MemoryRecord.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -21,6 +22,17 @@ const std::string kReadErrorText =
     "Erreur de lecture des données EEPROM, erreur de conversion, index : ";
 
 constexpr int kRecordAttempts = 6;
+
+std::atomic<int> g_downloadsRunning{0};
+
+// Counts a download from its first exchange to its end, whichever way it ends.
+class RunningDownload {
+public:
+    RunningDownload() { ++g_downloadsRunning; }
+    ~RunningDownload() { --g_downloadsRunning; }
+    RunningDownload(const RunningDownload &) = delete;
+    RunningDownload &operator=(const RunningDownload &) = delete;
+};
 
 // One record, with up to six attempts and a pause between them.
 TArrayByte readRecord(TOrderContext &context, std::uint32_t n) {
@@ -140,10 +152,15 @@ private:
 
 } // namespace
 
+bool MemoryDownloadRunning() {
+    return g_downloadsRunning.load() > 0;
+}
+
 void SensorOrder::DownLoadData(TOrderContext &context) {
     if (SimulationMode)
         return;
     LogMessage("Start get EEPROM Datas");
+    const RunningDownload running;
     try {
         Download(context).run();
     } catch (...) {
