@@ -1,9 +1,12 @@
 #include "monitor/MainForm_Sky.h"
 
+#include "monitor/CsvExport.h"
+#include "monitor/DataTablePage.h"
 #include "monitor/GraphPages.h"
 #include "monitor/ReadingEffects.h"
 #include "monitor/RelayRearm.h"
 #include "monitor/StartupSequence.h"
+#include "monitor/StatisticsPage.h"
 #include "monitor/StatusLoadDatas.h"
 #include "monitor/StatusTexts.h"
 #include "ui_MainForm_Sky.h"
@@ -22,6 +25,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -31,6 +35,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 
 #include <chrono>
 #include <thread>
@@ -60,6 +65,7 @@ TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     , ui(std::make_unique<Ui::TMainForm_Sky>()) {
     ui->setupUi(this);
     m_graphPages = std::make_unique<GraphPages>(*ui, *this);
+    buildPages();
     buildStatusBar();
     buildTray();
     TimerMain.setInterval(1000);
@@ -151,6 +157,18 @@ void TMainForm_Sky::buildTray() {
         TrayIcon->show();
 }
 
+void TMainForm_Sky::buildPages() {
+    const auto host = [](QWidget *tab, QWidget *page) {
+        auto *layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+    };
+    m_dataPage = new TDataTablePage([this] { return m_graphPages->skyMinusGround(); });
+    host(ui->TabSheetDatas, m_dataPage);
+    m_statisticsPage = new TStatisticsPage();
+    host(ui->TabSheetStats, m_statisticsPage);
+}
+
 void TMainForm_Sky::wire() {
     connect(&TimerMain, &QTimer::timeout, this, &TMainForm_Sky::TimerMainTimer);
     connect(&TimerLight, &QTimer::timeout, this, &TMainForm_Sky::TimerLightTimer);
@@ -158,6 +176,8 @@ void TMainForm_Sky::wire() {
             &TMainForm_Sky::TimerSAVDataPeriodicTimer);
     connect(ui->ButtonDesarmRain, &QPushButton::clicked, this,
             &TMainForm_Sky::ButtonDesarmRainClick);
+    connect(ui->ExporterCSV1, &QAction::triggered, this,
+            &TMainForm_Sky::ExporterlesdonnesenCSVClick);
     connect(ui->Quitter1, &QAction::triggered, this, &QWidget::close);
     connect(ui->FermerMenu, &QAction::triggered, this, &QWidget::close);
     connect(ui->RestaureMenu, &QAction::triggered, this, [this] {
@@ -172,7 +192,6 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     QLocale::setDefault(QLocale::c());
     Langue_courante = UserLanguageId();
     setWindowTitle(QStringLiteral("Moniteur de nuages KESTRIX -> Version v1.41 01/04/10"));
-    IndexTableSelected = -1;
     m_pollScale = PollScaleFromEnvironment();
 
     LogMessage(Format("Application start : %s", windowTitle().toStdString()));
@@ -193,6 +212,7 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
 
     DateStartFTP = Now();
     const StartupSettings settings = ReadStartupSettings(DateStartFTP);
+    m_statisticsPage->setPeriodDays(settings.StatsFrom, settings.StatsTo);
     std::string languageText;
     if (settings.CurrentLang == 1036) {
         Langue_courante = 1036;
@@ -272,6 +292,7 @@ void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
     // shows it must not stay on top of everything for good.
     delete StatusLoadDatas;
     StatusLoadDatas = nullptr;
+    m_dataPage->refreshMaintenance(); // the download, if any, is over
     try {
         const TComOutcome outcome = list.Outcome();
         if (outcome.Stopped || (outcome.Succeeded() && !m_shutdown->measuringAllowed())) {
@@ -462,6 +483,28 @@ void TMainForm_Sky::OnterminateRearm(TThread_Communicate &list) {
     }
 }
 
+void TMainForm_Sky::ExporterlesdonnesenCSVClick() {
+    auto *SaveDialog =
+        new QFileDialog(this, QString(), QString(), QStringLiteral("Fichier CSV (*.CSV)"));
+    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite); // replaced without a question
+    SaveDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(SaveDialog, &QFileDialog::fileSelected, this,
+            [this](const QString &chosen) { exportCsv(chosen.toStdString()); });
+    SaveDialog->open();
+}
+
+void TMainForm_Sky::exportCsv(const std::string &chosen) {
+    const std::string fileName = CsvFileName(chosen);
+    try {
+        ExportHistoryCsv(fileName, DataStation);
+        LogMessage("CSV export -> " + fileName);
+    } catch (const std::exception &e) {
+        showError(CsvExportErrorText(e.what()));
+    }
+}
+
 bool TMainForm_Sky::event(QEvent *event) {
     switch (static_cast<int>(event->type())) {
     case WM_COMERROR:
@@ -497,6 +540,7 @@ void TMainForm_Sky::WMComVersion(const TComMessageEvent &) {
 }
 
 void TMainForm_Sky::WMComProgress(const TComMessageEvent &message) {
+    m_dataPage->refreshMaintenance();
     if (StatusLoadDatas == nullptr) {
         StatusLoadDatas = new TStatusLoadDatas();
         StatusLoadDatas->show();

@@ -16,6 +16,8 @@
 #include <string>
 
 class GraphPages;
+class TDataTablePage;
+class TStatisticsPage;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
@@ -47,6 +49,8 @@ public:
     QLabel *statusPanel(int index) const { return m_statusPanels[index]; }
     // The graph pages: their graphs, controls and stored scales.
     GraphPages &graphPages() { return *m_graphPages; }
+    TDataTablePage &dataPage() { return *m_dataPage; }
+    TStatisticsPage &statisticsPage() { return *m_statisticsPage; }
 
     QTimer TimerMain;
     QTimer TimerLight;
@@ -68,6 +72,7 @@ private:
     void makeShutdown();
     void buildStatusBar();
     void buildTray();
+    void buildPages();
     void wire();
     void ReloadDatas();
 
@@ -80,6 +85,8 @@ private:
     void AffData_threadOver(TThread_Communicate &list);
     void evaluateReading();
     void ButtonDesarmRainClick();
+    void ExporterlesdonnesenCSVClick();
+    void exportCsv(const std::string &chosen);
     void OnterminateRearm(TThread_Communicate &list);
 
     void WMComError(const TComMessageEvent &message);
@@ -98,6 +105,8 @@ private:
     std::unique_ptr<Ui::TMainForm_Sky> ui;
     std::unique_ptr<GraphPages> m_graphPages; // goes before the form it works on
     QLabel *m_statusPanels[3] = {};
+    TDataTablePage *m_dataPage = nullptr;
+    TStatisticsPage *m_statisticsPage = nullptr;
     QSystemTrayIcon *TrayIcon = nullptr;
     QMenu *PopupMenuTray = nullptr;
 
@@ -112,5 +121,4 @@ private:
     std::string m_startupError;
     TDateTime DateStartFTP = 0;
     int Langue_courante = 0;
-    int IndexTableSelected = -1;
 };

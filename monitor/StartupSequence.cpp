@@ -7,6 +7,7 @@
 #include "model/Log.h"
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
+#include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "observatory/WeatherFile.h"
 
@@ -147,8 +148,8 @@ StartupSettings ReadStartupSettings(TDateTime now) {
     ReadWebPublish(s);
     settings.StatsFrom = now - 5;
     settings.StatsTo = now;
-    DatabaseRegistry.ReadValueRegisterDFset("\\Stats\\", settings.StatsFrom, "DateDeb", varDouble);
-    DatabaseRegistry.ReadValueRegisterDFset("\\Stats\\", settings.StatsTo, "DateFin", varDouble);
+    DatabaseRegistry.read(RegSetting::DateDeb, settings.StatsFrom);
+    DatabaseRegistry.read(RegSetting::DateFin, settings.StatsTo);
     ReadSounds(s);
     return settings;
 }
