@@ -203,6 +203,48 @@ protected:
     }
 };
 
+// A window whose polls are stopped before the first reading, so the history is the files'.
+struct QuietWindow {
+    QuietWindow()
+        : window({QStringLiteral("Brumacast"), QStringLiteral("/Sim=1")}) {
+        EXPECT_TRUE(WaitFor([&] { return window.TimerMain.isActive(); }));
+        window.TimerMain.stop();
+        window.TimerLight.stop();
+    }
+    TMainForm_Sky window;
+};
+
+TEST_F(DataPagesInWindow, MaintenanceOutlivesARestart) {
+    DatabaseRegistry.write(RegSetting::NbMonthtoLoad, Word{12});
+    const DateParts today = DecodeDate(Now());
+    const TDateTime older =
+        EncodeDate(today.month > 3 ? today.year : today.year - 1, (today.month + 8) % 12 + 1, 10);
+    const DateParts olderMonth = DecodeDate(older);
+    WriteFileAtomically(DataFileName(DataPath, olderMonth.year, olderMonth.month),
+                        EncodeDataFile(Night(5, older)));
+    writeToday(Night(5, std::floor(Now())));
+    {
+        QuietWindow quiet;
+        ASSERT_EQ(History().size(), 10u);
+        Find<QPushButton>(quiet.window, "ButtonCleanData")->click();
+        EXPECT_TRUE(quiet.window.close());
+    }
+    {
+        QuietWindow quiet;
+        const std::vector<TcapteursInfos> found = History();
+        ASSERT_EQ(found.size(), 10u);
+        for (const TcapteursInfos &p : found)
+            EXPECT_EQ(p.WindSpeedMax_ms, 0); // the older month too
+        Find<QLineEdit>(quiet.window, "NumberEditIndexDp")->setText(QStringLiteral("1"));
+        Find<QLineEdit>(quiet.window, "NumberEditIndexArr")->setText(QStringLiteral("10"));
+        Find<QPushButton>(quiet.window, "ButtonGoDeleteData")->click();
+        EXPECT_TRUE(History().empty());
+        EXPECT_TRUE(quiet.window.close());
+    }
+    QuietWindow quiet;
+    EXPECT_TRUE(History().empty());
+}
+
 TEST_F(DataPagesInWindow, CalendarsOpenOnTheStoredDays) {
     DatabaseRegistry.write(RegSetting::DateDeb, kDay + 0.75);
     DatabaseRegistry.write(RegSetting::DateFin, kDay + 12);
