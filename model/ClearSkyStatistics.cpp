@@ -2,7 +2,6 @@
 
 #include "model/Conversions.h"
 #include "model/Errors.h"
-#include "model/Median.h"
 
 #include <algorithm>
 #include <mutex>
@@ -51,6 +50,16 @@ struct LightPeriod {
         }
     }
 };
+
+// The median (for an even count the mean of the two middle values), found without sorting the
+// whole year of gusts.
+double medianOf(TADouble &values) {
+    const auto half = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), half, values.end());
+    if (values.size() % 2 == 1)
+        return *half;
+    return (*std::max_element(values.begin(), half) + *half) / 2;
+}
 
 // Trapezoid rule over one interval.
 double temperatureArea(const TcapteursInfos &previous, const TcapteursInfos &current, double dt) {
@@ -114,7 +123,7 @@ void ComputeStatistics(std::span<const TcapteursInfos> points, TSkyStatistics &S
     Stats.GustMax = gustMax;
     if (!gusts.empty()) {
         Stats.GustAvg = gustSum / static_cast<double>(gusts.size());
-        Stats.GustMedian = MedianOfDoubles(gusts, static_cast<int>(gusts.size()));
+        Stats.GustMedian = medianOf(gusts);
     }
     // Time without data counts as neither warm nor clear.
     const double period = End - Start;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -61,9 +62,10 @@ DateParts civilOfDays(std::int64_t days) {
     return DateParts{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
 }
 
-void appendTwoDigits(std::string &out, std::int64_t v) {
-    out.push_back(static_cast<char>('0' + v / 10));
-    out.push_back(static_cast<char>('0' + v % 10));
+char *putTwoDigits(char *p, std::int64_t v) {
+    *p++ = static_cast<char>('0' + v / 10);
+    *p++ = static_cast<char>('0' + v % 10);
+    return p;
 }
 
 } // namespace
@@ -190,28 +192,30 @@ std::string DateTimeToStr(TDateTime value) {
     return DateToStr(value) + " " + TimeToStr(value);
 }
 
-void AppendDateTimeText(std::string &out, TDateTime value) {
+char *WriteDateTimeText(char *out, TDateTime value) {
     std::int64_t days = 0, ms = 0;
     splitMs(value, days, ms);
     thread_local std::int64_t cachedDay = std::numeric_limits<std::int64_t>::min();
-    thread_local std::string cachedDate;
+    thread_local char cachedDate[16] = {};
+    thread_local int cachedLength = 0;
     if (days != cachedDay) {
         const DateParts d = civilOfDays(days);
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.day, d.month, d.year);
-        cachedDate = buf;
+        cachedLength =
+            std::snprintf(cachedDate, sizeof cachedDate, "%02d/%02d/%04d", d.day, d.month, d.year);
         cachedDay = days;
     }
-    out += cachedDate;
+    std::memcpy(out, cachedDate, static_cast<std::size_t>(cachedLength));
+    char *p = out + cachedLength;
     const std::int64_t seconds = ms / 1000;
-    if (seconds == 0)
-        return;
-    out.push_back(' ');
-    appendTwoDigits(out, seconds / 3600);
-    out.push_back(':');
-    appendTwoDigits(out, seconds / 60 % 60);
-    out.push_back(':');
-    appendTwoDigits(out, seconds % 60);
+    if (seconds != 0) {
+        *p++ = ' ';
+        p = putTwoDigits(p, seconds / 3600);
+        *p++ = ':';
+        p = putTwoDigits(p, seconds / 60 % 60);
+        *p++ = ':';
+        p = putTwoDigits(p, seconds % 60);
+    }
+    return p;
 }
 
 bool TryStrToDateTime(const std::string &text, TDateTime &value) {

@@ -34,9 +34,9 @@ int DayOfWeek(TDateTime value);
 std::string DateToStr(TDateTime value);
 std::string TimeToStr(TDateTime value);
 std::string DateTimeToStr(TDateTime value);
-// Appends DateTimeToStr(value) to out; quicker for a run of values of one day (the date text of
-// the last day is kept per thread).
-void AppendDateTimeText(std::string &out, TDateTime value);
+// Writes DateTimeToStr(value) at out (room for 24 characters) and returns the end of the text;
+// quicker for a run of values of one day (the date text of the last day is kept per thread).
+char *WriteDateTimeText(char *out, TDateTime value);
 // Parses "dd/mm/yyyy" with an optional " hh:nn[:ss]"; false when it is not a valid date.
 bool TryStrToDateTime(const std::string &text, TDateTime &value);
 

@@ -5,19 +5,23 @@
 
 #include <limits>
 
-TDataTableModel::TDataTableModel(QObject *parent)
-    : QAbstractTableModel(parent) {
-    fill({});
+TDataTableModel::TDataTableModel(const TTDataStation &Data, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_data(Data) {
+    setHeaders();
 }
 
-void TDataTableModel::fill(TDataTableSnapshot table) {
+void TDataTableModel::fill(const TDataTableOptions &options) {
     beginResetModel();
-    m_table = std::move(table);
-    const auto headers = DataTableHeaders(m_table.Options);
-    for (int c = 0; c < kDataTableColumns; ++c)
-        m_headers[static_cast<std::size_t>(c)] =
-            QString::fromStdString(headers[static_cast<std::size_t>(c)]);
+    m_table = TakeDataTableSnapshot(m_data, options);
+    setHeaders();
     endResetModel();
+}
+
+void TDataTableModel::setHeaders() {
+    const auto headers = DataTableHeaders(m_table.Options);
+    for (std::size_t c = 0; c < headers.size(); ++c)
+        m_headers[c] = QString::fromStdString(headers[c]);
 }
 
 int TDataTableModel::rowCount(const QModelIndex &parent) const {
@@ -35,8 +39,8 @@ QVariant TDataTableModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid())
         return {};
     if (role == Qt::DisplayRole)
-        return QString::fromStdString(
-            DataTableCell(m_table, static_cast<std::size_t>(index.row()) + 1, index.column()));
+        return QString::fromStdString(DataTableCell(
+            m_table, m_data, static_cast<std::size_t>(index.row()) + 1, index.column()));
     // The index column is fixed, drawn as the header is.
     if (role == Qt::BackgroundRole && index.column() == 0)
         return QGuiApplication::palette().button();

@@ -1,5 +1,5 @@
-// The data table's model: one row per point of a snapshot of the history, its texts made when
-// the view asks for them, so a year of one-minute points fills at once.
+// The data table's model: one row per point of the display range, read from the history and
+// turned into text only when the view draws it, so a year of one-minute points fills at once.
 #pragma once
 
 #include "monitor/DataTableRows.h"
@@ -11,10 +11,10 @@ class TDataTableModel final : public QAbstractTableModel {
     Q_DISABLE_COPY_MOVE(TDataTableModel)
 
 public:
-    explicit TDataTableModel(QObject *parent = nullptr);
+    explicit TDataTableModel(const TTDataStation &Data, QObject *parent = nullptr);
 
-    // Shows the new snapshot.
-    void fill(TDataTableSnapshot table);
+    // Counts the rows anew (the table's fill).
+    void fill(const TDataTableOptions &options);
     const TDataTableSnapshot &table() const { return m_table; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -24,6 +24,9 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    void setHeaders();
+
+    const TTDataStation &m_data;
     TDataTableSnapshot m_table;
     std::array<QString, kDataTableColumns> m_headers;
 };

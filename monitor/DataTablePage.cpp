@@ -18,7 +18,7 @@ TDataTablePage::TDataTablePage(std::function<bool()> skyMinusGround, QWidget *pa
     , ui(std::make_unique<Ui::TDataTablePage>())
     , m_skyMinusGround(std::move(skyMinusGround)) {
     ui->setupUi(this);
-    m_model = new TDataTableModel(this);
+    m_model = new TDataTableModel(DataStation, this);
     ui->StringGrid->setModel(m_model);
     // Rows of one height, made when drawn: a year of points costs the view nothing more.
     ui->StringGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -50,7 +50,7 @@ void TDataTablePage::TabSheetDatasShow() {
     TDataTableOptions options;
     options.MagniDisplay = SetupInfos.MagniDisplay;
     options.SkyMinusGround = m_skyMinusGround && m_skyMinusGround();
-    m_model->fill(TakeDataTableSnapshot(DataStation, options));
+    m_model->fill(options);
     const TDataTableSnapshot &table = m_model->table();
     ui->Label7->setText(QString::fromStdString(DataTableCountText(table)));
     ui->StringGrid->setColumnWidth(1, 125);

@@ -4,7 +4,6 @@
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
 
-#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -31,12 +30,9 @@ TDataTableSnapshot TakeDataTableSnapshot(const TTDataStation &Data,
     for (std::size_t i = 0; i < points.size(); ++i)
         if (IsInDisplayRange(points, static_cast<std::ptrdiff_t>(i)))
             ++table.InRange;
-    std::size_t walked = 0;
     for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(points.size()) - 1;
          i >= 0 && IsInDisplayRange(points, i); --i)
-        ++walked;
-    table.Rows.assign(points.end() - static_cast<std::ptrdiff_t>(walked), points.end());
-    std::reverse(table.Rows.begin(), table.Rows.end());
+        ++table.Walked;
     return table;
 }
 
@@ -48,10 +44,18 @@ std::array<std::string, kDataTableColumns> DataTableHeaders(const TDataTableOpti
             "Humidité (%)"};
 }
 
-std::string DataTableCell(const TDataTableSnapshot &table, std::size_t row, int column) {
-    if (row < 1 || row > table.Rows.size())
+std::string DataTableCell(const TDataTableSnapshot &table, const TTDataStation &Data,
+                          std::size_t row, int column) {
+    if (row < 1 || row > table.Walked)
         return {};
-    const TcapteursInfos &p = table.Rows[row - 1];
+    const std::size_t index = table.NewestIndex - row; // 0-based
+    TcapteursInfos p;
+    {
+        std::lock_guard lock(Data.Lock);
+        if (index >= Data.Points.size())
+            return {};
+        p = Data.Points[index];
+    }
     switch (column) {
     case 0:
         return std::to_string(table.NewestIndex - row + 1);

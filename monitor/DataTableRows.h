@@ -1,5 +1,6 @@
-// The data table's contents: the points within the display range, newest first, taken from the
-// history when the table is filled, and the text of each header and cell.
+// The data table's contents: the rows the points within the display range give, newest first,
+// counted when the table is filled and read from the history when drawn, and the text of each
+// header and cell.
 #pragma once
 
 #include "model/Records.h"
@@ -8,7 +9,6 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <vector>
 
 constexpr int kDataTableColumns = 9;
 
@@ -24,11 +24,12 @@ struct TDataTableSnapshot {
     double RangeDays = 0;
     // Points within the display range: the table's rows.
     std::size_t InRange = 0;
-    // 1-based index in the history of the newest point (row 1).
+    // 1-based index in the history of the newest point at the fill (row 1); row k shows the
+    // point of index NewestIndex - k + 1.
     std::size_t NewestIndex = 0;
-    // The points of rows 1, 2... walked from the newest until the first out of the range; rows
-    // beyond these (only in a history out of time order) stay empty.
-    std::vector<TcapteursInfos> Rows;
+    // Rows walked from the newest point until the first out of the range; the rows beyond
+    // (only in a history out of time order) stay empty.
+    std::size_t Walked = 0;
     // The oldest point's date; none for an empty history.
     std::optional<TDateTime> Oldest;
 };
@@ -38,7 +39,9 @@ TDataTableSnapshot TakeDataTableSnapshot(const TTDataStation &Data,
                                          const TDataTableOptions &options);
 
 std::array<std::string, kDataTableColumns> DataTableHeaders(const TDataTableOptions &options);
-// The cell of row `row` (1 = the newest point); empty beyond the points walked.
-std::string DataTableCell(const TDataTableSnapshot &table, std::size_t row, int column);
+// The cell of row `row` (1 = the newest point) as the history holds its point now (under
+// Data.Lock); empty beyond the rows walked or the end of the history.
+std::string DataTableCell(const TDataTableSnapshot &table, const TTDataStation &Data,
+                          std::size_t row, int column);
 // "Affichage des données des 1 dernier(s) jour(s) : 1440 données".
 std::string DataTableCountText(const TDataTableSnapshot &table);

@@ -4,6 +4,7 @@
 
 #include "model/Conversions.h"
 #include "model/Errors.h"
+#include "model/NumberText.h"
 #include "tests/support/LocaleGuard.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -77,6 +79,30 @@ TEST_F(CsvExport, WalkSkipsUnlitPointsAndEndsAtTheFirstLitPointOutOfRange) {
     EXPECT_EQ(CountOccurrences(CsvExportText(points), "\r\n"), 4u);
     EXPECT_EQ(CsvExportText({}), kHeader);
     EXPECT_EQ(CsvExportText({Reading(now, false)}), kHeader);
+}
+
+TEST_F(CsvExport, LongHistoryMadeInRunsKeepsItsOrder) {
+    std::vector<TcapteursInfos> points;
+    for (int i = 0; i < 150000; ++i)
+        points.push_back(Reading(EncodeDate(2024, 1, 1) + i * OneMinute, true));
+    SetupInfos.RangeDateDisplay = 366;
+    const std::string text = CsvExportText(points);
+    ASSERT_EQ(CountOccurrences(text, "\r\n"), points.size() + 1);
+    // The day numbers of the second field go down line after line, across the runs.
+    double previous = 1e9;
+    std::size_t lines = 0;
+    for (std::size_t at = text.find("\r\n") + 2; at < text.size(); at = text.find("\r\n", at) + 2) {
+        const std::size_t field = text.find(';', at) + 1;
+        const double day = StrToFloat(text.substr(field, text.find(';', field) - field));
+        ASSERT_LT(day, previous) << lines;
+        previous = day;
+        ++lines;
+    }
+    EXPECT_EQ(lines, points.size());
+
+    // A date no calendar holds fails the export, whichever run meets it.
+    points[20000].DateSysteme = 1e12;
+    EXPECT_THROW(CsvExportText(points), ERangeError);
 }
 
 TEST_F(CsvExport, FileNameGetsTheCsvExtensionUnlessItHasIt) {

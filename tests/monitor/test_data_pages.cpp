@@ -179,7 +179,7 @@ TEST_F(DataPages, TableListsTheRangeAndDeletesTheIndexesPicked) {
     CloseBoxes(page);
 }
 
-TEST_F(DataPages, CleanSavesAtOnceAndTheTableShowsItAtTheNextFill) {
+TEST_F(DataPages, CleanIsSavedAtOnceAndShown) {
     SetHistory(Night(3));
     TDataTablePage page([] { return false; });
     page.TabSheetDatasShow();
@@ -188,8 +188,6 @@ TEST_F(DataPages, CleanSavesAtOnceAndTheTableShowsItAtTheNextFill) {
     Find<QPushButton>(page, "ButtonCleanData")->click();
     for (const TcapteursInfos &p : ReadDataFile(DataFileName(DataPath, 2024, 3)))
         EXPECT_EQ(p.WindSpeedMax_ms, 0);
-    EXPECT_EQ(view->model()->index(0, 7).data().toString(), QStringLiteral("540.0"));
-    page.TabSheetDatasShow();
     EXPECT_EQ(view->model()->index(0, 7).data().toString(), QStringLiteral("0.0"));
 }
 

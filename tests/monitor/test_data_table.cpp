@@ -1,5 +1,6 @@
 // The data table's rows and texts: the points of the display range walked from the newest, each
-// column's text, the headers and the count line; and the model the view draws from.
+// column's text read from the history when drawn, the headers and the count line; and the model
+// the view draws from.
 #include "monitor/DataTableModel.h"
 #include "monitor/DataTableRows.h"
 
@@ -35,7 +36,7 @@ protected:
     std::vector<std::string> row(const TDataTableSnapshot &table, std::size_t r) {
         std::vector<std::string> cells;
         for (int c = 0; c < kDataTableColumns; ++c)
-            cells.push_back(DataTableCell(table, r, c));
+            cells.push_back(DataTableCell(table, history, r, c));
         return cells;
     }
     TTDataStation history;
@@ -47,11 +48,17 @@ TEST_F(DataTable, RowsAreThePointsOfTheRangeNewestFirst) {
     SetupInfos.RangeDateDisplay = 3;
     const TDataTableSnapshot table = TakeDataTableSnapshot(history, {});
     EXPECT_EQ(table.InRange, 4u);
-    ASSERT_EQ(table.Rows.size(), 4u);
-    EXPECT_EQ(DataTableCell(table, 1, 0), "10");
-    EXPECT_EQ(DataTableCell(table, 4, 0), "7");
-    EXPECT_EQ(DataTableCell(table, 4, 1), "02/03/2024 21:07:09");
-    EXPECT_EQ(DataTableCell(table, 5, 0), "");
+    EXPECT_EQ(table.Walked, 4u);
+    EXPECT_EQ(DataTableCell(table, history, 1, 0), "10");
+    EXPECT_EQ(DataTableCell(table, history, 4, 0), "7");
+    EXPECT_EQ(DataTableCell(table, history, 4, 1), "02/03/2024 21:07:09");
+    EXPECT_EQ(DataTableCell(table, history, 5, 0), "");
+    // Rows are read when drawn: a reading stored since shows no row, a shorter history empty ones.
+    history.Points.push_back(Reading(kNow + OneMinute));
+    EXPECT_EQ(DataTableCell(table, history, 1, 0), "10");
+    history.Points.resize(8);
+    EXPECT_EQ(DataTableCell(table, history, 1, 0), "");
+    EXPECT_EQ(DataTableCell(table, history, 3, 0), "8");
     ASSERT_TRUE(table.Oldest.has_value());
     EXPECT_EQ(*table.Oldest, kNow - 9);
     EXPECT_EQ(DataTableCountText(table),
@@ -64,8 +71,8 @@ TEST_F(DataTable, WalkStopsAtTheFirstPointOutOfRange) {
     history.Points = {Reading(kNow - 0.5), Reading(kNow - 2), Reading(kNow - 0.2), Reading(kNow)};
     const TDataTableSnapshot table = TakeDataTableSnapshot(history, {});
     EXPECT_EQ(table.InRange, 3u);
-    EXPECT_EQ(table.Rows.size(), 2u);
-    EXPECT_EQ(DataTableCell(table, 3, 1), "");
+    EXPECT_EQ(table.Walked, 2u);
+    EXPECT_EQ(DataTableCell(table, history, 3, 1), "");
 
     const TDataTableSnapshot empty = TakeDataTableSnapshot(TTDataStation{}, {});
     EXPECT_EQ(empty.InRange, 0u);
@@ -91,18 +98,18 @@ TEST_F(DataTable, CellsAndHeadersFollowTheDisplayChoices) {
 
     const TDataTableOptions choices{true, true};
     table = TakeDataTableSnapshot(history, choices);
-    EXPECT_EQ(DataTableCell(table, 1, 3), "-26.8");
-    EXPECT_EQ(DataTableCell(table, 1, 5), "11.15");
+    EXPECT_EQ(DataTableCell(table, history, 1, 3), "-26.8");
+    EXPECT_EQ(DataTableCell(table, history, 1, 5), "11.15");
     EXPECT_EQ(DataTableHeaders(choices)[5], "Magnitude");
 }
 
 TEST_F(DataTable, ModelServesTheSnapshotRowByRow) {
     for (int i = 0; i < 1000; ++i)
         history.Points.push_back(Reading(kNow - (999 - i) * OneMinute));
-    TDataTableModel model;
+    TDataTableModel model(history);
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Index"));
-    model.fill(TakeDataTableSnapshot(history, {}));
+    model.fill({});
     EXPECT_EQ(model.rowCount(), 1000);
     EXPECT_EQ(model.columnCount(), kDataTableColumns);
     EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("1000"));

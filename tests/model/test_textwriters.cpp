@@ -1,5 +1,5 @@
-// The quick appenders of numbers and dates give the very texts of FormatFixed and
-// DateTimeToStr, ties, signs and midnight included.
+// The quick writers of numbers and dates give the very texts of FormatFixed and DateTimeToStr,
+// ties, signs, huge values and midnight included.
 #include "model/DateTime.h"
 #include "model/NumberText.h"
 
@@ -12,12 +12,11 @@
 namespace {
 
 std::string Appended(double value, int decimals) {
-    std::string out = "x";
-    AppendFixed(out, value, decimals);
-    return out.substr(1);
+    char text[kFixedTextRoom];
+    return std::string(text, WriteFixed(text, value, decimals));
 }
 
-TEST(TextAppenders, FixedMatchesFormatFixedOnTiesAndEdges) {
+TEST(TextWriters, FixedMatchesFormatFixedOnTiesAndEdges) {
     const double values[] = {0,
                              -0.0,
                              0.5,
@@ -44,13 +43,14 @@ TEST(TextAppenders, FixedMatchesFormatFixedOnTiesAndEdges) {
                              std::nextafter(0.5, 1.0),
                              std::numeric_limits<double>::quiet_NaN(),
                              std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity()};
+                             -std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::max()};
     for (const double v : values)
-        for (int decimals = 0; decimals <= 9; ++decimals)
+        for (int decimals = 0; decimals <= 18; ++decimals)
             EXPECT_EQ(Appended(v, decimals), FormatFixed(v, decimals)) << v << " " << decimals;
 }
 
-TEST(TextAppenders, FixedMatchesFormatFixedOnRandomValues) {
+TEST(TextWriters, FixedMatchesFormatFixedOnRandomValues) {
     std::mt19937_64 random(15);
     std::uniform_real_distribution<double> mantissa(-1, 1);
     std::uniform_int_distribution<int> exponent(-6, 12);
@@ -63,7 +63,7 @@ TEST(TextAppenders, FixedMatchesFormatFixedOnRandomValues) {
     }
 }
 
-TEST(TextAppenders, DateTimeMatchesDateTimeToStr) {
+TEST(TextWriters, DateTimeMatchesDateTimeToStr) {
     std::vector<TDateTime> values = {0,
                                      45000,
                                      45000.5,
@@ -77,12 +77,9 @@ TEST(TextAppenders, DateTimeMatchesDateTimeToStr) {
     std::uniform_real_distribution<double> day(-10000, 80000);
     for (int i = 0; i < 20000; ++i)
         values.push_back(day(random));
-    std::string out;
-    for (const TDateTime v : values) {
-        out.clear();
-        AppendDateTimeText(out, v);
-        ASSERT_EQ(out, DateTimeToStr(v)) << v;
-    }
+    char text[24];
+    for (const TDateTime v : values)
+        ASSERT_EQ(std::string(text, WriteDateTimeText(text, v)), DateTimeToStr(v)) << v;
 }
 
 } // namespace
