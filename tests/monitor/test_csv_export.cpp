@@ -5,6 +5,7 @@
 #include "model/Conversions.h"
 #include "model/Errors.h"
 #include "model/NumberText.h"
+#include "tests/monitor/ReadingFixture.h"
 #include "tests/support/LocaleGuard.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
@@ -19,20 +20,6 @@ namespace {
 const std::string kHeader = "Date;Date;Temp °C;Tp Ciel °C;Tp Ciel-Temp °C;Pluie;Lumière;"
                             "Lumiere (Mag);Dir. Vent (°);Vent (Km/h);Humidité (%);\r\n";
 
-TcapteursInfos Reading(TDateTime t, bool validLight) {
-    TcapteursInfos p;
-    p.DateSysteme = t;
-    p.ValueTempDeg = 8.25f;
-    p.ValueSkyDeg = -18.5f;
-    p.ValidLight = validLight;
-    p.Lumex = 0.5;
-    p.ValidWindGUST = true;
-    p.DirSpeedMax_deg = 225;
-    p.WindSpeedMax_ms = 2.5f;
-    p.Humidity = 67.5f;
-    return p;
-}
-
 class CsvExport : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,9 +29,9 @@ protected:
 };
 
 TEST_F(CsvExport, HeaderAndLinesByteForByteInEveryLocale) {
-    std::vector<TcapteursInfos> points = {Reading(EncodeDateTime(2024, 3, 5, 20, 0, 0), true),
-                                          Reading(EncodeDateTime(2024, 3, 5, 21, 0, 0), false),
-                                          Reading(EncodeDateTime(2024, 3, 5, 21, 7, 9), true)};
+    std::vector<TcapteursInfos> points = {ShownReading(EncodeDateTime(2024, 3, 5, 20, 0, 0), true),
+                                          ShownReading(EncodeDateTime(2024, 3, 5, 21, 0, 0), false),
+                                          ShownReading(EncodeDateTime(2024, 3, 5, 21, 7, 9), true)};
     points[0].RainStatus = 1;
     points[0].ValueTempDeg = -0.004f;
     points[0].ValidWindGUST = false; // written as stored
@@ -65,11 +52,11 @@ TEST_F(CsvExport, HeaderAndLinesByteForByteInEveryLocale) {
 TEST_F(CsvExport, WalkSkipsUnlitPointsAndEndsAtTheFirstLitPointOutOfRange) {
     const TDateTime now = EncodeDate(2024, 6, 1);
     const std::vector<TcapteursInfos> points = {
-        Reading(now - 0.5, true),  // inside the range again, but after the end of the walk
-        Reading(now - 2, true),    // ends the walk
-        Reading(now - 1.5, false), // out of range without light: skipped
-        Reading(now - 0.2, true),
-        Reading(now, false), // the newest point sets the range, lit or not
+        ShownReading(now - 0.5, true),  // inside the range again, but after the end of the walk
+        ShownReading(now - 2, true),    // ends the walk
+        ShownReading(now - 1.5, false), // out of range without light: skipped
+        ShownReading(now - 0.2, true),
+        ShownReading(now, false), // the newest point sets the range, lit or not
     };
     const std::string text = CsvExportText(points);
     EXPECT_EQ(CountOccurrences(text, "\r\n"), 2u);
@@ -78,13 +65,13 @@ TEST_F(CsvExport, WalkSkipsUnlitPointsAndEndsAtTheFirstLitPointOutOfRange) {
     SetupInfos.RangeDateDisplay = 3;
     EXPECT_EQ(CountOccurrences(CsvExportText(points), "\r\n"), 4u);
     EXPECT_EQ(CsvExportText({}), kHeader);
-    EXPECT_EQ(CsvExportText({Reading(now, false)}), kHeader);
+    EXPECT_EQ(CsvExportText({ShownReading(now, false)}), kHeader);
 }
 
 TEST_F(CsvExport, LongHistoryMadeInRunsKeepsItsOrder) {
     std::vector<TcapteursInfos> points;
     for (int i = 0; i < 150000; ++i)
-        points.push_back(Reading(EncodeDate(2024, 1, 1) + i * OneMinute, true));
+        points.push_back(ShownReading(EncodeDate(2024, 1, 1) + i * OneMinute, true));
     SetupInfos.RangeDateDisplay = 366;
     const std::string text = CsvExportText(points);
     ASSERT_EQ(CountOccurrences(text, "\r\n"), points.size() + 1);
@@ -123,7 +110,7 @@ TEST_F(CsvExport, FileIsReplacedWholeAndFailuresCarryTheReason) {
     const std::string name = folder + "/export.csv";
     std::ofstream(name) << std::string(10000, 'x');
     TTDataStation history;
-    history.Points = {Reading(EncodeDateTime(2024, 3, 5, 21, 7, 9), true)};
+    history.Points = {ShownReading(EncodeDateTime(2024, 3, 5, 21, 7, 9), true)};
     ExportHistoryCsv(name, history);
     EXPECT_EQ(ReadFileText(name), CsvExportText(history.Points));
 

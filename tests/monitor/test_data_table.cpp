@@ -5,6 +5,7 @@
 #include "monitor/DataTableRows.h"
 
 #include "model/Conversions.h"
+#include "tests/monitor/ReadingFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,10 @@ namespace {
 
 const TDateTime kNow = EncodeDateTime(2024, 3, 5, 21, 7, 9);
 
+// Raining, as the newest point of each test.
 TcapteursInfos Reading(TDateTime t) {
-    TcapteursInfos p;
-    p.DateSysteme = t;
-    p.ValueTempDeg = 8.25f;
-    p.ValueSkyDeg = -18.5f;
+    TcapteursInfos p = ShownReading(t);
     p.RainStatus = 1;
-    p.ValidLight = true;
-    p.Lumex = 0.5;
-    p.ValidWindGUST = true;
-    p.DirSpeedMax_deg = 225;
-    p.WindSpeedMax_ms = 2.5f;
-    p.Humidity = 67.5f;
     return p;
 }
 
