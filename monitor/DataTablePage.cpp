@@ -57,7 +57,7 @@ void TDataTablePage::TabSheetDatasShow() {
     ui->StringGrid->setColumnWidth(7, 75);
     IndexTableSelected = -1;
     if (table.Oldest)
-        ui->StaticTextFirst_Data->setText(QString::fromStdString(DateTimeToStr(*table.Oldest)));
+        ui->StaticTextFirst_Data->setText(QString::fromStdString(DataTableDateText(*table.Oldest)));
     refreshMaintenance();
 }
 

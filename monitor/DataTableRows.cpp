@@ -1,6 +1,7 @@
 #include "monitor/DataTableRows.h"
 
 #include "model/Conversions.h"
+#include "model/Errors.h"
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
 
@@ -60,7 +61,7 @@ std::string DataTableCell(const TDataTableSnapshot &table, const TTDataStation &
     case 0:
         return std::to_string(table.NewestIndex - row + 1);
     case 1:
-        return DateTimeToStr(p.DateSysteme);
+        return DataTableDateText(p.DateSysteme);
     case 2:
         return oneDecimal(p.ValueTempDeg);
     case 3:
@@ -81,6 +82,14 @@ std::string DataTableCell(const TDataTableSnapshot &table, const TTDataStation &
         return oneDecimal(p.Humidity);
     default:
         return {};
+    }
+}
+
+std::string DataTableDateText(TDateTime date) {
+    try {
+        return DateTimeToStr(date);
+    } catch (const ERangeError &) {
+        return "????";
     }
 }
 

@@ -43,5 +43,7 @@ std::array<std::string, kDataTableColumns> DataTableHeaders(const TDataTableOpti
 // Data.Lock); empty beyond the rows walked or the end of the history.
 std::string DataTableCell(const TDataTableSnapshot &table, const TTDataStation &Data,
                           std::size_t row, int column);
+// A point's date as the table shows it; "????" for a value no calendar holds (a damaged record).
+std::string DataTableDateText(TDateTime date);
 // "Affichage des données des 1 dernier(s) jour(s) : 1440 données".
 std::string DataTableCountText(const TDataTableSnapshot &table);

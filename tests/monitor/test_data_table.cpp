@@ -89,6 +89,11 @@ TEST_F(DataTable, CellsAndHeadersFollowTheDisplayChoices) {
                            "Index", "Date", "Temp °C", "Tp Ciel °C", "Pluie", "Lumière",
                            "Dir. Vent (°)", "Vent (Km/h)", "Humidité (%)"}));
 
+    // A damaged record's date cannot be drawn as a date.
+    history.Points[0].DateSysteme = 1e12;
+    EXPECT_EQ(DataTableCell(TakeDataTableSnapshot(history, {}), history, 2, 1), "????");
+    history.Points[0].DateSysteme = kNow - OneMinute;
+
     const TDataTableOptions choices{true, true};
     table = TakeDataTableSnapshot(history, choices);
     EXPECT_EQ(DataTableCell(table, history, 1, 3), "-26.8");
