@@ -4,6 +4,7 @@
 #include "model/DataRecordCodec.h"
 #include "model/Errors.h"
 #include "model/Folders.h"
+#include "model/HistoryOrder.h"
 #include "model/Locks.h"
 #include "model/Log.h"
 #include "model/NumberText.h"
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <map>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -232,15 +234,41 @@ struct MonthImage {
     static MonthImage empty() { return of({}); }
 };
 
+std::uint64_t digestOf(std::span<const std::uint8_t> bytes) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+}
+
+// The file as it is now, with the digest of what was written to or read from it.
+MonthFileStamp stampOf(const std::string &name, std::uint64_t digest) {
+    MonthFileStamp stamp;
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0)
+        return stamp; // Size -1: never matches a file
+    stamp.Digest = digest;
+    stamp.Size = st.st_size;
+    stamp.ModifiedNs =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.Inode = st.st_ino;
+    return stamp;
+}
+
 // The previous content goes to ".back": a second name for the file about to be replaced (it is
-// never changed in place, only replaced), or a copy where the file system has no links.
+// never changed in place, only replaced), or a copy where the file system has no links. Either
+// way ".back" is replaced whole or not at all, and nothing is left at the temporary name.
 void backUp(const std::string &name) {
     const std::string back = name + ".back", temp = back + ".tmp";
     ::unlink(temp.c_str());
-    if (::link(name.c_str(), temp.c_str()) == 0 && ::rename(temp.c_str(), back.c_str()) == 0)
+    if (::link(name.c_str(), temp.c_str()) == 0 && ::rename(temp.c_str(), back.c_str()) == 0) {
+        // When ".back" is that file already (the last write failed), the rename does nothing
+        // and the temporary name is still there.
+        ::unlink(temp.c_str());
         return;
+    }
     ::unlink(temp.c_str());
-    CopyFileBlock(name, back); // a failed copy leaves the file itself untouched
+    // A failed copy leaves the file itself untouched, and the former ".back" too.
+    if (CopyFileBlock(name, temp) != 0 || ::rename(temp.c_str(), back.c_str()) != 0)
+        ::unlink(temp.c_str());
 }
 
 // Writes one month: ".back" of the previous content, then an atomic replacement.
@@ -299,6 +327,7 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
     // (later appends go next time); the lock is held for this pass only.
     std::map<MonthKey, MonthImage, std::greater<>> months;
     std::set<std::string> whole;
+    std::map<std::string, MonthFileStamp> stamps;
     {
         std::lock_guard dataLock(Data.Lock);
         if (Data.Points.empty())
@@ -310,6 +339,7 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
                 ++months[key].count;
         }
         whole = Data.WholeMonthFiles;
+        stamps = Data.MonthFileStamps;
         for (auto &[key, image] : months) {
             if (whole.count(fileNameOf(Dir, key)) != 0) {
                 image.bytes =
@@ -354,8 +384,18 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
         const std::string name = fileNameOf(Dir, key);
         const bool exists = FileExists(name);
         if (whole.count(name) != 0) {
-            if (image.count != 0 || exists)
+            // A month neither changed in memory nor on disk since it was last written or read
+            // (the previous month, mostly) is not written again.
+            const std::uint64_t digest = digestOf(image.bytes);
+            const auto stamp = stamps.find(name);
+            const bool unchanged = stamp != stamps.end() && stamp->second == stampOf(name, digest);
+            if (!unchanged && (image.count != 0 || exists)) {
                 writeMonthFile(name, image);
+                const MonthFileStamp written = stampOf(name, digest);
+                std::lock_guard dataLock(Data.Lock);
+                if (Data.WholeMonthFiles.count(name) != 0)
+                    Data.MonthFileStamps[name] = written;
+            }
             imageBuffers().give(std::move(image.bytes));
             continue;
         }
@@ -407,6 +447,7 @@ void convertDataBin(const std::string &Dir, TTDataStation &Data) {
         std::lock_guard dataLock(Data.Lock);
         Data.Points = points;
         Data.WholeMonthFiles.clear();
+        Data.MonthFileStamps.clear();
     }
     const Cardinal discarded = CheckChronology(Data);
     TDateTime first = 0, last = 0;
@@ -640,8 +681,15 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
         const std::string name = fileNameOf(Dir, key);
         const bool exists = FileExists(name);
         if (whole.count(name) != 0) {
-            if (!points.empty() || exists)
-                writeMonthFile(name, MonthImage::of(points));
+            if (!points.empty() || exists) {
+                const MonthImage image = MonthImage::of(points);
+                writeMonthFile(name, image);
+                // As a save would have left it: the next save finds the month unchanged.
+                const MonthFileStamp written = stampOf(name, digestOf(image.bytes));
+                std::lock_guard dataLock(Data.Lock);
+                if (Data.WholeMonthFiles.count(name) != 0)
+                    Data.MonthFileStamps[name] = written;
+            }
             continue;
         }
         std::vector<TcapteursInfos> onDisk;
@@ -669,10 +717,19 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
     return true;
 }
 
-void ClearHistory(TTDataStation &Data) {
+bool ClearHistory(TTDataStation &Data) {
+    // Under the save's own lock: a save still writing would otherwise mark a month held whole
+    // after the clear, and the next save would write the points that came later over its file.
+    PumpingLock filesLock(CS_DataFiles);
+    if (!filesLock) {
+        LogMessage("Data files busy: the history is kept for the save already running");
+        return false;
+    }
     std::lock_guard dataLock(Data.Lock);
     Data.Points.clear();
     Data.WholeMonthFiles.clear();
+    Data.MonthFileStamps.clear();
+    return true;
 }
 
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data) {
@@ -707,13 +764,15 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
     loaded.reserve(expected);
     adviseLargePages(loaded);
     std::set<std::string> whole;
+    std::map<std::string, MonthFileStamp> stamps;
     bool anyRead = false;
     std::string firstError;
     std::vector<std::uint8_t> buffer; // one file's bytes at a time
     for (const auto &[key, name] : present) {
         const std::size_t first = loaded.size();
+        bool intact = false;
         try {
-            readDataFileInto(name, loaded, buffer);
+            intact = readDataFileInto(name, loaded, buffer);
         } catch (const Exception &e) {
             // The other months still load; the error is raised once they are in.
             loaded.resize(first);
@@ -732,20 +791,28 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
                             MonthKey pk = 0;
                             return month.of(p.DateSysteme, pk) && pk == key;
                         });
-        if (ownMonthOnly)
+        if (ownMonthOnly) {
             whole.insert(name);
-        else
+            if (intact)
+                stamps[name] = stampOf(name, digestOf(buffer));
+        } else
             LogMessage(name + " holds points of other months: merged when saved");
     }
+    // Files written out of time order by older versions: the history is kept in time order.
+    if (SortByTime(loaded))
+        LogMessage("Loaded points out of time order: put back in order");
     if (anyRead) {
         std::lock_guard dataLock(Data.Lock);
         Data.Points = std::move(loaded);
         // After an error the caller may well drop what was loaded: no month is then held whole,
         // so every later save merges with the files instead of writing over them.
-        if (firstError.empty())
+        if (firstError.empty()) {
             Data.WholeMonthFiles = std::move(whole);
-        else
+            Data.MonthFileStamps = std::move(stamps);
+        } else {
             Data.WholeMonthFiles.clear();
+            Data.MonthFileStamps.clear();
+        }
     }
     if (!firstError.empty())
         throw Exception(firstError);

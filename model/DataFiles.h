@@ -46,8 +46,9 @@ Cardinal CheckChronology(TTDataStation &Data);
 // Rewrites the monthly files of the NbMonths months up to the current one from the points of
 // Data, grouped by year and month wherever they lie in the history. A month whose file Data
 // holds whole is written from memory (deletions persist, an emptied month is written with no
-// point); any other month is merged with its file first (in time order, exact duplicates
-// dropped). Each file is copied to ".back", then replaced atomically. Takes CS_DataFiles, then
+// point), unless neither its points nor its file changed since they were last written or read;
+// any other month is merged with its file first (in time order, exact duplicates dropped).
+// Each file is copied to ".back", then replaced atomically. Takes CS_DataFiles, then
 // Data.Lock only to take its points. Raises EInOutError when a file cannot be written.
 void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data);
 // The same with the newest month given: the months up to that of NewestMonth (after a memory
@@ -81,12 +82,14 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
                         const std::function<THistoryEdit(std::vector<TcapteursInfos> &)> &edit);
 
 // Empties the history in memory (at shutdown): the months are then no longer held whole, so a
-// point appended afterwards is merged into its file rather than written over it.
-void ClearHistory(TTDataStation &Data);
+// point appended afterwards is merged into its file rather than written over it. Takes
+// CS_DataFiles, so it waits for a save running in another thread; false (nothing emptied) when
+// this thread is inside a save further up its stack, which writes the history as it stands.
+bool ClearHistory(TTDataStation &Data);
 
 // Converts AppPath + "Data.bin" when it exists; otherwise loads the files of the last NbMonths
-// months (clamped to 1..12), oldest first, into Data. A damaged file gives the whole records
-// it holds; a file of the wrong format is skipped, the others still load, and then an
+// months (clamped to 1..12), oldest first, into Data, in time order. A damaged file gives the whole
+// records it holds; a file of the wrong format is skipped, the others still load, and then an
 // Exception names it (" n'a pas le bon format !").
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data);
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, TDateTime Today);

@@ -5,6 +5,7 @@
 #include "model/DateTime.h"
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -47,14 +48,28 @@ constexpr std::size_t kCapteursInfosFileSize = 74;
 
 using TADouble = std::vector<double>;
 
-// The in-memory history, oldest first. Writers hold Lock; readers hold it while they walk the
-// points or take a copy (the memory download grows it from the communication thread).
+// A monthly file as this history last wrote or read it: a digest of its content and what the
+// file system said of the file then.
+struct MonthFileStamp {
+    std::uint64_t Digest = 0;
+    std::int64_t Size = -1;
+    std::int64_t ModifiedNs = 0;
+    std::uint64_t Inode = 0;
+    bool operator==(const MonthFileStamp &) const = default;
+};
+
+// The in-memory history, in time order (new points join it through MergeIntoHistory). Writers
+// hold Lock; readers hold it while they walk the points or take a copy (the memory download
+// grows it from the communication thread).
 struct TTDataStation {
     std::vector<TcapteursInfos> Points;
     mutable std::mutex Lock;
     // Monthly files every point of which is in Points (kept by the data files under Lock): a
     // month not listed is merged with its file when saved, so its other points are never lost.
     std::set<std::string> WholeMonthFiles;
+    // Of those, the files as last written or read (kept by the data files under Lock): a month
+    // whose points and file are both unchanged since is not written again.
+    std::map<std::string, MonthFileStamp> MonthFileStamps;
 };
 
 // A head-side value: what the head last reported, what this system wants it to use, and

@@ -16,11 +16,15 @@
 #include <QPointer>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
 int main(int argc, char *argv[]) {
     MarkMainThread();
+    // Past a file-size limit a write must fail with an error the save reports (EFBIG), not end
+    // the monitor with every reading kept since the last save.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The application object first: module start-up may already show a message. It also
     // takes Qt's own options out of the command line.
     QApplication app(argc, argv);

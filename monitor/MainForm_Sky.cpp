@@ -317,6 +317,8 @@ void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
             ShowComStatus(outcome.Error, true);
             LogMessage("Startup failed ! -> " + outcome.Error);
         }
+        // The graphs show what the download brought without waiting for the first poll.
+        m_graphPages->FormResize();
     } catch (const std::exception &e) {
         showError(std::string("OnAfterStartUp_threadOver -> ") + e.what());
     }

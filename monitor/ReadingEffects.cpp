@@ -1,6 +1,7 @@
 #include "monitor/ReadingEffects.h"
 
 #include "model/Errors.h"
+#include "model/HistoryOrder.h"
 #include "model/Log.h"
 #include "model/ModelUtilities.h"
 #include "model/ShellServices.h"
@@ -37,10 +38,8 @@ std::vector<std::string> CarryOutReading(const ReadingOutcome &outcome,
             errors.push_back(EvaluationErrorText(e.Message()));
         }
     }
-    if (outcome.StorePoint) {
-        std::lock_guard<std::mutex> lock(DataStation.Lock);
-        DataStation.Points.push_back(reading);
-    }
+    if (outcome.StorePoint) // in time order even when the PC's clock has stepped back
+        MergeIntoHistory(DataStation, {&reading, 1});
     if (outcome.WriteWeatherFile)
         WriteVavuvArezovFile(reading, SetupInfos.BoltWoodFileName,
                              SetupInfos.FileVAvuvArezovVersion);

@@ -11,6 +11,7 @@
 #include "model/Records.h"
 #include "sensorlink/ComObjRs232.h"
 #include "sensorlink/ComThread.h"
+#include "sensorlink/HeadMemory.h"
 
 #include <QCoreApplication>
 
@@ -134,10 +135,8 @@ bool ShutdownCoordinator::runCloseSteps(CloseCause cause) {
         LogMessage("ComObjRs232 destroyed");
     });
     attempt([this] {
-        if (saveHistory()) {
-            ClearHistory(DataStation);
+        if (saveHistory() && ClearHistory(DataStation))
             LogMessage("Data saved");
-        }
     });
     attempt([this] {
         FormReady = false;
@@ -211,6 +210,13 @@ bool ShutdownCoordinator::saveHistory() {
 }
 
 bool ShutdownCoordinator::setHeadClock() {
+    if (HeadMemoryHoldsUnreadRecords()) {
+        // Setting the clock resets the head's memory pointer: the records not downloaded yet
+        // would be gone. The head keeps them, and the next start or wake downloads them.
+        LogMessage("Thread set date skipped: records of the head's memory are still unread, "
+                   "the next download reads them");
+        return false;
+    }
     auto list =
         std::make_unique<TThread_Communicate>(ClockOrders(), m_hooks.Receiver, m_port, false);
     list->Start();
@@ -272,6 +278,9 @@ void ShutdownCoordinator::runSuspendSteps() {
     if (setHeadClock())
         LogMessage("Starts to hibernate -> SetTime DS done!");
     LogMessage("");
+    // The head records while the PC sleeps: until the wake's download has read those records,
+    // no clock setting may erase them.
+    MarkHeadMemoryUnread();
     setState(State::Suspended);
 }
 

@@ -75,7 +75,8 @@ public:
     // well go on running afterwards).
     void saveForSession();
 
-    // Timers off, history saved, head's clock set. Ignored while closing or suspended.
+    // Timers off, history saved, head's clock set (unless records of the head's memory are still
+    // unread). Ignored while closing or suspended.
     void suspend();
     // The resume order list on every wake; its good end restarts the timers. A wake seen
     // during the suspend steps runs once they have finished.
@@ -94,7 +95,9 @@ private:
     bool runCloseSteps(CloseCause cause);
     void runSuspendSteps();
     void runResumeSteps();
-    // Runs the clock-setting list, waiting at most ClockWait; false when it was abandoned.
+    // Runs the clock-setting list, waiting at most ClockWait; false when it was abandoned, or
+    // skipped because the head's memory holds records not downloaded yet (the clock setting
+    // would erase them).
     bool setHeadClock();
     // False when the data files are busy further up this thread's stack (nothing written).
     bool saveHistory();

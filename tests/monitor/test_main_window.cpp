@@ -2,6 +2,9 @@
 // panel and the thread messages, one error box for repeated failures, a port that cannot open.
 #include "monitor/MainForm_Sky.h"
 
+#include "graphs/GraphWidgets.h"
+#include "monitor/GraphPages.h"
+
 #include "tests/support/TestHome.h"
 
 #include "model/AutomationState.h"
@@ -14,6 +17,7 @@
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/PortTable.h"
 #include "sensorlink/SensorOrders.h"
+#include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeSensorHead.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowTestKit.h"
@@ -26,6 +30,7 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -274,6 +279,53 @@ TEST_F(MainWindowTest, LongTextsNeverWidenTheWindow) {
     // The drying text is not cut either.
     auto *defrost = Find(window, "LabelDefrost");
     EXPECT_GE(defrost->width(), defrost->fontMetrics().horizontalAdvance(defrost->text()));
+}
+
+TEST_F(MainWindowTest, TheGraphsShowTheDownloadedRecordsAsSoonAsTheStartUpListEnds) {
+    setenv("BRUMACAST_POLL_SCALE", "1", 1); // no poll repaints the graphs meanwhile
+    FakeSensorHead head;
+    FakeHeadModel model{head};
+    WritePortMapping(1, head.slavePath());
+    DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{1}, "PortCom");
+    // The humidity graph follows the newest data: its scale fits the points it shows.
+    DatabaseRegistry.WriteCFGtoRegister("\\GraphicScales\\Autoscale", true, "CheckBoxHumidTrans");
+    // What the head recorded in the last half hour while no PC listened.
+    std::vector<FakeMemoryPoint> records(30);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].time = Now() - static_cast<double>(records.size() - i) * OneMinute;
+        records[i].humidity = 30 + static_cast<double>(i);
+    }
+    model.recordPoints(records);
+    // The head gives its records once the graphs are on screen.
+    std::atomic<bool> graphsShown{false};
+    head.setOnRequest([&graphsShown](const FakeSensorHead::Request &request) {
+        for (int i = 0; i < 2000 && request.code() == 0x31 && !graphsShown; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+
+    TMainForm_Sky window({QStringLiteral("Brumacast")});
+    window.resize(1600, 1000); // room for every text: nothing resizes the window meanwhile
+    window.show();
+    ASSERT_TRUE(
+        WaitFor([&] { return window.graphPages().graph(GraphField::ImageHumidity) != nullptr; }));
+    graphsShown = true;
+    ASSERT_TRUE(WaitFor([] { return TodayLog().find("Startup complete...") != std::string::npos; }))
+        << TodayLog();
+
+    double lowest = 100, highest = 0;
+    {
+        std::lock_guard<std::mutex> lock(DataStation.Lock);
+        ASSERT_EQ(DataStation.Points.size(), records.size());
+        for (const TcapteursInfos &p : DataStation.Points) {
+            lowest = std::min<double>(lowest, p.Humidity);
+            highest = std::max<double>(highest, p.Humidity);
+        }
+    }
+    TGraphicSpecial *graph = window.graphPages().graph(GraphField::ImageHumidity);
+    ASSERT_NE(graph, nullptr);
+    const double margin = 0.1 * (highest - lowest);
+    EXPECT_DOUBLE_EQ(graph->graph().Tg.MinY, lowest - margin);
+    EXPECT_DOUBLE_EQ(graph->graph().Tg.MaxY, highest + margin);
 }
 
 TEST_F(MainWindowTest, RepeatedSaveFailuresShowOneBoxAndLogEach) {
