@@ -79,17 +79,22 @@ void ComputeStatistics(std::span<const TcapteursInfos> points, TSkyStatistics &S
         return p.DeltaTempDeg < thresholds.SeuilCloudy;
     };
 
-    // Pass 1: every in-period point, for the whole period.
-    const TcapteursInfos *previous = nullptr;
+    // One walk over the in-period points: every one counts for the whole period, those with a
+    // valid light level also for the day or the night (an interval between two lit points
+    // spans the unlit ones; one from day to night or back counts in neither).
+    const TcapteursInfos *previous = nullptr, *previousLit = nullptr;
+    bool previousIsDay = false;
     double temperatureIntegral = 0, clearTime = 0, humiditySum = 0, gustSum = 0;
     double humidityMin = 100, humidityMax = 0, gustMax = 0;
     std::size_t pointCount = 0;
     TADouble gusts;
     ClearBlockCounter wholePeriod;
+    LightPeriod day, night;
     for (const TcapteursInfos &p : points) {
         if (!inPeriod(p))
             continue;
         ++pointCount;
+        const bool isClear = clear(p);
         if (previous != nullptr) {
             // Equal times give intervals of zero length: they still count.
             const double dt = p.DateSysteme - previous->DateSysteme;
@@ -97,7 +102,7 @@ void ComputeStatistics(std::span<const TcapteursInfos> points, TSkyStatistics &S
             temperatureIntegral += temperatureArea(*previous, p, dt);
             if (p.RainStatus == 1)
                 Stats.RainDuration += dt;
-            if (clear(p)) {
+            if (isClear) {
                 clearTime += dt;
                 if (wholePeriod.clearInterval(clear(*previous), dt))
                     ++Stats.ClearBlocks;
@@ -112,6 +117,17 @@ void ComputeStatistics(std::span<const TcapteursInfos> points, TSkyStatistics &S
             gusts.push_back(p.WindSpeedMax_ms);
             gustMax = std::max<double>(gustMax, p.WindSpeedMax_ms);
         }
+
+        if (!p.ValidLight)
+            continue;
+        const bool isDay = LightToMagnitude(p.Lumex) <= thresholds.SeuilDawn;
+        if (previousLit != nullptr && isDay == previousIsDay) {
+            const double dt = p.DateSysteme - previousLit->DateSysteme;
+            (isDay ? day : night)
+                .interval(clear(*previousLit), isClear, temperatureArea(*previousLit, p, dt), dt);
+        }
+        previousLit = &p;
+        previousIsDay = isDay;
     }
     if (pointCount > 0) {
         Stats.HumidityMin = humidityMin;
@@ -130,23 +146,6 @@ void ComputeStatistics(std::span<const TcapteursInfos> points, TSkyStatistics &S
     Stats.TempAvg = temperatureIntegral / period;
     Stats.ClearPercent = clearTime / period * 100;
 
-    // Pass 2: the points with a valid light level, split into day and night; an interval from
-    // day to night or back counts in neither.
-    LightPeriod day, night;
-    previous = nullptr;
-    bool previousIsDay = false;
-    for (const TcapteursInfos &p : points) {
-        if (!p.ValidLight || !inPeriod(p))
-            continue;
-        const bool isDay = LightToMagnitude(p.Lumex) <= thresholds.SeuilDawn;
-        if (previous != nullptr && isDay == previousIsDay) {
-            const double dt = p.DateSysteme - previous->DateSysteme;
-            (isDay ? day : night)
-                .interval(clear(*previous), clear(p), temperatureArea(*previous, p, dt), dt);
-        }
-        previous = &p;
-        previousIsDay = isDay;
-    }
     Stats.DayClearBlocks = day.blocks;
     Stats.DayBlocksFound = day.blocksFound;
     Stats.NightClearBlocks = night.blocks;
