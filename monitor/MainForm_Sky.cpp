@@ -32,6 +32,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -165,8 +166,14 @@ void TMainForm_Sky::buildPages() {
     };
     m_dataPage = new TDataTablePage([this] { return m_graphPages->skyMinusGround(); });
     host(ui->TabSheetDatas, m_dataPage);
+    // The statistics controls keep their sizes: a window made smaller than them scrolls the page
+    // rather than growing.
     m_statisticsPage = new TStatisticsPage();
-    host(ui->TabSheetStats, m_statisticsPage);
+    auto *statisticsArea = new QScrollArea();
+    statisticsArea->setFrameShape(QFrame::NoFrame);
+    statisticsArea->setWidgetResizable(true);
+    statisticsArea->setWidget(m_statisticsPage);
+    host(ui->TabSheetStats, statisticsArea);
 }
 
 void TMainForm_Sky::wire() {
