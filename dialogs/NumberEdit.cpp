@@ -57,23 +57,12 @@ bool TNumberEdit::validateText() {
 void TNumberEdit::refuse(const QString &message) {
     // The focus comes back before the box opens, while the window is still active, so that the
     // edit it leaves does not check in turn; the box then gives it back to this edit.
-    revealPage();
     s_takingFocusBack = true;
-    setFocus(Qt::OtherFocusReason);
+    BringForwardAndFocus(this);
     s_takingFocusBack = false;
     showRefusal(this, message);
     // The window manager may give the activation to another window once the box is gone.
     window()->activateWindow();
-}
-
-// An edit on a page behind another cannot take the focus the user must see.
-void TNumberEdit::revealPage() {
-    for (QWidget *page = this; page && !page->isWindow(); page = page->parentWidget()) {
-        QWidget *stack = page->parentWidget();
-        auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
-        if (tabs && tabs->indexOf(page) >= 0)
-            tabs->setCurrentWidget(page);
-    }
 }
 
 bool TNumberEdit::validatesOnFocusOut(const QFocusEvent &event) const {
@@ -118,4 +107,14 @@ bool ValidateNumberEdits(QWidget *root) {
             return false;
     }
     return true;
+}
+
+void BringForwardAndFocus(QWidget *control) {
+    for (QWidget *page = control; page && !page->isWindow(); page = page->parentWidget()) {
+        QWidget *stack = page->parentWidget();
+        auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+        if (tabs && tabs->indexOf(page) >= 0)
+            tabs->setCurrentWidget(page);
+    }
+    control->setFocus(Qt::OtherFocusReason);
 }

@@ -48,8 +48,6 @@ private:
     bool validatesOnFocusOut(const QFocusEvent &event) const;
     void refuse(const QString &message);
 
-    void revealPage();
-
     double m_maxValue = 0;
     double m_minValue = 0;
     TTypeValue m_typeValue = TTypeValue::Int;
@@ -59,3 +57,7 @@ private:
 // the first refused one (its message shown, its page brought forward, the focus in it) and
 // returns false. Disabled edits are skipped.
 bool ValidateNumberEdits(QWidget *root);
+
+// Brings the pages that hold `control` forward (in every tab widget above it) and gives it the
+// focus: a control on a page behind another cannot take the focus the user must see.
+void BringForwardAndFocus(QWidget *control);

@@ -1,5 +1,7 @@
 #include "monitor/MainForm_Sky.h"
 
+#include "dialogs/ConfigurationSequence.h"
+#include "dialogs/FormConfigBrumac.h"
 #include "monitor/CsvExport.h"
 #include "monitor/DataTablePage.h"
 #include "monitor/GraphPages.h"
@@ -75,17 +77,14 @@ TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     TimerFTP.setInterval(60000);
     wire();
     makeShutdown();
+    makeConfiguration();
     FormCreate(arguments);
 }
 
 void TMainForm_Sky::makeShutdown() {
     ShutdownHooks hooks;
     hooks.Receiver = this;
-    hooks.StopMeasuringTimers = [this] {
-        TimerMain.stop();
-        TimerLight.stop();
-        TimerSAVDataPeriodic.stop();
-    };
+    hooks.StopMeasuringTimers = [this] { stopMeasuringTimers(); };
     hooks.ResumeListEnded = [this](TThread_Communicate &list) { OnAfterStartUp_threadOver(list); };
     hooks.ShowError = [this](const std::string &text) {
         QMessageBox::critical(this, QStringLiteral("Brumacast"), qs(text));
@@ -93,6 +92,52 @@ void TMainForm_Sky::makeShutdown() {
     hooks.WriteGraphScales = [this] { m_graphPages->writeScales(); };
     hooks.Finished = [] { QCoreApplication::quit(); };
     m_shutdown = std::make_unique<ShutdownCoordinator>(ComObjRs232, std::move(hooks));
+}
+
+void TMainForm_Sky::makeConfiguration() {
+    ConfigurationHooks hooks;
+    hooks.Receiver = this;
+    hooks.MeasuringAllowed = [this] { return m_shutdown->measuringAllowed(); };
+    hooks.StopPolls = [this] {
+        stopMeasuringTimers();
+        m_scheduler.restart();
+    };
+    hooks.StartPolls = [this] { startMeasuringTimers(); };
+    hooks.ShowComStatus = [this](const std::string &text, bool error) {
+        ShowComStatus(text, error);
+    };
+    hooks.ShowError = [this](const std::string &text) { showError(text); };
+    hooks.SettingsApplied = [this] {
+        ui->LabelInterValMes->setText(qs(SecondsToText(SetupInfos.InterValQuickPoolSec)));
+        ui->LabelInterValMesLight->setText(qs(SecondsToText(SetupInfos.InterValLightPoolSec)));
+        for (QLabel *label : {ui->LabelDateRemaining, ui->LabelLastDateMeasurments,
+                              ui->LabelDateRemainingLight, ui->LabelLastDateMeasurmentslight})
+            label->setText(QStringLiteral("???"));
+        m_graphPages->UpdateLightTabCaption();
+        m_graphPages->repaintGraphs();
+        UpdateCloudLegendHint();
+        m_scheduler.restart();
+        m_evaluator.resetUndersampling(SetupInfos.UnderSampleDataFactor);
+    };
+    hooks.RunningChanged = [this](bool running) {
+        ui->Configuration1->setEnabled(!running);
+        m_dataPage->refreshMaintenance(); // its order list may download the head's memory
+    };
+    hooks.ShowDialog = [this](const ConfigForm &form, ConfigurationHooks::Check check,
+                              ConfigurationHooks::Done done) {
+        auto *dialog = new TFormConfigBrumac(this);
+        dialog->setObjectName(QStringLiteral("FormConfigBrumac"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setForm(form);
+        dialog->setAcceptCheck(std::move(check));
+        // Modal without a loop of its own: the polls, messages and automation calls go on.
+        connect(dialog, &QDialog::finished, this, [dialog, done = std::move(done)](int result) {
+            done(result == QDialog::Accepted ? std::optional<ConfigForm>(dialog->form())
+                                             : std::nullopt);
+        });
+        dialog->open();
+    };
+    m_configuration = new ConfigurationSequence(ComObjRs232, std::move(hooks), this);
 }
 
 void TMainForm_Sky::showEvent(QShowEvent *event) {
@@ -185,6 +230,8 @@ void TMainForm_Sky::wire() {
             &TMainForm_Sky::ButtonDesarmRainClick);
     connect(ui->ExporterCSV1, &QAction::triggered, this,
             &TMainForm_Sky::ExporterlesdonnesenCSVClick);
+    connect(ui->Configuration1, &QAction::triggered, this,
+            [this] { m_configuration->ConfigurationMenuClick(); });
     connect(ui->Quitter1, &QAction::triggered, this, &QWidget::close);
     connect(ui->FermerMenu, &QAction::triggered, this, &QWidget::close);
     connect(ui->RestaureMenu, &QAction::triggered, this, [this] {
@@ -302,24 +349,11 @@ void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
     m_dataPage->refreshMaintenance(); // the download, if any, is over
     try {
         const TComOutcome outcome = list.Outcome();
-        if (outcome.Stopped || (outcome.Succeeded() && !m_shutdown->measuringAllowed())) {
+        if (outcome.Stopped) {
             LogMessage("Order list ended while closing or suspended: the timers stay off");
         } else if (outcome.Succeeded()) {
-            m_scheduler.restart();
-            ui->LabelInterValMes->setText(qs(SecondsToText(SetupInfos.InterValQuickPoolSec)));
-            ui->LabelInterValMesLight->setText(qs(SecondsToText(SetupInfos.InterValLightPoolSec)));
-            TimerMain.setInterval(SecondTimerIntervalMs(m_pollScale));
-            TimerLight.setInterval(SecondTimerIntervalMs(m_pollScale));
-            TimerMain.start();
-            TimerLight.start();
-            const int save = SaveTimerIntervalMs(SetupInfos.TimeMinIntSavDatas, m_pollScale);
-            if (save > 0) {
-                TimerSAVDataPeriodic.setInterval(save);
-                TimerSAVDataPeriodic.start();
-            } else {
-                TimerSAVDataPeriodic.stop();
-            }
-            LogMessage("Startup complete...");
+            if (startMeasuringTimers())
+                LogMessage("Startup complete...");
         } else {
             ShowComStatus(outcome.Error, true);
             LogMessage("Startup failed ! -> " + outcome.Error);
@@ -329,6 +363,34 @@ void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
     } catch (const std::exception &e) {
         showError(std::string("OnAfterStartUp_threadOver -> ") + e.what());
     }
+}
+
+bool TMainForm_Sky::startMeasuringTimers() {
+    if (!m_shutdown->measuringAllowed()) {
+        LogMessage("Order list ended while closing or suspended: the timers stay off");
+        return false;
+    }
+    m_scheduler.restart();
+    ui->LabelInterValMes->setText(qs(SecondsToText(SetupInfos.InterValQuickPoolSec)));
+    ui->LabelInterValMesLight->setText(qs(SecondsToText(SetupInfos.InterValLightPoolSec)));
+    TimerMain.setInterval(SecondTimerIntervalMs(m_pollScale));
+    TimerLight.setInterval(SecondTimerIntervalMs(m_pollScale));
+    TimerMain.start();
+    TimerLight.start();
+    const int save = SaveTimerIntervalMs(SetupInfos.TimeMinIntSavDatas, m_pollScale);
+    if (save > 0) {
+        TimerSAVDataPeriodic.setInterval(save);
+        TimerSAVDataPeriodic.start();
+    } else {
+        TimerSAVDataPeriodic.stop();
+    }
+    return true;
+}
+
+void TMainForm_Sky::stopMeasuringTimers() {
+    TimerMain.stop();
+    TimerLight.stop();
+    TimerSAVDataPeriodic.stop();
 }
 
 void TMainForm_Sky::TimerMainTimer() {

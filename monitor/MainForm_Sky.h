@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+class ConfigurationSequence;
 class GraphPages;
 class TDataTablePage;
 class TStatisticsPage;
@@ -70,6 +71,7 @@ protected:
 private:
     void FormCreate(const QStringList &arguments);
     void makeShutdown();
+    void makeConfiguration();
     void buildStatusBar();
     void buildTray();
     void buildPages();
@@ -81,6 +83,10 @@ private:
     void TimerSAVDataPeriodicTimer();
     void UpdateCloudLegendHint();
 
+    // The weather, light and save timers from zero at the test scale, unless the monitor is
+    // closing or asleep; false when they stay off.
+    bool startMeasuringTimers();
+    void stopMeasuringTimers();
     void OnAfterStartUp_threadOver(TThread_Communicate &list);
     void AffData_threadOver(TThread_Communicate &list);
     void evaluateReading();
@@ -114,6 +120,7 @@ private:
     PollingScheduler m_scheduler;    // TimerSec, TimerSecLight
     std::shared_ptr<TComObjRs232> ComObjRs232;
     std::unique_ptr<ShutdownCoordinator> m_shutdown;
+    ConfigurationSequence *m_configuration = nullptr; // child of the window
     TStatusLoadDatas *StatusLoadDatas = nullptr;
     double m_pollScale = 1;
     bool m_errorBoxShown = false;

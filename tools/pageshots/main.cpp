@@ -8,6 +8,7 @@
 #include "monitor/GraphPages.h"
 #include "monitor/MainForm_Sky.h"
 #include "monitor/ProgramModules.h"
+#include "tools/ScreenShots.h"
 
 #include "model/Locks.h"
 #include "model/Records.h"
@@ -29,22 +30,6 @@ namespace {
 std::size_t storedReadings() {
     std::lock_guard<std::mutex> lock(DataStation.Lock);
     return DataStation.Points.size();
-}
-
-void settle(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
-
-bool shoot(const QString &file) {
-    const int rc = QProcess::execute(QStringLiteral("import"),
-                                     {QStringLiteral("-window"), QStringLiteral("root"), file});
-    std::printf("%s%s\n", file.toStdString().c_str(), rc == 0 ? "" : " (failed)");
-    return rc == 0;
 }
 
 } // namespace

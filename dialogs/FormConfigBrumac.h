@@ -1,0 +1,56 @@
+// The configuration dialog: wires its form to the controls' values (ConfigForm); the rules
+// live in ConfigPlan and the steps around it in ConfigurationSequence.
+#pragma once
+
+#include "dialogs/ConfigPlan.h"
+
+#include <QDialog>
+#include <QDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QButtonGroup;
+class QLineEdit;
+namespace Ui {
+class TFormConfigBrumac;
+}
+
+class TFormConfigBrumac final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormConfigBrumac)
+
+public:
+    explicit TFormConfigBrumac(QWidget *parent = nullptr);
+    ~TFormConfigBrumac() override;
+
+    void setForm(const ConfigForm &form);
+    ConfigForm form() const;
+
+    // Runs on "Ok" once every enabled numeric edit passed its check; a refusal is shown, its
+    // control brought forward, and the dialog stays open.
+    using AcceptCheck = std::function<std::optional<ConfigRefusal>(const ConfigForm &)>;
+    void setAcceptCheck(AcceptCheck check) { m_check = std::move(check); }
+
+    Ui::TFormConfigBrumac &controls() { return *ui; }
+
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormCreate();
+    void ComboBoxIntervalChange();
+    void CheckBoxActiveAlarmClick(bool checked);
+    void ButtonSetFileClick();
+    // Puts the file the user picks into `edit`; a refused chooser changes nothing.
+    void chooseFileInto(QLineEdit *edit, const QString &filter, QDir::Filters filters);
+    void showRefusal(const ConfigRefusal &refusal);
+
+    std::unique_ptr<Ui::TFormConfigBrumac> ui;
+    QButtonGroup *m_boltwood = nullptr;
+    AcceptCheck m_check;
+    bool m_sized = false;
+};
