@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 namespace {
 
 const TDateTime kToday = EncodeDateTime(2024, 6, 20, 12, 0, 0);
@@ -181,14 +183,22 @@ TEST_F(MaintenanceDuringDownload, IsRefusedUntilTheDownloadEnds) {
     for (std::uint32_t i = 0; i < stored.size(); ++i)
         stored[i].time = EncodeDateTime(2024, 3, 5, 12, 0, 0) + i * OneMinute;
     model.recordPoints(stored);
+    // Tried from the head's thread while it answers the fifth record.
+    std::mutex tried;
     MaintenanceOutcome during;
     head.setOnRequest([&](const FakeSensorHead::Request &request) {
-        if (request.order == RecordRequest(5))
-            during = DeleteHistoryPoints(DataPath, DataStation, "1", "1");
+        if (request.order != RecordRequest(5))
+            return;
+        const MaintenanceOutcome outcome = DeleteHistoryPoints(DataPath, DataStation, "1", "1");
+        std::lock_guard lock(tried);
+        during = outcome;
     });
     ASSERT_TRUE(run({TCom_DownLoadData}).outcome.Succeeded());
-    EXPECT_FALSE(during.Done);
-    EXPECT_EQ(during.Message, kMaintenanceDuringDownload);
+    {
+        std::lock_guard lock(tried);
+        EXPECT_FALSE(during.Done);
+        EXPECT_EQ(during.Message, kMaintenanceDuringDownload);
+    }
     EXPECT_FALSE(MemoryDownloadRunning());
     EXPECT_TRUE(DeleteHistoryPoints(DataPath, DataStation, "1", "1").Done);
 }
