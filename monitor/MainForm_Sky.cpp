@@ -11,6 +11,7 @@
 #include "monitor/StatisticsPage.h"
 #include "monitor/StatusLoadDatas.h"
 #include "monitor/StatusTexts.h"
+#include "monitor/UnbuiltFeatures.h"
 #include "ui_MainForm_Sky.h"
 
 #include "model/AutomationState.h"
@@ -61,12 +62,39 @@ int UserLanguageId() {
     }
 }
 
+// Gives the label the size of the widest of its possible texts: a new text then repaints the
+// label alone, where a label sized by its text would lay the window out again at each change.
+void FixSizeForTexts(QLabel *label, const std::vector<std::string> &samples) {
+    const QString text = label->text();
+    QSize size;
+    for (const std::string &sample : samples) {
+        label->setText(qs(sample));
+        size = size.expandedTo(label->sizeHint());
+    }
+    label->setText(text);
+    label->setFixedSize(size);
+}
+
+// The countdown labels of the information page change every second.
+void FixCountdownSizes(Ui::TMainForm_Sky &form) {
+    const std::vector<std::string> periods = {SecondsToText(59), SecondsToText(3599),
+                                              SecondsToText(359999)};
+    for (QLabel *label : {form.LabelInterValMes, form.LabelDateRemaining,
+                          form.LabelInterValMesLight, form.LabelDateRemainingLight})
+        FixSizeForTexts(label, periods);
+    const TDateTime sample = EncodeDateTime(2088, 12, 28, 20, 58, 58, 0);
+    const std::vector<std::string> ages = {ReadingAgeText(sample, sample + 9999.9 / 24)};
+    for (QLabel *label : {form.LabelLastDateMeasurments, form.LabelLastDateMeasurmentslight})
+        FixSizeForTexts(label, ages);
+}
+
 } // namespace
 
 TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TMainForm_Sky>()) {
     ui->setupUi(this);
+    FixCountdownSizes(*ui);
     m_graphPages = std::make_unique<GraphPages>(*ui, *this);
     buildPages();
     buildStatusBar();
@@ -76,6 +104,7 @@ TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     TimerSAVDataPeriodic.setInterval(1800000);
     TimerFTP.setInterval(60000);
     wire();
+    GreyOutUnbuiltFeatures(*this);
     makeShutdown();
     makeConfiguration();
     FormCreate(arguments);

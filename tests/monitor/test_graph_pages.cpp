@@ -661,3 +661,37 @@ TEST_F(GraphPagesTest, LegendFormShowsTheAnnotatedPictureAndCloses) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LegendPicture, BandNotesStandClearOfTheSampleCurve) {
+    const QImage picture = LegendPicture().convertToFormat(QImage::Format_RGB32);
+    const std::array<QRect, 3> bands = LegendBandRects();
+    const QRgb noteColours[3] = {qRgb(0, 0, 0), qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        SCOPED_TRACE(b);
+        // In its band, only the note is drawn in (nearly, the text is smoothed) its colour.
+        auto isNote = [&](QRgb c) {
+            return std::abs(qRed(c) - qRed(noteColours[b])) +
+                       std::abs(qGreen(c) - qGreen(noteColours[b])) +
+                       std::abs(qBlue(c) - qBlue(noteColours[b])) <
+                   150;
+        };
+        QRect note;
+        for (int y = bands[b].top(); y <= bands[b].bottom(); ++y)
+            for (int x = bands[b].left(); x <= bands[b].right(); ++x)
+                if (isNote(picture.pixel(x, y)))
+                    note |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(note.isEmpty());
+        int curvePixels = 0;
+        const QRect around = note.adjusted(-1, -1, 1, 1);
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                curvePixels += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        EXPECT_EQ(curvePixels, 0);
+    }
+}
+
+} // namespace

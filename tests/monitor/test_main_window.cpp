@@ -14,6 +14,7 @@
 #include "model/Log.h"
 #include "model/SettingsStore.h"
 #include "monitor/ReadingEffects.h"
+#include "monitor/UnbuiltFeatures.h"
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/PortTable.h"
 #include "sensorlink/SensorOrders.h"
@@ -22,6 +23,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowTestKit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
@@ -117,6 +119,29 @@ TEST_F(MainWindowTest, DebugMarkerShowsTheDebugTabsAndButton) {
     EXPECT_EQ(pages->tabText(1), QStringLiteral("Volts (IR det debug)"));
     EXPECT_EQ(pages->tabText(8), QStringLiteral("Chauffage (debug)"));
     EXPECT_TRUE(Find<QPushButton>(window, "ButtontextE")->isVisibleTo(&window));
+}
+
+TEST_F(MainWindowTest, EntriesOfFeaturesNotBuiltYetAreGreyedOut) {
+    TMainForm_Sky window(Sim());
+    auto *pages = Find<QTabWidget>(window, "PageControl");
+    QStringList unbuilt;
+    for (const char *name : UnbuiltFeatureEntries()) {
+        unbuilt << QString::fromLatin1(name);
+        if (auto *action = window.findChild<QAction *>(unbuilt.back()))
+            EXPECT_FALSE(action->isEnabled()) << name;
+        else
+            EXPECT_FALSE(pages->isTabEnabled(pages->indexOf(Find<QWidget>(window, name)))) << name;
+    }
+    for (const QAction *action : window.findChildren<QAction *>()) {
+        if (!action->objectName().isEmpty() && !unbuilt.contains(action->objectName())) {
+            EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        }
+    }
+    for (int i = 0; i < pages->count(); ++i) {
+        if (!unbuilt.contains(pages->widget(i)->objectName())) {
+            EXPECT_TRUE(pages->isTabEnabled(i)) << pages->tabText(i).toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, SimulationSwitchOnlyAsTheExactFirstArgument) {
@@ -278,7 +303,8 @@ TEST_F(MainWindowTest, LongTextsNeverWidenTheWindow) {
     EXPECT_EQ(Find(window, "PanelRS232Stat")->text().toStdString(), "....Erreur : " + longError);
     // The drying text is not cut either.
     auto *defrost = Find(window, "LabelDefrost");
-    EXPECT_GE(defrost->width(), defrost->fontMetrics().horizontalAdvance(defrost->text()));
+    ASSERT_TRUE(defrost->wordWrap());
+    EXPECT_LE(defrost->heightForWidth(defrost->width()), defrost->height());
 }
 
 TEST_F(MainWindowTest, TheGraphsShowTheDownloadedRecordsAsSoonAsTheStartUpListEnds) {

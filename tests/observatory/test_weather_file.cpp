@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -181,6 +182,8 @@ protected:
             if (e->d_name[0] != '.' || std::string(e->d_name).size() > 2)
                 names.emplace_back(e->d_name);
         ::closedir(dir);
+        // In name order: the folder's own order depends on the file system (tmpfs differs).
+        std::sort(names.begin(), names.end());
         return names;
     }
     std::string m_folder;
