@@ -9,15 +9,12 @@ namespace {
 // Whoever builds one of these features takes its entries out of this list.
 constexpr const char *kNotBuiltYet[] = {
     "PublicationWeb1",  // web publishing
-    "ExporterCSV1",     // CSV export
     "Sauvercopiecran1", // image snapshots
     "SauverimagesFTP1", // image snapshots
     "FrancaisMenu",     // language switch
     "AnglaisMenu",      // language switch
     "VoirRepDonnees1",  // opening the data folder
     "VoirRepImages1",   // opening the images folder
-    "TabSheetDatas",    // data table
-    "TabSheetStats",    // statistics
 };
 
 } // namespace
