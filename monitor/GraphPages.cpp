@@ -584,7 +584,7 @@ void GraphPages::repaintGraphs() {
     }
 }
 
-void GraphPages::writeScales() {
+std::string GraphPages::writeScales() {
     TDatabaseRegistry::Batch batch(DatabaseRegistry);
     const TDateTime now = Now();
     for (Slot *s : m_slots) {
@@ -596,6 +596,7 @@ void GraphPages::writeScales() {
     }
     for (Slot *s : m_slots)
         DatabaseRegistry.write(*s->spec.followSetting, s->follow->isChecked());
+    return batch.commit() ? std::string() : DatabaseRegistry.LastWriteError();
 }
 
 void GraphPages::UpdateLightTabCaption() {

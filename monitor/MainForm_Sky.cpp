@@ -118,7 +118,7 @@ void TMainForm_Sky::makeShutdown() {
     hooks.ShowError = [this](const std::string &text) {
         QMessageBox::critical(this, QStringLiteral("Brumacast"), qs(text));
     };
-    hooks.WriteGraphScales = [this] { m_graphPages->writeScales(); };
+    hooks.WriteGraphScales = [this] { return m_graphPages->writeScales(); };
     hooks.Finished = [] { QCoreApplication::quit(); };
     m_shutdown = std::make_unique<ShutdownCoordinator>(ComObjRs232, std::move(hooks));
 }
@@ -493,10 +493,13 @@ void TMainForm_Sky::evaluateReading() {
             m_evaluator.evaluate(reading, ReadHistoryTail(), ClarityIIData, ClarityData);
         applyView(outcome.View);
         ui->ButtonDesarmRain->setEnabled(outcome.RelaySignalled);
-        for (const std::string &error : CarryOutReading(outcome, reading))
+        const ReadingEffectsResult effects = CarryOutReading(outcome, reading);
+        for (const std::string &error : effects.Errors)
             showError(error);
         m_graphPages->repaintAfterReading();
-        ShowComStatus("Ok", false);
+        if (const auto status =
+                ReadingStatus(effects.WeatherFileFailure, ui->PanelRS232Stat->text().toStdString()))
+            ShowComStatus(status->Text, status->Error);
         setStatusPanel(2,
                        StoredPointsText(ReadHistoryTail().Count, SetupInfos.SetupWebPublish.Enabled,
                                         false, DateStartFTP, Now()));

@@ -186,7 +186,8 @@ TEST_F(GraphPagesTest, LoadGraphScaleReadsTheStoreOverTheDefaults) {
         for (const auto &[setting, value] : c.values)
             store.write(setting.in(section), value);
         if (c.unreadableX1 != nullptr)
-            store.WriteCFGtoRegister(section, std::string(c.unreadableX1), "X1");
+            store.write(TRegSetting<std::string>{section, RegName::X1},
+                        std::string(c.unreadableX1));
         TgraphicSetupSky tg{0, 0, 0, 0, 7, 9};
         LoadGraphScale(store, "ImageSkyCl", tg, dX1, dX2, -50, 30, now);
         EXPECT_DOUBLE_EQ(tg.MinX, c.expected.MinX) << c.what;

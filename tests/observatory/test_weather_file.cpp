@@ -216,7 +216,8 @@ TEST_F(WeatherFileWrite, FailureKeepsTheLastGoodLineAndLogs) {
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"logs", "recfile.txt"}));
 
     const std::string missing = m_folder + "/no-such-folder/recfile.txt";
-    WriteVavuvArezovFile(typicalReading(), missing, VavuvArezovI_File);
+    EXPECT_NE(WriteVavuvArezovFile(typicalReading(), missing, VavuvArezovI_File).find(missing),
+              std::string::npos); // the cause names the file
     EXPECT_NE(logText().find("Write of " + missing + " CSII/I file has failed !"),
               std::string::npos);
 }
