@@ -8,13 +8,10 @@ namespace {
 
 // Whoever builds one of these features takes its entries out of this list.
 constexpr const char *kNotBuiltYet[] = {
-    "PublicationWeb1",  // web publishing
-    "Sauvercopiecran1", // image snapshots
-    "SauverimagesFTP1", // image snapshots
-    "FrancaisMenu",     // language switch
-    "AnglaisMenu",      // language switch
-    "VoirRepDonnees1",  // opening the data folder
-    "VoirRepImages1",   // opening the images folder
+    "FrancaisMenu",    // language switch
+    "AnglaisMenu",     // language switch
+    "VoirRepDonnees1", // opening the data folder
+    "VoirRepImages1",  // opening the images folder
 };
 
 } // namespace
