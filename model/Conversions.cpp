@@ -125,7 +125,14 @@ double LightLog10(std::optional<double> signal, double offset, bool &valid) {
 }
 
 double LightToMagnitude(double logLevel) {
-    return 12.4 - logLevel / std::log10(PogsonRatio);
+    // The logarithm of the ratio, worked out again only when the ratio changes: the statistics
+    // and the CSV export convert every point of a year.
+    thread_local double ratio = 0, log10Ratio = 0;
+    if (PogsonRatio != ratio) {
+        ratio = PogsonRatio;
+        log10Ratio = std::log10(PogsonRatio);
+    }
+    return 12.4 - logLevel / log10Ratio;
 }
 
 double SkyVoltsToDeg(double volts) {

@@ -2,10 +2,13 @@
 
 #include "dialogs/ConfigurationSequence.h"
 #include "dialogs/FormConfigBrumac.h"
+#include "monitor/CsvExport.h"
+#include "monitor/DataTablePage.h"
 #include "monitor/GraphPages.h"
 #include "monitor/ReadingEffects.h"
 #include "monitor/RelayRearm.h"
 #include "monitor/StartupSequence.h"
+#include "monitor/StatisticsPage.h"
 #include "monitor/StatusLoadDatas.h"
 #include "monitor/StatusTexts.h"
 #include "monitor/ThreadsAtExit.h"
@@ -30,15 +33,18 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 
 #include <chrono>
 #include <mutex>
@@ -96,6 +102,7 @@ TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     ui->setupUi(this);
     FixCountdownSizes(*ui);
     m_graphPages = std::make_unique<GraphPages>(*ui, *this);
+    buildPages();
     buildStatusBar();
     buildTray();
     TimerMain.setInterval(1000);
@@ -188,7 +195,10 @@ void TMainForm_Sky::makeConfiguration() {
         m_scheduler.restart();
         m_evaluator.resetUndersampling(SetupInfos.UnderSampleDataFactor);
     };
-    hooks.RunningChanged = [this](bool running) { ui->Configuration1->setEnabled(!running); };
+    hooks.RunningChanged = [this](bool running) {
+        ui->Configuration1->setEnabled(!running);
+        m_dataPage->refreshMaintenance(); // its order list may download the head's memory
+    };
     hooks.ShowDialog = [this](const ConfigForm &form, ConfigurationHooks::Check check,
                               ConfigurationHooks::Done done) {
         auto *dialog = new TFormConfigBrumac(this);
@@ -270,6 +280,24 @@ void TMainForm_Sky::buildTray() {
         TrayIcon->show();
 }
 
+void TMainForm_Sky::buildPages() {
+    const auto host = [](QWidget *tab, QWidget *page) {
+        auto *layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+    };
+    m_dataPage = new TDataTablePage([this] { return m_graphPages->skyMinusGround(); });
+    host(ui->TabSheetDatas, m_dataPage);
+    // The statistics controls keep their sizes: a window made smaller than them scrolls the page
+    // rather than growing.
+    m_statisticsPage = new TStatisticsPage();
+    auto *statisticsArea = new QScrollArea();
+    statisticsArea->setFrameShape(QFrame::NoFrame);
+    statisticsArea->setWidgetResizable(true);
+    statisticsArea->setWidget(m_statisticsPage);
+    host(ui->TabSheetStats, statisticsArea);
+}
+
 void TMainForm_Sky::wire() {
     connect(&TimerMain, &QTimer::timeout, this, &TMainForm_Sky::TimerMainTimer);
     connect(&TimerLight, &QTimer::timeout, this, &TMainForm_Sky::TimerLightTimer);
@@ -285,6 +313,8 @@ void TMainForm_Sky::wire() {
             [this, publishing] { publishing->PublicationWebSetupMenuClick(this); });
     connect(ui->ButtonDesarmRain, &QPushButton::clicked, this,
             &TMainForm_Sky::ButtonDesarmRainClick);
+    connect(ui->ExporterCSV1, &QAction::triggered, this,
+            &TMainForm_Sky::ExporterlesdonnesenCSVClick);
     connect(ui->Configuration1, &QAction::triggered, this,
             [this] { m_configuration->ConfigurationMenuClick(); });
     connect(ui->Quitter1, &QAction::triggered, this, &QWidget::close);
@@ -301,7 +331,6 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     QLocale::setDefault(QLocale::c());
     Langue_courante = UserLanguageId();
     setWindowTitle(QStringLiteral("Moniteur de nuages KESTRIX -> Version v1.41 01/04/10"));
-    IndexTableSelected = -1;
     m_pollScale = PollScaleFromEnvironment();
 
     LogMessage(Format("Application start : %s", windowTitle().toStdString()));
@@ -321,6 +350,7 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     }
 
     const StartupSettings settings = ReadStartupSettings(m_publishing->DateStartFTP);
+    m_statisticsPage->setPeriodDays(settings.StatsFrom, settings.StatsTo);
     std::string languageText;
     if (settings.CurrentLang == 1036) {
         Langue_courante = 1036;
@@ -399,6 +429,7 @@ void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
     // shows it must not stay on top of everything for good.
     delete StatusLoadDatas;
     StatusLoadDatas = nullptr;
+    m_dataPage->refreshMaintenance(); // the download, if any, is over
     try {
         const TComOutcome outcome = list.Outcome();
         if (outcome.Stopped) {
@@ -609,6 +640,28 @@ void TMainForm_Sky::OnterminateRearm(TThread_Communicate &list) {
     }
 }
 
+void TMainForm_Sky::ExporterlesdonnesenCSVClick() {
+    auto *SaveDialog =
+        new QFileDialog(this, QString(), QString(), QStringLiteral("Fichier CSV (*.CSV)"));
+    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite); // replaced without a question
+    SaveDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(SaveDialog, &QFileDialog::fileSelected, this,
+            [this](const QString &chosen) { exportCsv(chosen.toStdString()); });
+    SaveDialog->open();
+}
+
+void TMainForm_Sky::exportCsv(const std::string &chosen) {
+    const std::string fileName = CsvFileName(chosen);
+    try {
+        ExportHistoryCsv(fileName, DataStation);
+        LogMessage("CSV export -> " + fileName);
+    } catch (const std::exception &e) {
+        showError(CsvExportErrorText(e.what()));
+    }
+}
+
 bool TMainForm_Sky::event(QEvent *event) {
     switch (static_cast<int>(event->type())) {
     case WM_COMERROR:
@@ -644,6 +697,7 @@ void TMainForm_Sky::WMComVersion(const TComMessageEvent &) {
 }
 
 void TMainForm_Sky::WMComProgress(const TComMessageEvent &message) {
+    m_dataPage->refreshMaintenance();
     if (StatusLoadDatas == nullptr) {
         StatusLoadDatas = new TStatusLoadDatas();
         StatusLoadDatas->show();

@@ -17,6 +17,8 @@
 
 class ConfigurationSequence;
 class GraphPages;
+class TDataTablePage;
+class TStatisticsPage;
 class WebPublishing;
 class QLabel;
 class QMenu;
@@ -49,6 +51,8 @@ public:
     QLabel *statusPanel(int index) const { return m_statusPanels[index]; }
     // The graph pages: their graphs, controls and stored scales.
     GraphPages &graphPages() { return *m_graphPages; }
+    TDataTablePage &dataPage() { return *m_dataPage; }
+    TStatisticsPage &statisticsPage() { return *m_statisticsPage; }
     // The publishing of the images: timer tick, menu saves, FTP password.
     WebPublishing &publishing() { return *m_publishing; }
 
@@ -76,6 +80,7 @@ private:
     void makeConfiguration();
     void buildStatusBar();
     void buildTray();
+    void buildPages();
     void wire();
     void ReloadDatas();
 
@@ -92,6 +97,8 @@ private:
     void AffData_threadOver(TThread_Communicate &list);
     void evaluateReading();
     void ButtonDesarmRainClick();
+    void ExporterlesdonnesenCSVClick();
+    void exportCsv(const std::string &chosen);
     void OnterminateRearm(TThread_Communicate &list);
 
     void WMComError(const TComMessageEvent &message);
@@ -114,6 +121,8 @@ private:
     std::unique_ptr<GraphPages> m_graphPages; // goes before the form it works on
     std::unique_ptr<WebPublishing> m_publishing;
     QLabel *m_statusPanels[3] = {};
+    TDataTablePage *m_dataPage = nullptr;
+    TStatisticsPage *m_statisticsPage = nullptr;
     QSystemTrayIcon *TrayIcon = nullptr;
     QMenu *PopupMenuTray = nullptr;
 
@@ -128,5 +137,4 @@ private:
     bool m_centred = false;
     std::string m_startupError;
     int Langue_courante = 0;
-    int IndexTableSelected = -1;
 };

@@ -8,13 +8,10 @@ namespace {
 
 // Whoever builds one of these features takes its entries out of this list.
 constexpr const char *kNotBuiltYet[] = {
-    "ExporterCSV1",    // CSV export
     "FrancaisMenu",    // language switch
     "AnglaisMenu",     // language switch
     "VoirRepDonnees1", // opening the data folder
     "VoirRepImages1",  // opening the images folder
-    "TabSheetDatas",   // data table
-    "TabSheetStats",   // statistics
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "sensorlink/HeadMemory.h"
 #include "sensorlink/MemoryRecord.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -33,6 +34,17 @@ constexpr std::size_t kMergeEvery = 100;
 [[noreturn]] void stopBefore(std::uint32_t n) {
     throw Exception("Lecture des données EEPROM interrompue, index : " + std::to_string(n));
 }
+
+std::atomic<int> g_downloadsRunning{0};
+
+// Counts a download from its first exchange to its end, whichever way it ends.
+class RunningDownload {
+public:
+    RunningDownload() { ++g_downloadsRunning; }
+    ~RunningDownload() { --g_downloadsRunning; }
+    RunningDownload(const RunningDownload &) = delete;
+    RunningDownload &operator=(const RunningDownload &) = delete;
+};
 
 // One record, with up to six attempts and a pause between them.
 TArrayByte readRecord(TOrderContext &context, std::uint32_t n) {
@@ -179,12 +191,17 @@ private:
 
 } // namespace
 
+bool MemoryDownloadRunning() {
+    return g_downloadsRunning.load() > 0;
+}
+
 void SensorOrder::DownLoadData(TOrderContext &context) {
     if (SimulationMode) {
         MarkHeadMemoryRead(); // no head: nothing is ever stored for later
         return;
     }
     LogMessage("Start get EEPROM Datas");
+    const RunningDownload running;
     try {
         Download(context).run();
     } catch (...) {

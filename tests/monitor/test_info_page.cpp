@@ -143,8 +143,9 @@ TEST_F(InfoPageTest, FitsTheSmallestWindowWithEveryValueBesideItsCaption) {
                          scroll->viewport()->size());
         for (const auto &[captionName, valueName] : kCaptionsAndValues) {
             SCOPED_TRACE(std::string(captionName) + " / " + valueName);
-            auto *caption = Find<QLabel>(window, captionName);
-            auto *value = Find<QLabel>(window, valueName);
+            // On the page itself: the statistics page has a Label14 and a Label15 of its own.
+            auto *caption = Find<QLabel>(*page, captionName);
+            auto *value = Find<QLabel>(*page, valueName);
             ASSERT_TRUE(caption->isVisible() && value->isVisible());
             EXPECT_TRUE(ShowsWholeText(*caption)) << caption->text().toStdString();
             EXPECT_TRUE(ShowsWholeText(*value)) << value->text().toStdString();

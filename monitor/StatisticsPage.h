@@ -1,0 +1,36 @@
+// The "Statistiques" page: two calendars, the computation of the clear-sky statistics of the
+// history between them, and their boxes and grid. Its rules are in StatisticsView.
+#pragma once
+
+#include "model/DateTime.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QDate;
+struct TStatisticsView;
+namespace Ui {
+class TStatisticsPage;
+}
+
+class TStatisticsPage final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TStatisticsPage)
+
+public:
+    explicit TStatisticsPage(QWidget *parent = nullptr);
+    ~TStatisticsPage() override;
+
+    // The calendars' days, from the stored statistics dates; a value no calendar can show
+    // leaves that calendar on its day.
+    void setPeriodDays(TDateTime first, TDateTime last);
+
+    Ui::TStatisticsPage &form() { return *ui; }
+
+private:
+    void ButtonSatComputeClick();
+    void showView(const TStatisticsView &view);
+
+    std::unique_ptr<Ui::TStatisticsPage> ui;
+};
