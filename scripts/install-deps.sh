@@ -8,7 +8,7 @@ apt-get install -y --no-install-recommends \
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools \
     libcanberra-dev libjpeg62-turbo-dev libcurl4-openssl-dev \
     dbus dbus-x11 xvfb xauth xdotool python3-pyftpdlib python3-dbusmock socat locales \
-    imagemagick clang-format
+    imagemagick clang-format libboost-stacktrace-dev
 # The tests run a second time under a French locale ("1,5" where C prints "1.5").
 if ! locale -a 2>/dev/null | grep -qi '^fr_FR.utf8$'; then
     sed -i 's/^# *fr_FR.UTF-8 UTF-8/fr_FR.UTF-8 UTF-8/' /etc/locale.gen

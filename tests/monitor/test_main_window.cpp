@@ -65,8 +65,7 @@ protected:
     void SetUp() override {
         const std::string folder = StartWindowModules("window");
         setenv("BRUMACAST_POLL_SCALE", "50", 1);
-        // Settings and port table of this test's own.
-        setenv("XDG_CONFIG_HOME", MakeTestFolder("config").c_str(), 1);
+        UseFreshSettings();
     }
     void TearDown() override { unsetenv("BRUMACAST_POLL_SCALE"); }
     static QStringList Sim() { return {QStringLiteral("Brumacast"), QStringLiteral("/Sim=1")}; }
