@@ -32,7 +32,6 @@ public:
     // The two readings of the last measurement.
     const TCalibrationPD &firstReading() const { return CalibrationPD_deb; }
     const TCalibrationPD &lastReading() const { return CalibrationPD_end; }
-    Ui::TFormDlgDarkCompute &controls() { return *ui; }
 
     // Once closed the dialog takes no reading's result any more.
     void done(int result) override;

@@ -1,5 +1,9 @@
 #include "model/SingleInstance.h"
 
+#include <QtGlobal>
+
+#include "model/InterfaceText.h"
+
 #include "model/Errors.h"
 #include "model/NumberText.h"
 #include "model/UserPrompts.h"
@@ -23,7 +27,8 @@
 namespace {
 
 constexpr int kReplyTimeoutMs = 2000;
-const char *const kQuestion = "Le programme Brumacast fonctionne déjà, ouvrir une autre session ?";
+const char *const kQuestion = QT_TRANSLATE_NOOP(
+    "Messages", "Le programme Brumacast fonctionne déjà, ouvrir une autre session ?");
 
 class Fd {
 public:
@@ -274,7 +279,8 @@ bool CheckSingleInstance(SingleInstanceCallbacks callbacks) {
         running.reset();
     }
 
-    const bool yes = callbacks.ask ? callbacks.ask(kQuestion) : ConfirmUser(kQuestion);
+    const std::string question = TrText("Messages", kQuestion);
+    const bool yes = callbacks.ask ? callbacks.ask(question) : ConfirmUser(question);
     if (!yes) {
         Fd raise(connectTo(path));
         if (raise.get() >= 0) {

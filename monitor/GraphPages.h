@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <array>
+#include <vector>
 
 class QCheckBox;
 class QFrame;
@@ -57,6 +58,8 @@ public:
     void writeScales();
     // The light page's caption for the magnitude choice of SetupInfos.
     void UpdateLightTabCaption();
+    // The controls built here and the light page's caption in the interface's language.
+    void retranslate();
     // Shows the last Days days on every graph and makes them follow new data.
     void ShowLastDays(double Days);
 
@@ -85,6 +88,9 @@ private:
     void applyRoseScale();
     void windAutoscaleClicked();
     void windFixedScaleClicked();
+    // Sets a text property of a control built here, in the interface's language, and keeps it
+    // for retranslate().
+    void keepText(QWidget *control, const char *property, const char *french);
 
     Ui::TMainForm_Sky &ui;
     QMainWindow &m_window;
@@ -100,4 +106,10 @@ private:
     QLabel *LabelWindspeedUnit = nullptr;
     QCheckBox *CheckBoxWindlast31Points = nullptr;
     bool m_followsLoaded = false;
+    struct KeptText {
+        QPointer<QWidget> control;
+        const char *property;
+        const char *french;
+    };
+    std::vector<KeptText> m_texts;
 };

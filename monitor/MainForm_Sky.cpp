@@ -677,7 +677,7 @@ void TMainForm_Sky::reapplyRuntimeTexts() {
         label->setText(text);
     setWindowTitle(QString::fromStdString(caption()));
     TrayIcon->setToolTip(tr("Moniteur de nuages"));
-    m_graphPages->UpdateLightTabCaption();
+    m_graphPages->retranslate();
     UpdateCloudLegendHint();
     if (m_lastView)
         applyView(*m_lastView);

@@ -1,4 +1,6 @@
 // The memory download: every record stored by the head since its pointer was last reset.
+
+#include "model/InterfaceText.h"
 #include "sensorlink/SensorOrders.h"
 
 #include "model/DataFiles.h"
@@ -21,8 +23,10 @@
 
 namespace {
 
-const std::string kReadErrorText =
-    "Erreur de lecture des données EEPROM, erreur de conversion, index : ";
+std::string readErrorText() {
+    return TrText("Messages",
+                  "Erreur de lecture des données EEPROM, erreur de conversion, index : ");
+}
 
 constexpr int kRecordAttempts = 6;
 // Points read join the history this many at a time: each merge may move the newer part of the
@@ -31,7 +35,8 @@ constexpr std::size_t kMergeEvery = 100;
 
 // Shutdown or sleep asked the list to stop: record n and the ones after it stay in the head.
 [[noreturn]] void stopBefore(std::uint32_t n) {
-    throw Exception("Lecture des données EEPROM interrompue, index : " + std::to_string(n));
+    throw Exception(TrText("Messages", "Lecture des données EEPROM interrompue, index : ") +
+                    std::to_string(n));
 }
 
 // One record, with up to six attempts and a pause between them.
@@ -48,7 +53,7 @@ TArrayByte readRecord(TOrderContext &context, std::uint32_t n) {
                        " at index=" + std::to_string(n));
             if (tries >= kRecordAttempts) {
                 LogMessage("EEPROM Read COM error -> Fatal");
-                throw Exception(kReadErrorText + std::to_string(n) + " -> " + e.what());
+                throw Exception(readErrorText() + std::to_string(n) + " -> " + e.what());
             }
             // A pause cut short by a close or a sleep is a stop, not a read error.
             if (!context.Pause(context.Timings().DownloadRetryPause))
@@ -147,7 +152,7 @@ private:
         } catch (const std::exception &e) {
             LogMessage("EEPROM read error (not a COM error) at index [=" + std::to_string(n) +
                        "] -> " + e.what());
-            throw Exception(kReadErrorText + std::to_string(n) + " -> " + e.what());
+            throw Exception(readErrorText() + std::to_string(n) + " -> " + e.what());
         }
         m_point = point;
         {
