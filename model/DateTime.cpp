@@ -139,20 +139,6 @@ TDateTime UnixToDateTime(std::int64_t unixSeconds, int milliseconds) {
                           local.tm_min, local.tm_sec, milliseconds);
 }
 
-std::int64_t DateTimeToUnix(TDateTime value) {
-    DateParts d = DecodeDate(value);
-    TimeParts t = DecodeTime(value);
-    std::tm local{};
-    local.tm_year = d.year - 1900;
-    local.tm_mon = d.month - 1;
-    local.tm_mday = d.day;
-    local.tm_hour = t.hour;
-    local.tm_min = t.minute;
-    local.tm_sec = t.second;
-    local.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&local));
-}
-
 TDateTime Now() {
     auto now = std::chrono::system_clock::now();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
@@ -178,22 +164,4 @@ std::string DateTimeToStr(TDateTime value) {
     if (t.hour == 0 && t.minute == 0 && t.second == 0)
         return DateToStr(value);
     return DateToStr(value) + " " + TimeToStr(value);
-}
-
-bool TryStrToDateTime(const std::string &text, TDateTime &value) {
-    int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
-    int consumed = 0;
-    if (std::sscanf(text.c_str(), "%d/%d/%d%n", &day, &month, &year, &consumed) != 3)
-        return false;
-    std::string rest = text.substr(static_cast<std::size_t>(consumed));
-    TDateTime date = 0, time = 0;
-    if (!TryEncodeDate(year, month, day, date))
-        return false;
-    if (rest.find_first_not_of(' ') != std::string::npos) {
-        int n = std::sscanf(rest.c_str(), " %d:%d:%d", &hour, &minute, &second);
-        if (n < 2 || !TryEncodeTime(hour, minute, second, 0, time))
-            return false;
-    }
-    value = date + time;
-    return true;
 }

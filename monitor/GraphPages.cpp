@@ -323,18 +323,22 @@ void GraphPages::buildPages() {
     LabelWindspeedUnit = new QLabel(QStringLiteral("km / h"), roseGroup);
     LabelWindspeedUnit->setObjectName(QStringLiteral("LabelWindspeedUnit"));
     LabelWindspeedUnit->setEnabled(false);
-    auto *note1 = new QLabel(roseGroup);
-    keepText(note1, "text",
-             QT_TRANSLATE_NOOP("GraphPages", "NB : les points sombres datent de plus de 2 hrs"));
-    auto *note2 = new QLabel(roseGroup);
-    keepText(note2, "text", QT_TRANSLATE_NOOP("GraphPages", "et ont 24 heures d'age maximum."));
+    // The note wraps in the room the page leaves it: on one line it would keep the window
+    // wider than small screens.
+    auto *note = new QLabel(roseGroup);
+    keepText(note, "text",
+             QT_TRANSLATE_NOOP("GraphPages", "NB : les points sombres datent de plus de 2 hrs et "
+                                             "ont 24 heures d'age maximum."));
+    note->setObjectName(QStringLiteral("LabelWindNote"));
+    note->setWordWrap(true);
+    note->setMinimumWidth(note->fontMetrics().averageCharWidth() * 24);
     roseGrid->addWidget(CheckBoxAutoscaleWind, 0, 0);
     roseGrid->addWidget(CheckBoxFixedScale, 1, 0);
     roseGrid->addWidget(SpinEditWindMaxScale, 1, 1);
     roseGrid->addWidget(LabelWindspeedUnit, 1, 2);
-    roseGrid->addWidget(note1, 0, 3);
-    roseGrid->addWidget(note2, 1, 3);
-    bottom->addWidget(roseGroup);
+    roseGrid->addWidget(note, 0, 3, 2, 1);
+    roseGrid->setColumnStretch(3, 1);
+    bottom->addWidget(roseGroup, 1);
     connect(CheckBoxAutoscaleWind, &QCheckBox::clicked, this, &GraphPages::windAutoscaleClicked);
     connect(CheckBoxFixedScale, &QCheckBox::clicked, this, &GraphPages::windFixedScaleClicked);
     connect(SpinEditWindMaxScale, &QSpinBox::valueChanged, this, [this](int value) {
@@ -593,7 +597,7 @@ void GraphPages::repaintGraphs() {
     }
 }
 
-void GraphPages::writeScales() {
+std::string GraphPages::writeScales() {
     TDatabaseRegistry::Batch batch(DatabaseRegistry);
     const TDateTime now = Now();
     for (Slot *s : m_slots) {
@@ -605,6 +609,7 @@ void GraphPages::writeScales() {
     }
     for (Slot *s : m_slots)
         DatabaseRegistry.write(*s->spec.followSetting, s->follow->isChecked());
+    return batch.commit() ? std::string() : DatabaseRegistry.LastWriteError();
 }
 
 void GraphPages::UpdateLightTabCaption() {

@@ -54,8 +54,8 @@ public:
     // Repaints the time-series graphs (after a change of settings).
     void repaintGraphs();
     // Writes the scales of the graphs that exist (the debug ones in debug mode only) and the
-    // seven follow choices.
-    void writeScales();
+    // seven follow choices in one update of the settings file; empty when written, else why not.
+    std::string writeScales();
     // The light page's caption for the magnitude choice of SetupInfos.
     void UpdateLightTabCaption();
     // The controls built here and the light page's caption in the interface's language.

@@ -1,5 +1,7 @@
 #include "monitor/InterfaceLanguage.h"
 
+#include "monitor/QtTranslation.h"
+
 #include "model/Log.h"
 
 #include <QCoreApplication>
@@ -62,5 +64,7 @@ bool InterfaceLanguage::use(int languageId) {
     m_translator = std::move(translator);
     if (m_translator)
         QCoreApplication::installTranslator(m_translator.get());
+    // Qt's own texts (its buttons, its edit menus) follow.
+    UseQtTranslation(languageId);
     return true;
 }

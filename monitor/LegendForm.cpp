@@ -32,7 +32,29 @@ void swatchLine(QPainter &p, int y, const QColor &first, const QString &firstTex
     p.drawText(x + 18, y + 11, secondText);
 }
 
+// The sample plot: sky minus ground from -30 to +10 degrees, thresholds at -15 and -5, and
+// the two strips (conditions above, rain below) at its bottom.
+struct SamplePlot {
+    const QRect frame{40, 22, 335, 270};
+    int rowOf(double v) const {
+        return frame.top() + 1 + static_cast<int>((10 - v) / 40.0 * (frame.height() - 2));
+    }
+    const int rowVeryCloudy = rowOf(-5);
+    const int rowCloudy = rowOf(-15);
+    const int stripRain = frame.bottom() - 25;
+    const int stripCond = frame.bottom() - 50;
+};
+
 } // namespace
+
+std::array<QRect, 3> LegendBandRects() {
+    const SamplePlot plot;
+    const int left = plot.frame.left() + 1;
+    const int right = plot.frame.right() - 1;
+    return {QRect(QPoint(left, plot.frame.top() + 1), QPoint(right, plot.rowVeryCloudy - 1)),
+            QRect(QPoint(left, plot.rowVeryCloudy), QPoint(right, plot.rowCloudy - 1)),
+            QRect(QPoint(left, plot.rowCloudy), QPoint(right, plot.stripCond - 1))};
+}
 
 QImage LegendPicture() {
     QImage image(383, 414, QImage::Format_RGB888);
@@ -42,13 +64,11 @@ QImage LegendPicture() {
     font.setPixelSize(11);
     p.setFont(font);
 
-    // A sample plot: sky minus ground from -30 to +10 degrees, thresholds at -15 and -5.
-    const QRect frame(40, 22, 335, 270);
-    auto rowOf = [&](double v) {
-        return frame.top() + 1 + static_cast<int>((10 - v) / 40.0 * (frame.height() - 2));
-    };
-    const int rowVeryCloudy = rowOf(-5);
-    const int rowCloudy = rowOf(-15);
+    const SamplePlot plot;
+    const QRect &frame = plot.frame;
+    auto rowOf = [&plot](double v) { return plot.rowOf(v); };
+    const int rowVeryCloudy = plot.rowVeryCloudy;
+    const int rowCloudy = plot.rowCloudy;
     p.fillRect(
         QRect(QPoint(frame.left() + 1, frame.top() + 1), QPoint(frame.right() - 1, rowVeryCloudy)),
         kBandLightGrey);
@@ -56,8 +76,8 @@ QImage LegendPicture() {
                kBandGrey);
 
     // The two strips at the bottom of the plot: conditions above, rain below.
-    const int stripRain = frame.bottom() - 25;
-    const int stripCond = frame.bottom() - 50;
+    const int stripRain = plot.stripRain;
+    const int stripCond = plot.stripCond;
     for (int x = frame.left() + 1; x < frame.right(); x += 6) {
         const double t = double(x - frame.left()) / frame.width();
         const bool rain = t > 0.42 && t < 0.58;
@@ -90,16 +110,20 @@ QImage LegendPicture() {
         QRect(40, 2, 335, 16), Qt::AlignLeft,
         QCoreApplication::translate("TFormLegend", "Température du ciel moins celle du sol"));
 
-    auto note = [&](int top, int bottom, const QString &text, const QColor &colour) {
+    auto note = [&](int top, int bottom, const QString &text, const QColor &colour,
+                    Qt::Alignment vertical) {
         p.setPen(colour);
-        p.drawText(QRect(frame.left() + 8, top, frame.width() - 16, bottom - top),
-                   Qt::AlignRight | Qt::AlignVCenter, text);
+        p.drawText(QRect(frame.left() + 8, top + 2, frame.width() - 16, bottom - top - 4),
+                   Qt::AlignRight | vertical, text);
     };
     note(frame.top() + 1, rowVeryCloudy,
-         QCoreApplication::translate("TFormLegend", "Très nuageux (couvert)"), Qt::black);
-    note(rowVeryCloudy, rowCloudy, QCoreApplication::translate("TFormLegend", "Nuageux"),
-         Qt::black);
-    note(rowCloudy, stripCond, QCoreApplication::translate("TFormLegend", "Ciel clair"), Qt::white);
+         QCoreApplication::translate("TFormLegend", "Très nuageux (couvert)"), Qt::black,
+         Qt::AlignVCenter);
+    note(rowVeryCloudy, rowCloudy, QCoreApplication::translate("TFormLegend", "Nuageux"), Qt::black,
+         Qt::AlignVCenter);
+    // The clear night of the sample lies across the middle of its band: the note goes under it.
+    note(rowCloudy, stripCond, QCoreApplication::translate("TFormLegend", "Ciel clair"), Qt::white,
+         Qt::AlignBottom);
 
     p.setPen(Qt::white);
     p.drawText(8, 318,

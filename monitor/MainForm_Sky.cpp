@@ -10,6 +10,7 @@
 #include "monitor/StartupSequence.h"
 #include "monitor/StatusLoadDatas.h"
 #include "monitor/StatusTexts.h"
+#include "monitor/UnbuiltFeatures.h"
 #include "ui_MainForm_Sky.h"
 
 #include "model/AutomationState.h"
@@ -54,12 +55,39 @@ QString viewText(const std::string &text) {
     return QCoreApplication::translate("ReadingView", text.c_str());
 }
 
+// Gives the label the size of the widest of its possible texts: a new text then repaints the
+// label alone, where a label sized by its text would lay the window out again at each change.
+void FixSizeForTexts(QLabel *label, const std::vector<std::string> &samples) {
+    const QString text = label->text();
+    QSize size;
+    for (const std::string &sample : samples) {
+        label->setText(qs(sample));
+        size = size.expandedTo(label->sizeHint());
+    }
+    label->setText(text);
+    label->setFixedSize(size);
+}
+
+// The countdown labels of the information page change every second.
+void FixCountdownSizes(Ui::TMainForm_Sky &form) {
+    const std::vector<std::string> periods = {SecondsToText(59), SecondsToText(3599),
+                                              SecondsToText(359999)};
+    for (QLabel *label : {form.LabelInterValMes, form.LabelDateRemaining,
+                          form.LabelInterValMesLight, form.LabelDateRemainingLight})
+        FixSizeForTexts(label, periods);
+    const TDateTime sample = EncodeDateTime(2088, 12, 28, 20, 58, 58, 0);
+    const std::vector<std::string> ages = {ReadingAgeText(sample, sample + 9999.9 / 24)};
+    for (QLabel *label : {form.LabelLastDateMeasurments, form.LabelLastDateMeasurmentslight})
+        FixSizeForTexts(label, ages);
+}
+
 } // namespace
 
 TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TMainForm_Sky>()) {
     ui->setupUi(this);
+    FixCountdownSizes(*ui);
     m_graphPages = std::make_unique<GraphPages>(*ui, *this);
     buildStatusBar();
     buildTray();
@@ -68,6 +96,7 @@ TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     TimerSAVDataPeriodic.setInterval(1800000);
     TimerFTP.setInterval(60000);
     wire();
+    GreyOutUnbuiltFeatures(*this);
     makeShutdown();
     makeConfiguration();
     TApplication::setExceptionHandler(
@@ -85,7 +114,7 @@ void TMainForm_Sky::makeShutdown() {
     hooks.ShowError = [this](const std::string &text) {
         QMessageBox::critical(this, QStringLiteral("Brumacast"), qs(text));
     };
-    hooks.WriteGraphScales = [this] { m_graphPages->writeScales(); };
+    hooks.WriteGraphScales = [this] { return m_graphPages->writeScales(); };
     hooks.Finished = [] { QCoreApplication::quit(); };
     m_shutdown = std::make_unique<ShutdownCoordinator>(ComObjRs232, std::move(hooks));
 }
@@ -454,10 +483,13 @@ void TMainForm_Sky::evaluateReading() {
             m_evaluator.evaluate(reading, ReadHistoryTail(), ClarityIIData, ClarityData);
         applyView(outcome.View);
         ui->ButtonDesarmRain->setEnabled(outcome.RelaySignalled);
-        for (const std::string &error : CarryOutReading(outcome, reading))
+        const ReadingEffectsResult effects = CarryOutReading(outcome, reading);
+        for (const std::string &error : effects.Errors)
             showError(error);
         m_graphPages->repaintAfterReading();
-        ShowComStatus("Ok", false);
+        if (const auto status =
+                ReadingStatus(effects.WeatherFileFailure, ui->PanelRS232Stat->text().toStdString()))
+            ShowComStatus(status->Text, status->Error);
         setStatusPanel(2, [this] {
             return StoredPointsText(ReadHistoryTail().Count, SetupInfos.SetupWebPublish.Enabled,
                                     false, DateStartFTP, Now());
@@ -568,7 +600,7 @@ bool TMainForm_Sky::event(QEvent *event) {
 
 void TMainForm_Sky::WMComError(const TComMessageEvent &message) {
     // The text travels with the message: the shared text may belong to a later list by now.
-    ShowComStatus("Erreur : " + message.Text(), true);
+    ShowComStatus(TrText("StatusTexts", "Erreur : ") + message.Text(), true);
 }
 
 void TMainForm_Sky::WMComVersion(const TComMessageEvent &) {

@@ -142,9 +142,10 @@ bool ShutdownCoordinator::runCloseSteps(CloseCause cause) {
     });
     attempt([this] {
         FormReady = false;
-        if (m_hooks.WriteGraphScales)
-            m_hooks.WriteGraphScales();
-        LogMessage("Registry saved");
+        const std::string notWritten =
+            m_hooks.WriteGraphScales ? m_hooks.WriteGraphScales() : std::string();
+        LogMessage(notWritten.empty() ? std::string("Registry saved")
+                                      : "Registry not saved -> " + notWritten);
         LogMessage("Registry exit");
     });
     if (!failure.empty()) {

@@ -18,6 +18,17 @@ ComStatusView MakeComStatus(const std::string &text, bool error, TDateTime now) 
     return view;
 }
 
+std::optional<ComStatusLine> ReadingStatus(const std::string &weatherFileFailure,
+                                           const std::string &panelText) {
+    if (weatherFileFailure.empty())
+        return ComStatusLine{"Ok", false};
+    ComStatusLine failure{
+        TrText("StatusTexts", "Erreur : fichier météo non écrit -> ") + weatherFileFailure, true};
+    if (MakeComStatus(failure.Text, true, 0).Text == panelText)
+        return std::nullopt;
+    return failure;
+}
+
 StatusBarTexts VersionTexts(const TSetupInfos_Hardware &hw) {
     StatusBarTexts texts;
     texts.Panel0 = "Version -> " + hw.Version;

@@ -63,14 +63,6 @@
         <translation>Fixed scale</translation>
     </message>
     <message>
-        <source>NB : les points sombres datent de plus de 2 hrs</source>
-        <translation>NB: dark points are more than 2 hrs old</translation>
-    </message>
-    <message>
-        <source>et ont 24 heures d&apos;age maximum.</source>
-        <translation>and are at most 24 hours old.</translation>
-    </message>
-    <message>
         <source>Graphe temporel</source>
         <translation>Time graph</translation>
     </message>
@@ -85,6 +77,10 @@
     <message>
         <source>Fond ciel (Log A.U)</source>
         <translation>Sky background (Log A.U)</translation>
+    </message>
+    <message>
+        <source>NB : les points sombres datent de plus de 2 hrs et ont 24 heures d&apos;age maximum.</source>
+        <translation>NB: dark points are more than 2 hrs old and are at most 24 hours old.</translation>
     </message>
 </context>
 <context>
@@ -402,6 +398,14 @@
     <message>
         <source>   Transfert FTP en attente (</source>
         <translation>   FTP upload waiting (</translation>
+    </message>
+    <message>
+        <source>Erreur : </source>
+        <translation>Error: </translation>
+    </message>
+    <message>
+        <source>Erreur : fichier météo non écrit -&gt; </source>
+        <translation>Error: weather file not written -&gt; </translation>
     </message>
 </context>
 <context>

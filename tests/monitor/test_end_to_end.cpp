@@ -12,6 +12,7 @@
 #include "model/DataFiles.h"
 #include "model/Log.h"
 #include "model/NumberText.h"
+#include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "sensorlink/PortTable.h"
 
@@ -51,11 +52,10 @@ protected:
         StoreFrenchInterface();
         WritePortMapping(1, m_head.slavePath());
         auto &store = DatabaseRegistry;
-        store.WriteCFGtoRegister("\\Config", std::int32_t{1}, "IntSAVDATAS_Min");
-        store.WriteCFGtoRegister("\\Config", weatherFile(), "BoltWoodFileName");
-        store.WriteCFGtoRegister("\\Config\\Sounds", std::string("relay-closed.wav"),
-                                 "Sound_at_RelayClose");
-        store.WriteCFGtoRegister("\\Config\\Sounds", relayScript(), "Soft_OnRelayClose");
+        store.write(RegSetting::IntSAVDATAS_Min, std::int32_t{1});
+        store.write(RegSetting::BoltWoodFileName, weatherFile());
+        store.write(RegSetting::Sound_at_RelayClose, std::string("relay-closed.wav"));
+        store.write(RegSetting::Soft_OnRelayClose, relayScript());
         std::ofstream(relayScript()) << "#!/bin/sh\necho closed >> '" << relayRuns() << "'\n";
         fs::permissions(relayScript(), fs::perms::owner_all, fs::perm_options::replace);
         m_model.change([](FakeHeadModel::State &s) {

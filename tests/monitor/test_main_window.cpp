@@ -7,13 +7,16 @@
 
 #include "tests/support/TestHome.h"
 
+#include "model/AtomicFile.h"
 #include "model/AutomationState.h"
 #include "model/Conversions.h"
 #include "model/DataFiles.h"
 #include "model/Folders.h"
 #include "model/Log.h"
+#include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "monitor/ReadingEffects.h"
+#include "monitor/UnbuiltFeatures.h"
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/PortTable.h"
 #include "sensorlink/SensorOrders.h"
@@ -22,6 +25,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowTestKit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
@@ -35,7 +39,9 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -99,8 +105,8 @@ TEST_F(MainWindowTest, SimulatedStartUpStartsThePollsAndShowsReadings) {
 }
 
 TEST_F(MainWindowTest, StoredPeriodOfZeroLeavesItsTimerOff) {
-    DatabaseRegistry.WriteCFGtoRegister("\\Config", std::int32_t{0}, "IntSAVDATAS_Min");
-    DatabaseRegistry.WriteCFGtoRegister("\\Webpublish", Word{0}, "intervallSec");
+    DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{0});
+    DatabaseRegistry.write(RegSetting::intervallSec, Cardinal{0});
     TMainForm_Sky window(Sim());
     ASSERT_TRUE(WaitFor([&] { return window.TimerMain.isActive(); }));
     EXPECT_FALSE(window.TimerSAVDataPeriodic.isActive());
@@ -116,6 +122,29 @@ TEST_F(MainWindowTest, DebugMarkerShowsTheDebugTabsAndButton) {
     EXPECT_EQ(pages->tabText(1), QStringLiteral("Volts (IR det debug)"));
     EXPECT_EQ(pages->tabText(8), QStringLiteral("Chauffage (debug)"));
     EXPECT_TRUE(Find<QPushButton>(window, "ButtontextE")->isVisibleTo(&window));
+}
+
+TEST_F(MainWindowTest, EntriesOfFeaturesNotBuiltYetAreGreyedOut) {
+    TMainForm_Sky window(Sim());
+    auto *pages = Find<QTabWidget>(window, "PageControl");
+    QStringList unbuilt;
+    for (const char *name : UnbuiltFeatureEntries()) {
+        unbuilt << QString::fromLatin1(name);
+        if (auto *action = window.findChild<QAction *>(unbuilt.back()))
+            EXPECT_FALSE(action->isEnabled()) << name;
+        else
+            EXPECT_FALSE(pages->isTabEnabled(pages->indexOf(Find<QWidget>(window, name)))) << name;
+    }
+    for (const QAction *action : window.findChildren<QAction *>()) {
+        if (!action->objectName().isEmpty() && !unbuilt.contains(action->objectName())) {
+            EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        }
+    }
+    for (int i = 0; i < pages->count(); ++i) {
+        if (!unbuilt.contains(pages->widget(i)->objectName())) {
+            EXPECT_TRUE(pages->isTabEnabled(i)) << pages->tabText(i).toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, SimulationSwitchOnlyAsTheExactFirstArgument) {
@@ -154,8 +183,7 @@ TEST_F(MainWindowTest, HistoryThatCannotLoadIsShownAndTheMonitorStillStarts) {
 }
 
 TEST_F(MainWindowTest, RelayProgramThatCannotStartIsShownOnceAndReadingsGoOn) {
-    DatabaseRegistry.WriteCFGtoRegister("\\Config\\Sounds", std::string("/nonexistent/close-roof"),
-                                        "Soft_OnRelayClose");
+    DatabaseRegistry.write(RegSetting::Soft_OnRelayClose, std::string("/nonexistent/close-roof"));
     SetupInfos.SetupInfos_HW.RoofSwitchActive = {true, false, true}; // closed
     TMainForm_Sky window(Sim());
     auto *button = Find<QPushButton>(window, "ButtonDesarmRain");
@@ -277,7 +305,8 @@ TEST_F(MainWindowTest, LongTextsNeverWidenTheWindow) {
     EXPECT_EQ(Find(window, "PanelRS232Stat")->text().toStdString(), "....Erreur : " + longError);
     // The drying text is not cut either.
     auto *defrost = Find(window, "LabelDefrost");
-    EXPECT_GE(defrost->width(), defrost->fontMetrics().horizontalAdvance(defrost->text()));
+    ASSERT_TRUE(defrost->wordWrap());
+    EXPECT_LE(defrost->heightForWidth(defrost->width()), defrost->height());
 }
 
 TEST_F(MainWindowTest, TheGraphsShowTheDownloadedRecordsAsSoonAsTheStartUpListEnds) {
@@ -285,9 +314,9 @@ TEST_F(MainWindowTest, TheGraphsShowTheDownloadedRecordsAsSoonAsTheStartUpListEn
     FakeSensorHead head;
     FakeHeadModel model{head};
     WritePortMapping(1, head.slavePath());
-    DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{1}, "PortCom");
+    DatabaseRegistry.write(RegSetting::PortCom, Word{1});
     // The humidity graph follows the newest data: its scale fits the points it shows.
-    DatabaseRegistry.WriteCFGtoRegister("\\GraphicScales\\Autoscale", true, "CheckBoxHumidTrans");
+    DatabaseRegistry.write(RegSetting::CheckBoxHumidTrans, true);
     // What the head recorded in the last half hour while no PC listened.
     std::vector<FakeMemoryPoint> records(30);
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -355,3 +384,52 @@ TEST_F(MainWindowTest, RepeatedSaveFailuresShowOneBoxAndLogEach) {
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, ScalesThatCannotBeWrittenAtCloseAreLoggedAsSuch) {
+    TMainForm_Sky window(Sim());
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return window.TimerMain.isActive(); }));
+    // A folder where the settings file's temporary file goes: no write succeeds, even as root.
+    const std::string file = DatabaseRegistry.FileName();
+    ForceDirectories(file.substr(0, file.rfind('/')));
+    ASSERT_EQ(::mkdir((file + ".tmp").c_str(), 0700), 0);
+    EXPECT_TRUE(window.close());
+    ::rmdir((file + ".tmp").c_str());
+
+    const std::string log = TodayLog();
+    const auto failed = log.find("Settings store: " + file + " not written");
+    ASSERT_NE(failed, std::string::npos) << log;
+    EXPECT_NE(log.find("Registry not saved -> ", failed), std::string::npos) << log;
+    EXPECT_EQ(log.find("Registry saved"), std::string::npos) << log;
+    EXPECT_NE(log.find("Registry exit", failed), std::string::npos) << log;
+}
+
+// Another user's file at the weather file's temporary name (a shared folder): the line cannot
+// be replaced, and observatory software would go on reading the old one. The panel says so, in
+// red with the cause, for as long as it lasts, instead of "Ok".
+TEST_F(MainWindowTest, AWeatherFileThatCannotBeWrittenIsShownWithItsCause) {
+    const std::string weather = MakeTestFolder("shared") + "/recfile.txt";
+    const std::string forged = "2010-04-04 06:40:56 forged line\r\n";
+    std::ofstream(weather) << forged;
+    std::ofstream(weather + ".tmp") << "";
+    ASSERT_EQ(::chown((weather + ".tmp").c_str(), 65534, 65534), 0) << "needs root";
+    DatabaseRegistry.write(RegSetting::BoltWoodFileName, weather);
+    TMainForm_Sky window(Sim());
+    auto *panel = Find(window, "PanelRS232Stat");
+    auto stored = [] { return ReadHistoryTail().Count; };
+    ASSERT_TRUE(WaitFor([&] { return stored() >= 1; }));
+    const QString shown = panel->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("fichier météo non écrit"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("owned by another user"))) << shown.toStdString();
+    EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(255, 0, 0));
+    const std::size_t seen = stored();
+    ASSERT_TRUE(WaitFor([&] { return stored() >= seen + 2; }));
+    EXPECT_EQ(panel->text(), shown); // still the failure, never "Ok"
+    EXPECT_EQ(ErrorBoxes(window), 0);
+    EXPECT_EQ(ReadFileText(weather), forged);
+
+    // Once the file can be written again, the line is fresh and the panel says "Ok".
+    ::unlink((weather + ".tmp").c_str());
+    ASSERT_TRUE(WaitFor([&] { return panel->text() == QStringLiteral("Ok"); }));
+    EXPECT_NE(ReadFileText(weather), forged);
+}
