@@ -356,6 +356,70 @@
         <source>Séchage consécutif à la pluie/neige</source>
         <translation>Drying after rain/snow</translation>
     </message>
+    <message>
+        <source>N</source>
+        <translation>N</translation>
+    </message>
+    <message>
+        <source>N-NE</source>
+        <translation>N-NE</translation>
+    </message>
+    <message>
+        <source>NE</source>
+        <translation>NE</translation>
+    </message>
+    <message>
+        <source>E-NE</source>
+        <translation>E-NE</translation>
+    </message>
+    <message>
+        <source>E</source>
+        <translation>E</translation>
+    </message>
+    <message>
+        <source>E-SE</source>
+        <translation>E-SE</translation>
+    </message>
+    <message>
+        <source>SE</source>
+        <translation>SE</translation>
+    </message>
+    <message>
+        <source>S-SE</source>
+        <translation>S-SE</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>S-SO</source>
+        <translation>S-SW</translation>
+    </message>
+    <message>
+        <source>SO</source>
+        <translation>SW</translation>
+    </message>
+    <message>
+        <source>O-SO</source>
+        <translation>W-SW</translation>
+    </message>
+    <message>
+        <source>O</source>
+        <translation>W</translation>
+    </message>
+    <message>
+        <source>W-NO</source>
+        <translation>W-NW</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>NW</translation>
+    </message>
+    <message>
+        <source>N-NO</source>
+        <translation>N-NW</translation>
+    </message>
 </context>
 <context>
     <name>StatusTexts</name>
