@@ -6,7 +6,6 @@
 #include "dialogs/NumberEdit.h"
 #include "ui_FormConfigBrumac.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -291,10 +290,5 @@ void TFormConfigBrumac::accept() {
 }
 
 void TFormConfigBrumac::showRefusal(const ConfigRefusal &refusal) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), qs(refusal.Message),
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("ConfigRefusal"));
-    box.exec();
-    if (auto *control = findChild<QWidget *>(qs(refusal.Control)))
-        BringForwardAndFocus(control);
+    ShowRefusal(this, QStringLiteral("ConfigRefusal"), qs(refusal.Message), qs(refusal.Control));
 }

@@ -79,6 +79,11 @@ const SeriesSpec kSeries[7] = {
      true},
 };
 
+// The quantity a graph plots: the sky graph with or without the ground.
+TTypeDataGraph PlottedType(const SeriesSpec &spec, bool skyMinusGround) {
+    return spec.field == GraphField::ImageSkyCl && !skyMinusGround ? IRData : spec.type;
+}
+
 QString qs(const char *text) {
     return QString::fromUtf8(text);
 }
@@ -488,19 +493,14 @@ void GraphPages::rebuildSeries(Slot &s, QWidget *parent, int width, int height) 
         s.control = nullptr;
         retire(old);
     } else {
-        const TDateTime now = Now();
-        LoadGraphScale(DatabaseRegistry, s.spec.key, tg, now - 1.0 / 24, now + 1.0 / 24,
-                       s.spec.minY, s.spec.maxY, now);
-        follow = ReadFollowChoice(DatabaseRegistry, *s.spec.followSetting);
+        readStoredView(s, tg, follow);
         s.follow->setChecked(follow);
     }
     auto *control = new TGraphicSpecial(parent);
     control->setObjectName(QString::fromLatin1(s.spec.key.data(), qsizetype(s.spec.key.size())));
     control->setGeometry(0, 0, std::max(0, width), std::max(0, height));
     TimeSeriesGraph &g = control->graph();
-    g.TypeData = s.spec.type;
-    if (s.spec.field == GraphField::ImageSkyCl && !skyMinusGround())
-        g.TypeData = IRData;
+    g.TypeData = PlottedType(s.spec, skyMinusGround());
     g.unit_Str = s.spec.unit;
     QCheckBox *box = s.follow;
     g.OnEndZoomPan = [box] { box->setChecked(false); };
@@ -524,12 +524,7 @@ void GraphPages::rebuildRose(QWidget *page) {
     auto *rose = new TWindDisplay(PanelWnd);
     rose->setObjectName(QStringLiteral("WindDisplay"));
     rose->setGeometry(0, 0, PanelWnd->width(), PanelWnd->width());
-    WindRose &r = rose->rose();
-    r.Autoscale = CheckBoxAutoscaleWind->isChecked();
-    if (!r.Autoscale)
-        r.Def_MaxSpeed_kmh = SpinEditWindMaxScale->value();
-    r.DisplayGUST = true;
-    r.DisplayMean = false;
+    setUpRose(rose->rose());
     m_rose = rose;
     rose->show();
     rose->Display();
@@ -539,6 +534,39 @@ void GraphPages::rebuildRose(QWidget *page) {
     PanelWindTime->setGeometry(left, 0, std::max(0, page->width() - left), side);
     PanelWnd->show();
     PanelWindTime->show();
+}
+
+void GraphPages::readStoredView(const Slot &s, TgraphicSetupSky &tg, bool &follow) const {
+    const TDateTime now = Now();
+    LoadGraphScale(DatabaseRegistry, s.spec.key, tg, now - 1.0 / 24, now + 1.0 / 24, s.spec.minY,
+                   s.spec.maxY, now);
+    follow = ReadFollowChoice(DatabaseRegistry, *s.spec.followSetting);
+}
+
+void GraphPages::setUpCopy(GraphField field, TimeSeriesGraph &copy) const {
+    const Slot &s = slot(field);
+    copy.TypeData = PlottedType(s.spec, skyMinusGround());
+    copy.unit_Str = s.spec.unit;
+    copy.OnEndZoomPan = nullptr;
+    if (TGraphicSpecial *control = s.control.data()) {
+        const TimeSeriesGraph &g = control->graph();
+        copy.Tg = g.Tg;
+        copy.BoxGrid = g.BoxGrid;
+        copy.Translate = g.Translate;
+        copy.Special = g.Special;
+        return;
+    }
+    readStoredView(s, copy.Tg, copy.Translate);
+    copy.BoxGrid = s.grid == nullptr || s.grid->isChecked();
+    copy.Special = field == GraphField::ImageWindSpeed && CheckBoxWindlast31Points->isChecked();
+}
+
+void GraphPages::setUpRose(WindRose &rose) const {
+    rose.Autoscale = CheckBoxAutoscaleWind->isChecked();
+    if (!rose.Autoscale)
+        rose.Def_MaxSpeed_kmh = SpinEditWindMaxScale->value();
+    rose.DisplayGUST = true;
+    rose.DisplayMean = false;
 }
 
 void GraphPages::ShowLastDays(double Days) {

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "model/Records.h"
+
 #include <array>
 #include <vector>
 
@@ -18,7 +20,9 @@ class QSpinBox;
 class QStackedWidget;
 class QWidget;
 class TGraphicSpecial;
+class TimeSeriesGraph;
 class TWindDisplay;
+class WindRose;
 namespace Ui {
 class TMainForm_Sky;
 }
@@ -72,6 +76,13 @@ public:
     int windMaxScale() const;
     bool skyMinusGround() const;
 
+    // Sets up a graph painted elsewhere (a published image) as the field's graph stands at
+    // this moment: its quantity, unit, window, grid, follow and median choices; before the
+    // first build, as the first build will set it up.
+    void setUpCopy(GraphField field, TimeSeriesGraph &copy) const;
+    // The same for the wind rose: the page's scale choices, the gusts shown.
+    void setUpRose(WindRose &rose) const;
+
 private:
     struct Slot;
 
@@ -81,6 +92,8 @@ private:
     void addSeriesControls(Slot &slot, QWidget *panel, QLayout *layout);
     void rebuildSeries(Slot &slot, QWidget *parent, int width, int height);
     void rebuildRose(QWidget *page);
+    // The window and follow choice stored for the graph (its first build reads them).
+    void readStoredView(const Slot &slot, TgraphicSetupSky &tg, bool &follow) const;
     void retire(QWidget *control);
     Slot &slot(GraphField field) const;
     void copyActivePage();

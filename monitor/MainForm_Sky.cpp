@@ -10,9 +10,12 @@
 #include "monitor/StartupSequence.h"
 #include "monitor/StatusLoadDatas.h"
 #include "monitor/StatusTexts.h"
+#include "monitor/ThreadsAtExit.h"
 #include "monitor/UnbuiltFeatures.h"
+#include "monitor/WebPublishing.h"
 #include "ui_MainForm_Sky.h"
 
+#include "graphs/GraphWidgets.h"
 #include "model/AutomationState.h"
 #include "model/DataFiles.h"
 #include "model/Errors.h"
@@ -28,6 +31,8 @@
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/ComObjRs232.h"
 #include "sensorlink/ComThread.h"
+#include "webpublish/FtpLoaderThread.h"
+#include "webpublish/WebPassword.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -42,6 +47,7 @@
 #include <QSystemTrayIcon>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -95,6 +101,7 @@ TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     TimerLight.setInterval(1000);
     TimerSAVDataPeriodic.setInterval(1800000);
     TimerFTP.setInterval(60000);
+    makePublishing();
     wire();
     GreyOutUnbuiltFeatures(*this);
     makeShutdown();
@@ -106,6 +113,42 @@ TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     FormCreate(arguments);
 }
 
+void TMainForm_Sky::makePublishing() {
+    WebPublishing::Hooks hooks;
+    GraphPages &pages = *m_graphPages;
+    hooks.Sources.shownGraph = [&pages](GraphField field) -> const TimeSeriesGraph * {
+        TGraphicSpecial *control = pages.graph(field);
+        return control != nullptr ? &control->graph() : nullptr;
+    };
+    hooks.Sources.shownRose = [&pages]() -> const WindRose * {
+        TWindDisplay *rose = pages.WindDisplay();
+        return rose != nullptr ? &rose->rose() : nullptr;
+    };
+    hooks.Sources.setUpGraph = [&pages](GraphField field, TimeSeriesGraph &copy) {
+        pages.setUpCopy(field, copy);
+    };
+    hooks.Sources.setUpRose = [&pages](WindRose &rose) { pages.setUpRose(rose); };
+    hooks.Sources.infoPage = [this]() -> QWidget * { return ui->TabSheetInfos; };
+    hooks.ShowError = [this](const std::string &text) { showError(text); };
+    hooks.ShowNotice = [this](const std::string &text) { showNotice(text); };
+    hooks.MayStartUpload = [this] { return m_shutdown->measuringAllowed(); };
+    hooks.IntervalChanged = [this] { applyPublishingInterval(); };
+    m_publishing = std::make_unique<WebPublishing>(std::move(hooks));
+    // An upload still running when the message loop ends is waited for (and told to stop).
+    static std::once_flag exitWait;
+    std::call_once(exitWait, [] { AddExitWait([] { return FtpInProgress.load(); }); });
+}
+
+void TMainForm_Sky::applyPublishingInterval() {
+    const int interval = SecondsTimerIntervalMs(SetupInfos.SetupWebPublish.IntervallSec, 1);
+    if (interval > 0) {
+        TimerFTP.setInterval(interval);
+        TimerFTP.start();
+    } else {
+        TimerFTP.stop();
+    }
+}
+
 void TMainForm_Sky::makeShutdown() {
     ShutdownHooks hooks;
     hooks.Receiver = this;
@@ -113,6 +156,10 @@ void TMainForm_Sky::makeShutdown() {
     hooks.ResumeListEnded = [this](TThread_Communicate &list) { OnAfterStartUp_threadOver(list); };
     hooks.ShowError = [this](const std::string &text) {
         QMessageBox::critical(this, QStringLiteral("Brumacast"), qs(text));
+    };
+    hooks.StopPublishing = [this] {
+        TimerFTP.stop();
+        m_publishing->stop();
     };
     hooks.WriteGraphScales = [this] { return m_graphPages->writeScales(); };
     hooks.Finished = [] { QCoreApplication::quit(); };
@@ -188,6 +235,7 @@ TMainForm_Sky::~TMainForm_Sky() {
     TimerLight.stop();
     TimerSAVDataPeriodic.stop();
     TimerFTP.stop();
+    m_publishing->stop();
     delete StatusLoadDatas;
     // Order lists still running stop between orders; the modules they use close after us.
     if (ComObjRs232) {
@@ -232,6 +280,14 @@ void TMainForm_Sky::wire() {
     connect(&TimerLight, &QTimer::timeout, this, &TMainForm_Sky::TimerLightTimer);
     connect(&TimerSAVDataPeriodic, &QTimer::timeout, this,
             &TMainForm_Sky::TimerSAVDataPeriodicTimer);
+    WebPublishing *publishing = m_publishing.get();
+    connect(&TimerFTP, &QTimer::timeout, publishing, &WebPublishing::TimerFTPTimer);
+    connect(ui->Sauvercopiecran1, &QAction::triggered, publishing,
+            &WebPublishing::SauvercopiecranClick);
+    connect(ui->SauverimagesFTP1, &QAction::triggered, publishing,
+            &WebPublishing::SauverimagespourtransfertFTP1Click);
+    connect(ui->PublicationWeb1, &QAction::triggered, publishing,
+            [this, publishing] { publishing->PublicationWebSetupMenuClick(this); });
     connect(ui->ButtonDesarmRain, &QPushButton::clicked, this,
             &TMainForm_Sky::ButtonDesarmRainClick);
     connect(ui->Configuration1, &QAction::triggered, this,
@@ -279,8 +335,7 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
         ui->CheckBoxDisplaySkyMinusGround->setVisible(false);
     }
 
-    DateStartFTP = Now();
-    const StartupSettings settings = ReadStartupSettings(DateStartFTP);
+    const StartupSettings settings = ReadStartupSettings(m_publishing->DateStartFTP);
     std::string languageText;
     if (settings.CurrentLang == kLanguageFrench) {
         // The program's own texts are French: a translation the user's locale brought goes.
@@ -332,11 +387,10 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     FormReady = true;
     ui->PageControl->setCurrentWidget(ui->TabSheetInfos);
     UpdateCloudLegendHint();
-    const int ftpInterval = SecondsTimerIntervalMs(SetupInfos.SetupWebPublish.IntervallSec, 1);
-    if (ftpInterval > 0) {
-        TimerFTP.setInterval(ftpInterval);
-        TimerFTP.start();
-    }
+    applyPublishingInterval();
+    // Publishing needs the password: the keyring is asked now, not at the first tick.
+    if (SetupInfos.SetupWebPublish.Enabled)
+        m_publishing->password().whenKnown([] {});
     if (!m_startupError.empty())
         showError(m_startupError);
 }
@@ -492,7 +546,7 @@ void TMainForm_Sky::evaluateReading() {
             ShowComStatus(status->Text, status->Error);
         setStatusPanel(2, [this] {
             return StoredPointsText(ReadHistoryTail().Count, SetupInfos.SetupWebPublish.Enabled,
-                                    false, DateStartFTP, Now());
+                                    FtpInProgress.load(), m_publishing->DateStartFTP, Now());
         });
     } catch (const std::exception &e) {
         showError(EvaluationErrorText(e.what()));
@@ -635,12 +689,21 @@ void TMainForm_Sky::WMComProgress(const TComMessageEvent &message) {
 
 void TMainForm_Sky::showError(const std::string &text) {
     LogMessage(text);
+    showBox(text, true);
+}
+
+void TMainForm_Sky::showNotice(const std::string &text) {
+    LogMessage(text);
+    showBox(text, false);
+}
+
+void TMainForm_Sky::showBox(const std::string &text, bool error) {
     if (m_errorBoxShown)
         return;
     m_errorBoxShown = true;
     // Not modal to the event loop: the polls and the automation calls keep running meanwhile.
-    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Brumacast"), qs(text),
-                                QMessageBox::Ok, this);
+    auto *box = new QMessageBox(error ? QMessageBox::Critical : QMessageBox::Warning,
+                                QStringLiteral("Brumacast"), qs(text), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("ErrorBox"));
     connect(box, &QObject::destroyed, this, [this] { m_errorBoxShown = false; });

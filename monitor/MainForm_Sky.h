@@ -24,6 +24,7 @@
 
 class ConfigurationSequence;
 class GraphPages;
+class WebPublishing;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
@@ -55,6 +56,8 @@ public:
     QLabel *statusPanel(int index) const { return m_statusPanels[index]; }
     // The graph pages: their graphs, controls and stored scales.
     GraphPages &graphPages() { return *m_graphPages; }
+    // The publishing of the images: timer tick, menu saves, FTP password.
+    WebPublishing &publishing() { return *m_publishing; }
 
     QTimer TimerMain;
     QTimer TimerLight;
@@ -91,6 +94,9 @@ protected:
 private:
     void FormCreate(const QStringList &arguments);
     void makeShutdown();
+    void makePublishing();
+    // The publishing timer at IntervallSec; off at 0 (a Qt timer of 0 ms never pauses).
+    void applyPublishingInterval();
     void makeConfiguration();
     void buildStatusBar();
     void buildTray();
@@ -129,11 +135,15 @@ private:
     // Logs the text and shows it in a message box unless one is already up: repeated failures
     // must not stack boxes on an unattended screen.
     void showError(const std::string &text);
+    // The same for a notice that is no failure.
+    void showNotice(const std::string &text);
+    void showBox(const std::string &text, bool error);
     void startList(std::vector<Tcommand> orders,
                    void (TMainForm_Sky::*handler)(TThread_Communicate &));
 
     std::unique_ptr<Ui::TMainForm_Sky> ui;
     std::unique_ptr<GraphPages> m_graphPages; // goes before the form it works on
+    std::unique_ptr<WebPublishing> m_publishing;
     QLabel *m_statusPanels[3] = {};
     QSystemTrayIcon *TrayIcon = nullptr;
     QMenu *PopupMenuTray = nullptr;
@@ -155,7 +165,6 @@ private:
     std::vector<QPointer<QWidget>> m_hiddenInTray;
     bool m_centred = false;
     std::string m_startupError;
-    TDateTime DateStartFTP = 0;
     int Langue_courante = 0;
     int IndexTableSelected = -1;
 };

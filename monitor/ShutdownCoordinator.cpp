@@ -114,6 +114,8 @@ bool ShutdownCoordinator::runCloseSteps(CloseCause cause) {
         }
     };
     attempt([this] {
+        if (m_hooks.StopPublishing)
+            m_hooks.StopPublishing();
         if (m_hooks.StopMeasuringTimers)
             m_hooks.StopMeasuringTimers();
         // Lists still running stop between orders instead of finishing a long download or a

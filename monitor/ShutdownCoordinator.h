@@ -31,6 +31,8 @@ struct ShutdownHooks {
     QObject *Receiver = nullptr;
     // Disables the weather, light and save timers.
     std::function<void()> StopMeasuringTimers;
+    // The close only: stops the publishing timer and a running upload.
+    std::function<void()> StopPublishing;
     // End of the resume order list (the start-up list's end handler).
     std::function<void(TThread_Communicate &)> ResumeListEnded;
     // Writes the graphs' scales and follow choices: empty when written, else why not. Absent

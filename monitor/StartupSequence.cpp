@@ -95,7 +95,8 @@ void ReadWebPublish(TSetupInfos &s) {
     r.read(RegSetting::WebpublishEnabled, web.Enabled);
     r.read(RegSetting::Hostname, web.HostName);
     r.read(RegSetting::Login, web.login);
-    r.read(RegSetting::Pass, web.PassWord);
+    // "Pass" is not read here: the password lives in the keyring (an old value in the file is
+    // moved there when the password is first needed).
     r.read(RegSetting::RemotePath, web.RemotePath);
     r.read(RegSetting::PassiveFTP, web.PassiveFTP);
     r.read(RegSetting::intervallSec, web.IntervallSec);

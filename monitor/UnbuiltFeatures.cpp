@@ -8,12 +8,9 @@ namespace {
 
 // Whoever builds one of these features takes its entries out of this list.
 constexpr const char *kNotBuiltYet[] = {
-    "PublicationWeb1",  // web publishing
-    "ExporterCSV1",     // CSV export
-    "Sauvercopiecran1", // image snapshots
-    "SauverimagesFTP1", // image snapshots
-    "TabSheetDatas",    // data table
-    "TabSheetStats",    // statistics
+    "ExporterCSV1",  // CSV export
+    "TabSheetDatas", // data table
+    "TabSheetStats", // statistics
 };
 
 } // namespace

@@ -1153,6 +1153,109 @@
     </message>
 </context>
 <context>
+    <name>TFormWebSetup</name>
+    <message>
+        <source>Configuration de la publication Web</source>
+        <translation>Web publishing setup</translation>
+    </message>
+    <message>
+        <source>Activer le transfert des images sur le web</source>
+        <translation>Upload the images to the web</translation>
+    </message>
+    <message>
+        <source>Site de dépôt des images</source>
+        <translation>Image upload site</translation>
+    </message>
+    <message>
+        <source> Hote ou adresse IP</source>
+        <translation> Host or IP address</translation>
+    </message>
+    <message>
+        <source> Uilisateur/login</source>
+        <translation> User/login</translation>
+    </message>
+    <message>
+        <source> Mot de passe</source>
+        <translation> Password</translation>
+    </message>
+    <message>
+        <source> Repertoire distant</source>
+        <translation> Remote folder</translation>
+    </message>
+    <message>
+        <source>Mode passif FTP</source>
+        <translation>FTP passive mode</translation>
+    </message>
+    <message>
+        <source>Propriétés des images</source>
+        <translation>Image properties</translation>
+    </message>
+    <message>
+        <source> Compression JPEG</source>
+        <translation> JPEG compression</translation>
+    </message>
+    <message>
+        <source>Tous graphiques</source>
+        <translation>All graphs</translation>
+    </message>
+    <message>
+        <source> Largueur (pixels)</source>
+        <translation> Width (pixels)</translation>
+    </message>
+    <message>
+        <source>500</source>
+        <translation>500</translation>
+    </message>
+    <message>
+        <source> Hauteur (pixels)</source>
+        <translation> Height (pixels)</translation>
+    </message>
+    <message>
+        <source>Récuperer la taille actuelle des graphiques</source>
+        <translation>Take the graphs&apos; current size</translation>
+    </message>
+    <message>
+        <source>Graphiques de vent (Rose des vents)</source>
+        <translation>Wind graphs (wind rose)</translation>
+    </message>
+    <message>
+        <source> Largueur/Hauteur (pixels)</source>
+        <translation> Width/Height (pixels)</translation>
+    </message>
+    <message>
+        <source>Récuperer la taille actuelle du graphique</source>
+        <translation>Take the graph&apos;s current size</translation>
+    </message>
+    <message>
+        <source>Graphique vitesse du vent</source>
+        <translation>Wind speed graph</translation>
+    </message>
+    <message>
+        <source>Mises à jour</source>
+        <translation>Updates</translation>
+    </message>
+    <message>
+        <source> Intervalle de Mise à Jour (sec)</source>
+        <translation> Update interval (sec)</translation>
+    </message>
+    <message>
+        <source>300</source>
+        <translation>300</translation>
+    </message>
+    <message>
+        <source>Secondes</source>
+        <translation>Seconds</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>TMainForm_Sky</name>
     <message>
         <source>Moniteur de nuages KESTRIX</source>

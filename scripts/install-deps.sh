@@ -7,7 +7,7 @@ set -e
 packages="cmake ninja-build g++ libgtest-dev libbenchmark-dev fonts-dejavu-core
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     qt6-translations-l10n
-    libcanberra-dev libjpeg62-turbo-dev libcurl4-openssl-dev
+    libcanberra-dev libjpeg62-turbo-dev libcurl4-openssl-dev libsecret-1-dev gnome-keyring
     dbus dbus-x11 xvfb xauth xdotool python3-pyftpdlib python3-dbusmock socat locales
     imagemagick clang-format libboost-stacktrace-dev"
 

@@ -1,4 +1,5 @@
-// Start-up of the modules a main window needs when a test runs it in its own process.
+// Start-up of the modules a main window needs when a test runs it in its own process, and the
+// lookup of its controls by name.
 #pragma once
 
 #include "model/AutomationState.h"
@@ -9,6 +10,10 @@
 #include "model/SettingsStore.h"
 #include "sensorlink/SensorOrders.h"
 #include "tests/support/TestHome.h"
+
+#include <QObject>
+#include <QString>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -43,4 +48,11 @@ inline std::string StartWindowModules(const std::string &hint) {
     JpegPath = folder;
     StoreFrenchInterface();
     return folder;
+}
+
+// The child of `root` named `name`; the test fails when there is none.
+template <typename T = QObject> T *FindNamed(const QObject &root, const char *name) {
+    T *child = root.findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
 }
