@@ -1,5 +1,7 @@
 #include "dialogs/NumberFormula.h"
 
+#include "model/InterfaceText.h"
+
 #include "model/NumberText.h"
 
 #include <cmath>
@@ -156,21 +158,26 @@ NumberTextCheck CheckNumberText(std::string_view text, TTypeValue type, double m
             const double nearest = std::nearbyint(value);
             if (nearest != value || nearest < std::numeric_limits<int>::min() ||
                 nearest > std::numeric_limits<int>::max())
-                return {false, std::string(text) + " n'est pas une valeur entière valide !"};
+                return {false, std::string(text) +
+                                   TrText("Messages", " n'est pas une valeur entière valide !")};
             const int n = static_cast<int>(nearest);
             if (bounded && n > maxValue)
-                return {false, "Nombre trop grand par rapport à :" + integerText(maxValue)};
+                return {false, TrText("Messages", "Nombre trop grand par rapport à :") +
+                                   integerText(maxValue)};
             if (bounded && n < minValue)
-                return {false, "Nombre trop petit par rapport à  :" + integerText(minValue)};
+                return {false, TrText("Messages", "Nombre trop petit par rapport à  :") +
+                                   integerText(minValue)};
             return {true, std::to_string(n)};
         }
         double value = 0;
         if (!TryStrToFloat(text, value))
             value = EvaluateFormula(text);
         if (bounded && value > maxValue)
-            return {false, "Nombre trop grand par rapport à :" + FloatToStr(maxValue)};
+            return {false,
+                    TrText("Messages", "Nombre trop grand par rapport à :") + FloatToStr(maxValue)};
         if (bounded && value < minValue)
-            return {false, "Nombre trop petit par rapport à  :" + FloatToStr(minValue)};
+            return {false, TrText("Messages", "Nombre trop petit par rapport à  :") +
+                               FloatToStr(minValue)};
         return {true, FloatToStr(value)};
     } catch (const EFormuleError &error) {
         return {false, error.Message()};

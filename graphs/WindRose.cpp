@@ -1,5 +1,7 @@
 #include "graphs/WindRose.h"
 
+#include "model/InterfaceText.h"
+
 #include "graphs/DrawingPrimitives.h"
 #include "graphs/JpegWriter.h"
 #include "model/Conversions.h"
@@ -64,7 +66,7 @@ void WindRose::Display() {
             // later by the on-screen control, never from inside the painting.
             const std::string message = e.what();
             LogMessage("Wind display error -> " + message);
-            m_paintError = "Erreur d'affichage -> " + message;
+            m_paintError = TrText("Messages", "Erreur d'affichage -> ") + message;
         }
         m_lastPaintFailed = m_paintError.has_value();
         m_canvas->pen = CanvasPen{};
@@ -175,7 +177,8 @@ void WindRose::paint(double startSeconds) {
         c.textOut(cx - c.textWidth(letter) / 2, cy - c.textHeight(letter) / 2, letter);
     }
 
-    const std::string scale = Format("Echelle Max/24h: %1.0f " + SpeedUnitText(), MaxSpeed_kmh);
+    const std::string scale =
+        Format(TrText("Messages", "Echelle Max/24h: %1.0f ") + SpeedUnitText(), MaxSpeed_kmh);
     c.textOut(Lx - c.textWidth(scale) - 2, Lx - c.textHeight(scale) - 2, scale);
 
     if (DebugMode) {

@@ -1,5 +1,7 @@
 #include "model/DataFiles.h"
 
+#include "model/InterfaceText.h"
+
 #include "model/AtomicFile.h"
 #include "model/DataRecordCodec.h"
 #include "model/Errors.h"
@@ -155,7 +157,7 @@ void logDamage(const std::string &name, std::size_t size, const DecodedDataFile 
 }
 
 std::string formatError(const std::string &name) {
-    return name + " n'a pas le bon format !";
+    return name + TrText("Messages", " n'a pas le bon format !");
 }
 
 // A year of history is tens of megabytes: large pages spare most of the page faults of the

@@ -2,18 +2,25 @@
 // the evaluation classes; the logic lives in those classes.
 #pragma once
 
+#include "monitor/FormExcept.h"
+#include "monitor/InterfaceLanguage.h"
 #include "monitor/PanelState.h"
 #include "monitor/PollingScheduler.h"
 #include "monitor/ReadingEvaluator.h"
 #include "monitor/ShutdownCoordinator.h"
+#include "monitor/StatusTexts.h"
 #include "sensorlink/Commands.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class ConfigurationSequence;
 class GraphPages;
@@ -64,8 +71,25 @@ public:
     // The close, log-off, suspend and resume steps of this window.
     ShutdownCoordinator &shutdown() { return *m_shutdown; }
 
+    // The interface's language (1036 French, 1033 English); a switch to a language without
+    // translation changes nothing.
+    int language() const { return Langue_courante; }
+    void SetLanguage_English();
+    void SetLanguage_French();
+
+    // Every form hidden, only the tray icon left (when the desktop has a tray), and back.
+    void MinimizeToTray();
+    void RestoreFromTray();
+
+    // An exception no handler caught: shown in the exception dialog, or added to the one open.
+    void ApplicationEventsException(const std::string &message,
+                                    const std::vector<std::string> &stack);
+    TFormExcept *exceptionDialog() const { return m_exceptionDialog; }
+
 protected:
     bool event(QEvent *event) override;
+    // A language switch: the form's texts, then what the window shows at run time.
+    void changeEvent(QEvent *event) override;
     // Every close (close box, "Quitter", "Fermer") runs the shutdown steps first.
     void closeEvent(QCloseEvent *event) override;
     // Centres the window the first time it is shown.
@@ -83,6 +107,12 @@ private:
     void buildPages();
     void wire();
     void ReloadDatas();
+    std::string caption() const;
+    void setLanguage(int languageId);
+    void AnglaisMenuClick();
+    void FrancaisMenuClick();
+    void reapplyRuntimeTexts();
+    void ButtontextEClick();
 
     void TimerMainTimer();
     void TimerLightTimer();
@@ -107,7 +137,8 @@ private:
 
     void applyView(const ReadingView &view);
     void setPanel(QLabel *panel, const PanelState &state);
-    void setStatusPanel(int index, const std::string &text);
+    // A status-bar panel's text, made again in the new language after a switch.
+    void setStatusPanel(int index, std::function<std::string()> text);
     // Logs the text and shows it in a message box unless one is already up: repeated failures
     // must not stack boxes on an unattended screen.
     void showError(const std::string &text);
@@ -134,6 +165,13 @@ private:
     TStatusLoadDatas *StatusLoadDatas = nullptr;
     double m_pollScale = 1;
     bool m_errorBoxShown = false;
+    InterfaceLanguage m_language;
+    // What the window shows at run time, kept to show it again after a language switch.
+    std::optional<ReadingView> m_lastView;
+    ComStatusView m_comStatus;
+    std::function<std::string()> m_statusTexts[3];
+    QPointer<TFormExcept> m_exceptionDialog;
+    std::vector<QPointer<QWidget>> m_hiddenInTray;
     bool m_centred = false;
     std::string m_startupError;
     int Langue_courante = 0;

@@ -88,7 +88,7 @@ protected:
     void SetUp() override {
         StartWindowModules("infopage");
         setenv("BRUMACAST_POLL_SCALE", "50", 1);
-        setenv("XDG_CONFIG_HOME", MakeTestFolder("config").c_str(), 1);
+        UseFreshSettings();
         // The longest texts the page shows: the drying note and the relay's state.
         SetupInfos.SetupInfos_HW.RainCleanEnabled = {true, false, true};
         SetupInfos.SetupInfos_HW.RoofSwitchActive = {true, false, true};

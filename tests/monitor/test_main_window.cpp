@@ -16,7 +16,6 @@
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "monitor/ReadingEffects.h"
-#include "monitor/UnbuiltFeatures.h"
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/PortTable.h"
 #include "sensorlink/SensorOrders.h"
@@ -71,8 +70,7 @@ protected:
     void SetUp() override {
         const std::string folder = StartWindowModules("window");
         setenv("BRUMACAST_POLL_SCALE", "50", 1);
-        // Settings and port table of this test's own.
-        setenv("XDG_CONFIG_HOME", MakeTestFolder("config").c_str(), 1);
+        UseFreshSettings();
     }
     void TearDown() override { unsetenv("BRUMACAST_POLL_SCALE"); }
     static QStringList Sim() { return {QStringLiteral("Brumacast"), QStringLiteral("/Sim=1")}; }
@@ -125,27 +123,16 @@ TEST_F(MainWindowTest, DebugMarkerShowsTheDebugTabsAndButton) {
     EXPECT_TRUE(Find<QPushButton>(window, "ButtontextE")->isVisibleTo(&window));
 }
 
-TEST_F(MainWindowTest, EntriesOfFeaturesNotBuiltYetAreGreyedOut) {
+TEST_F(MainWindowTest, EveryMenuEntryAndTabCanBeChosen) {
     TMainForm_Sky window(Sim());
     auto *pages = Find<QTabWidget>(window, "PageControl");
-    QStringList unbuilt;
-    for (const char *name : UnbuiltFeatureEntries()) {
-        unbuilt << QString::fromLatin1(name);
-        if (auto *action = window.findChild<QAction *>(unbuilt.back()))
-            EXPECT_FALSE(action->isEnabled()) << name;
-        else
-            EXPECT_FALSE(pages->isTabEnabled(pages->indexOf(Find<QWidget>(window, name)))) << name;
-    }
     for (const QAction *action : window.findChildren<QAction *>()) {
-        if (!action->objectName().isEmpty() && !unbuilt.contains(action->objectName())) {
+        if (!action->objectName().isEmpty()) {
             EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
         }
     }
-    for (int i = 0; i < pages->count(); ++i) {
-        if (!unbuilt.contains(pages->widget(i)->objectName())) {
-            EXPECT_TRUE(pages->isTabEnabled(i)) << pages->tabText(i).toStdString();
-        }
-    }
+    for (int i = 0; i < pages->count(); ++i)
+        EXPECT_TRUE(pages->isTabEnabled(i)) << pages->tabText(i).toStdString();
 }
 
 TEST_F(MainWindowTest, SimulationSwitchOnlyAsTheExactFirstArgument) {
