@@ -1,9 +1,9 @@
 #include "monitor/StatisticsPage.h"
 
 #include "model/RegistryKeys.h"
-#include "monitor/StatisticsView.h"
 #include "ui_StatisticsPage.h"
 
+#include <QEvent>
 #include <QMessageBox>
 #include <QTableWidgetItem>
 
@@ -60,7 +60,8 @@ void TStatisticsPage::ButtonSatComputeClick() {
         DatabaseRegistry.write(RegSetting::DateDeb, first);
         DatabaseRegistry.write(RegSetting::DateFin, last);
     }
-    const TStatisticsView view = ComputeStatisticsView(DataStation, PeriodOfDays(first, last));
+    m_shown = ComputeStatisticsResult(DataStation, PeriodOfDays(first, last));
+    const TStatisticsView view = StatisticsViewOf(*m_shown);
     showView(view);
     if (!view.Refusal.empty()) {
         auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Brumacast"),
@@ -89,4 +90,15 @@ void TStatisticsPage::showView(const TStatisticsView &view) {
             grid->item(row, column)
                 ->setText(text(
                     view.Grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]));
+}
+
+void TStatisticsPage::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        // The form's texts reset the boxes to "????": the results are shown again, their words
+        // in the new language.
+        if (m_shown)
+            showView(StatisticsViewOf(*m_shown));
+    }
+    QWidget::changeEvent(event);
 }
