@@ -1,6 +1,7 @@
 #include "monitor/StatisticsPage.h"
 
 #include "model/RegistryKeys.h"
+#include "monitor/InterfaceLanguage.h"
 #include "ui_StatisticsPage.h"
 
 #include <QEvent>
@@ -29,6 +30,7 @@ TStatisticsPage::TStatisticsPage(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TStatisticsPage>()) {
     ui->setupUi(this);
+    useInterfaceLocale();
     QTableWidget *grid = ui->StringGridResultsSTAT;
     for (int row = 0; row < grid->rowCount(); ++row)
         for (int column = 0; column < grid->columnCount(); ++column) {
@@ -45,6 +47,12 @@ TStatisticsPage::TStatisticsPage(QWidget *parent)
 }
 
 TStatisticsPage::~TStatisticsPage() = default;
+
+void TStatisticsPage::useInterfaceLocale() {
+    // The calendars name the months and days in the interface's language.
+    for (QCalendarWidget *calendar : {ui->MonthCalendardeb, ui->MonthCalendarFin})
+        calendar->setLocale(InterfaceLocale());
+}
 
 void TStatisticsPage::setPeriodDays(TDateTime first, TDateTime last) {
     setCalendar(ui->MonthCalendardeb, first);
@@ -95,6 +103,7 @@ void TStatisticsPage::showView(const TStatisticsView &view) {
 void TStatisticsPage::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        useInterfaceLocale();
         // The form's texts reset the boxes to "????": the results are shown again, their words
         // in the new language.
         if (m_shown)

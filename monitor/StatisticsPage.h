@@ -34,6 +34,7 @@ protected:
 
 private:
     void ButtonSatComputeClick();
+    void useInterfaceLocale();
     void showView(const TStatisticsView &view);
 
     std::unique_ptr<Ui::TStatisticsPage> ui;

@@ -63,7 +63,7 @@
     </message>
     <message>
         <source>Tp Ciel °C</source>
-        <translation>Sky temp °C</translation>
+        <translation>Sky T °C</translation>
     </message>
     <message>
         <source>Pluie</source>
@@ -1225,6 +1225,14 @@
     <message>
         <source>Ceci va durer deux minutes, SVP réalisez cette calibration la nuit avec un cache qui empêche la moindre lumière d&apos;atteindre la photodiode ! Continuer ?</source>
         <translation>This will take two minutes. Please run this calibration at night with a cover that keeps every bit of light from reaching the photodiode! Continue?</translation>
+    </message>
+    <message>
+        <source>%1.1f Jours</source>
+        <translation>%1.1f days</translation>
+    </message>
+    <message>
+        <source>%1.2f Heures</source>
+        <translation>%1.2f hours</translation>
     </message>
 </context>
 <context>

@@ -215,11 +215,14 @@ TEST_F(DataPages, PagesFollowALanguageSwitchAndKeepWhatTheyShow) {
     // Each language's words, then what both pages show in any language.
     const struct {
         int language;
+        QLocale::Language calendar; // the month and day names
         const char *compute, *days, *temperature, *none, *count, *rain, *noRain, *execute;
     } languages[] = {
-        {kLanguageEnglish, "Compute statistics ....", "1.00 days", " Temperature (average)", "N/A",
-         "Data of the last 1 day(s): 10 points", "Rain", "NO", "Execute"},
-        {kLanguageFrench, "Calculer statistiques ....", "1.00 Jrs", " Température (Moyenne)", "N/D",
+        {kLanguageEnglish, QLocale::English, "Compute statistics ....", "1.00 days",
+         " Temperature (average)", "N/A", "Data of the last 1 day(s): 10 points", "Rain", "NO",
+         "Execute"},
+        {kLanguageFrench, QLocale::French, "Calculer statistiques ....", "1.00 Jrs",
+         " Température (Moyenne)", "N/D",
          "Affichage des données des 1 dernier(s) jour(s) : 10 données", "Pluie", "NON", "Executer"},
     };
     InterfaceLanguage language;
@@ -229,6 +232,10 @@ TEST_F(DataPages, PagesFollowALanguageSwitchAndKeepWhatTheyShow) {
         QApplication::processEvents();
         EXPECT_EQ(Find<QPushButton>(stats, "ButtonSatCompute")->text(),
                   QString::fromUtf8(l.compute));
+        auto *calendar = Find<QCalendarWidget>(stats, "MonthCalendarFin");
+        EXPECT_EQ(calendar->locale().language(), l.calendar);
+        EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Monday);
+        EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 5));
         EXPECT_EQ(Text(stats, "StaticTextMes"), QString::fromUtf8(l.days));
         EXPECT_EQ(grid->item(1, 0)->text(), QString::fromUtf8(l.temperature));
         EXPECT_EQ(grid->item(1, 3)->text(), QString::fromUtf8(l.none));
