@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace {
 
 QString qs(const std::string &text) {
@@ -140,8 +142,12 @@ void TFormConfigBrumac::showEvent(QShowEvent *event) {
     if (!m_sized) {
         // A fixed size that fits every page, whichever is shown first.
         m_sized = true;
-        adjustSize();
-        setFixedSize(size());
+        // Not adjustSize(): it caps a window at two thirds of the screen, which clips the
+        // pages on a small screen (the English texts wrap onto more lines than the French).
+        QSize fit = sizeHint();
+        if (layout()->hasHeightForWidth())
+            fit.setHeight(std::max(fit.height(), layout()->totalHeightForWidth(fit.width())));
+        setFixedSize(fit);
     }
     QDialog::showEvent(event);
 }

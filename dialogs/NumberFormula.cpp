@@ -4,12 +4,14 @@
 
 #include "model/NumberText.h"
 
+#include <QtGlobal>
+
 #include <cmath>
 #include <limits>
 
 namespace {
 
-const char *const kBadEntry = "Entrée incorrecte !";
+const char *const kBadEntry = QT_TRANSLATE_NOOP("Messages", "Entrée incorrecte !");
 
 // One entry of the evaluator's stack: an operator or a number.
 struct TFormulaToken {
@@ -124,7 +126,7 @@ std::string integerText(double value) {
 } // namespace
 
 EFormuleError::EFormuleError()
-    : Exception(kBadEntry) {}
+    : Exception(TrText("Messages", kBadEntry)) {}
 
 double EvaluateFormula(std::string_view text) {
     FormulaStack stack;

@@ -12,6 +12,8 @@
 #include "model/NumberText.h"
 #include "model/Records.h"
 
+#include <QtGlobal>
+
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -152,8 +154,10 @@ void WindRose::paint(double startSeconds) {
             }
             c.brush = {kBlack, BrushStyle::Solid};
             c.fontColor = kGustText;
-            const std::string first = Format(
-                "%1.0f " + SpeedUnitText() + "  " + WindDirToText(newest.DirSpeedMax_deg), kmh);
+            // The compass point in the interface's language ("O" is "W" in English).
+            const std::string direction =
+                TrText("ReadingView", WindDirToText(newest.DirSpeedMax_deg).c_str());
+            const std::string first = Format("%1.0f " + SpeedUnitText() + "  " + direction, kmh);
             c.textOut(10, Lx - 2 * c.textHeight(first) - 4, first);
             const std::string second = DateTimeToStr(newest.DateSysteme);
             c.textOut(10, Lx - c.textHeight(second) - 2, second);
@@ -166,12 +170,13 @@ void WindRose::paint(double startSeconds) {
 
     c.pen.color = kWhite;
     const std::array<std::pair<const char *, std::array<int, 2>>, 4> letters = {{
-        {"N", {Xc, Yc - Rayon + 5}},
-        {"S", {Xc, Yc + Rayon - 5}},
-        {"O", {Xc - Rayon + 5, Yc}},
-        {"E", {Xc + Rayon - 5, Yc}},
+        {QT_TRANSLATE_NOOP("ReadingView", "N"), {Xc, Yc - Rayon + 5}},
+        {QT_TRANSLATE_NOOP("ReadingView", "S"), {Xc, Yc + Rayon - 5}},
+        {QT_TRANSLATE_NOOP("ReadingView", "O"), {Xc - Rayon + 5, Yc}},
+        {QT_TRANSLATE_NOOP("ReadingView", "E"), {Xc + Rayon - 5, Yc}},
     }};
-    for (const auto &[letter, centre] : letters) {
+    for (const auto &[french, centre] : letters) {
+        const std::string letter = TrText("ReadingView", french);
         const int cx = centre[0], cy = centre[1];
         c.rectangle(cx - 12, cy - 8, cx + 12, cy + 8);
         c.textOut(cx - c.textWidth(letter) / 2, cy - c.textHeight(letter) / 2, letter);

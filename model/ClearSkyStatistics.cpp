@@ -2,6 +2,7 @@
 
 #include "model/Conversions.h"
 #include "model/Errors.h"
+#include "model/InterfaceText.h"
 
 #include <algorithm>
 #include <mutex>
@@ -71,7 +72,7 @@ double temperatureArea(const TcapteursInfos &previous, const TcapteursInfos &cur
 void ComputeStatistics(std::span<const TcapteursInfos> points, TSkyStatistics &Stats,
                        TDateTime Start, TDateTime End, const TStatisticsThresholds &thresholds) {
     if (!(End > Start))
-        throw ERangeError(kStatisticsPeriodRefused);
+        throw ERangeError(TrText("Statistics", kStatisticsPeriodRefused));
     const auto inPeriod = [&](const TcapteursInfos &p) {
         return Start <= p.DateSysteme && p.DateSysteme <= End;
     };

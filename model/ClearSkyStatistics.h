@@ -5,6 +5,8 @@
 #include "model/DateTime.h"
 #include "model/Records.h"
 
+#include <QtGlobal>
+
 #include <span>
 
 // Durations in days; temperatures in °C; humidity in %; gusts in m/s.
@@ -55,6 +57,7 @@ void ComputeStatistics(std::span<const TcapteursInfos> points, TSkyStatistics &S
 void ComputeStatistics(const TTDataStation &Data, TSkyStatistics &Stats, TDateTime Start,
                        TDateTime End);
 
-// The refusal text of a period that does not end after it starts.
+// The refusal text of a period that does not end after it starts (raised in the interface's
+// language).
 inline const char *const kStatisticsPeriodRefused =
-    "La date de fin doit être postérieure à la date de début !";
+    QT_TRANSLATE_NOOP("Statistics", "La date de fin doit être postérieure à la date de début !");

@@ -1,11 +1,10 @@
 #include "model/ModelUtilities.h"
 
-#include "model/InterfaceText.h"
-
 #include <QtGlobal>
 
 #include "model/Conversions.h"
 #include "model/Errors.h"
+#include "model/InterfaceText.h"
 #include "model/NumberText.h"
 #include "model/TextUtf8.h"
 
@@ -102,7 +101,7 @@ std::string DurationToText(double seconds) {
 
 std::string DaysToText(double days) {
     if (days > 1)
-        return Format("%1.1f J", days);
+        return Format(TrText("Statistics", "%1.1f J"), days);
     return Format("%1.1f h", days * 24);
 }
 

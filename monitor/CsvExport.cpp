@@ -3,6 +3,7 @@
 #include "model/AtomicFile.h"
 #include "model/Conversions.h"
 #include "model/DateTime.h"
+#include "model/InterfaceText.h"
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
 
@@ -144,5 +145,5 @@ void ExportHistoryCsv(const std::string &fileName, const TTDataStation &Data) {
 }
 
 std::string CsvExportErrorText(const std::string &reason) {
-    return "Erreur lors de l'export CSV : " + reason;
+    return TrText("CsvExport", "Erreur lors de l'export CSV : ") + reason;
 }

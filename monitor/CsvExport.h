@@ -11,7 +11,8 @@
 // case: "mesures" and "mesures.txt" get it, "mesures.CSV" stays.
 std::string CsvFileName(const std::string &chosen);
 
-// The header line, CR LF ended.
+// The header line, CR LF ended; the same in every interface language (a file, not a text of
+// the interface).
 std::string CsvHeaderLine();
 
 // The file's text (UTF-8, CR LF, "." decimals, ";" after every field). Walks from the newest

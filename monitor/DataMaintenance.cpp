@@ -1,5 +1,6 @@
 #include "monitor/DataMaintenance.h"
 
+#include "model/InterfaceText.h"
 #include "model/Log.h"
 #include "model/NumberText.h"
 #include "sensorlink/SensorOrders.h"
@@ -22,11 +23,11 @@ std::string CheckDeleteRange(const std::string &firstText, const std::string &la
                              std::size_t count, TIndexRange &range) {
     TIndexRange typed;
     if (!parseIndex(firstText, typed.First) || !parseIndex(lastText, typed.Last))
-        return kIndexNotValid;
+        return TrText("DataTable", kIndexNotValid);
     if (typed.First > typed.Last)
-        return kEndIndexBeforeStart;
+        return TrText("DataTable", kEndIndexBeforeStart);
     if (typed.Last > count)
-        return kEndIndexBeyondPoints;
+        return TrText("DataTable", kEndIndexBeyondPoints);
     range = typed;
     return {};
 }
@@ -63,7 +64,7 @@ THistoryEdit CleanGusts(std::vector<TcapteursInfos> &points) {
 MaintenanceOutcome DeleteHistoryPoints(const std::string &Dir, TTDataStation &Data,
                                        const std::string &firstText, const std::string &lastText) {
     if (MemoryDownloadRunning())
-        return {false, kMaintenanceDuringDownload};
+        return {false, TrText("DataTable", kMaintenanceDuringDownload)};
     MaintenanceOutcome outcome;
     TIndexRange range;
     const bool edited = EditHistoryAndSave(Dir, Data, [&](std::vector<TcapteursInfos> &points) {
@@ -73,7 +74,7 @@ MaintenanceOutcome DeleteHistoryPoints(const std::string &Dir, TTDataStation &Da
         return DeletePoints(points, range);
     });
     if (!edited)
-        return {false, kMaintenanceFilesBusy};
+        return {false, TrText("DataTable", kMaintenanceFilesBusy)};
     outcome.Done = outcome.Message.empty();
     if (outcome.Done)
         LogMessage(Format("Data deleted : points %u to %u", range.First, range.Last));
@@ -82,7 +83,7 @@ MaintenanceOutcome DeleteHistoryPoints(const std::string &Dir, TTDataStation &Da
 
 MaintenanceOutcome CleanHistoryGusts(const std::string &Dir, TTDataStation &Data) {
     if (MemoryDownloadRunning())
-        return {false, kMaintenanceDuringDownload};
+        return {false, TrText("DataTable", kMaintenanceDuringDownload)};
     std::size_t months = 0;
     const bool edited = EditHistoryAndSave(Dir, Data, [&](std::vector<TcapteursInfos> &points) {
         THistoryEdit edit = CleanGusts(points);
@@ -90,7 +91,7 @@ MaintenanceOutcome CleanHistoryGusts(const std::string &Dir, TTDataStation &Data
         return edit;
     });
     if (!edited)
-        return {false, kMaintenanceFilesBusy};
+        return {false, TrText("DataTable", kMaintenanceFilesBusy)};
     LogMessage(Format("Data cleaned : %u month(s) rewritten", months));
     return {true, {}};
 }

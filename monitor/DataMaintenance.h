@@ -6,18 +6,24 @@
 #include "model/DataFiles.h"
 #include "model/Records.h"
 
+#include <QtGlobal>
+
 #include <cstddef>
 #include <string>
 #include <vector>
 
+// The refusals, given in the interface's language.
 inline const char *const kIndexNotValid =
-    "Les index doivent être des nombres entiers à partir de 1 !";
-inline const char *const kEndIndexBeforeStart = "Index d'arrivée inférieur à l'index de depart !!";
-inline const char *const kEndIndexBeyondPoints = "Index d'arrivée supérieur au nombre de points !!";
-inline const char *const kMaintenanceDuringDownload =
-    "Téléchargement de la mémoire du capteur en cours : réessayez quand il sera terminé.";
+    QT_TRANSLATE_NOOP("DataTable", "Les index doivent être des nombres entiers à partir de 1 !");
+inline const char *const kEndIndexBeforeStart =
+    QT_TRANSLATE_NOOP("DataTable", "Index d'arrivée inférieur à l'index de depart !!");
+inline const char *const kEndIndexBeyondPoints =
+    QT_TRANSLATE_NOOP("DataTable", "Index d'arrivée supérieur au nombre de points !!");
+inline const char *const kMaintenanceDuringDownload = QT_TRANSLATE_NOOP(
+    "DataTable",
+    "Téléchargement de la mémoire du capteur en cours : réessayez quand il sera terminé.");
 inline const char *const kMaintenanceFilesBusy =
-    "Sauvegarde des données en cours : réessayez dans un instant.";
+    QT_TRANSLATE_NOOP("DataTable", "Sauvegarde des données en cours : réessayez dans un instant.");
 
 // Points First to Last, 1-based, both included.
 struct TIndexRange {

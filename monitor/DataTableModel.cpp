@@ -18,6 +18,15 @@ void TDataTableModel::fill(const TDataTableOptions &options) {
     endResetModel();
 }
 
+void TDataTableModel::retranslate() {
+    setHeaders();
+    emit headerDataChanged(Qt::Horizontal, 0, kDataTableColumns - 1);
+    // The cells are made when drawn: the view only has to draw them again.
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kDataTableColumns - 1),
+                         {Qt::DisplayRole});
+}
+
 void TDataTableModel::setHeaders() {
     const auto headers = DataTableHeaders(m_table.Options);
     for (std::size_t c = 0; c < headers.size(); ++c)

@@ -15,6 +15,8 @@ public:
 
     // Counts the rows anew (the table's fill).
     void fill(const TDataTableOptions &options);
+    // The headers and the cells' words in the interface's language, the rows as they were.
+    void retranslate();
     const TDataTableSnapshot &table() const { return m_table; }
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -8,6 +8,7 @@
 #include "sensorlink/SensorOrders.h"
 #include "ui_DataTablePage.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QShowEvent>
@@ -51,14 +52,30 @@ void TDataTablePage::TabSheetDatasShow() {
     options.MagniDisplay = SetupInfos.MagniDisplay;
     options.SkyMinusGround = m_skyMinusGround && m_skyMinusGround();
     m_model->fill(options);
-    const TDataTableSnapshot &table = m_model->table();
-    ui->Label7->setText(QString::fromStdString(DataTableCountText(table)));
+    m_filled = true;
+    showTableTexts();
     ui->StringGrid->setColumnWidth(1, 125);
     ui->StringGrid->setColumnWidth(7, 75);
     IndexTableSelected = -1;
+    refreshMaintenance();
+}
+
+void TDataTablePage::showTableTexts() {
+    const TDataTableSnapshot &table = m_model->table();
+    ui->Label7->setText(QString::fromStdString(DataTableCountText(table)));
     if (table.Oldest)
         ui->StaticTextFirst_Data->setText(QString::fromStdString(DataTableDateText(*table.Oldest)));
-    refreshMaintenance();
+}
+
+void TDataTablePage::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        // The rows, the selection and the typed indexes stay; only their words change.
+        if (m_filled)
+            showTableTexts();
+        m_model->retranslate();
+    }
+    QWidget::changeEvent(event);
 }
 
 void TDataTablePage::refreshMaintenance() {

@@ -35,12 +35,15 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void BitBtnIndexDebutClick();
     void BitBtnIndexFinClick();
     void ButtonGoDeleteDataClick();
     void ButtonCleanDataClick();
+    // The count and the first point's date of the last fill.
+    void showTableTexts();
     // The selected point's index, as the table shows it; empty without a selection.
     QString selectedIndexText() const;
     void showMessage(const std::string &text, bool error);
@@ -49,4 +52,5 @@ private:
     TDataTableModel *m_model = nullptr;
     std::function<bool()> m_skyMinusGround;
     int IndexTableSelected = -1;
+    bool m_filled = false;
 };

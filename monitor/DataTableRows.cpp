@@ -2,6 +2,7 @@
 
 #include "model/Conversions.h"
 #include "model/Errors.h"
+#include "model/InterfaceText.h"
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
 
@@ -38,11 +39,16 @@ TDataTableSnapshot TakeDataTableSnapshot(const TTDataStation &Data,
 }
 
 std::array<std::string, kDataTableColumns> DataTableHeaders(const TDataTableOptions &options) {
-    return {"Index",         "Date",
-            "Temp °C",       "Tp Ciel °C",
-            "Pluie",         options.MagniDisplay ? "Magnitude" : "Lumière",
-            "Dir. Vent (°)", "Vent (" + SpeedUnitText() + ")",
-            "Humidité (%)"};
+    return {TrText("DataTable", "Index"),
+            TrText("DataTable", "Date"),
+            TrText("DataTable", "Temp °C"),
+            TrText("DataTable", "Tp Ciel °C"),
+            TrText("DataTable", "Pluie"),
+            options.MagniDisplay ? TrText("DataTable", "Magnitude")
+                                 : TrText("DataTable", "Lumière"),
+            TrText("DataTable", "Dir. Vent (°)"),
+            Format(TrText("DataTable", "Vent (%s)"), SpeedUnitText()),
+            TrText("DataTable", "Humidité (%)")};
 }
 
 std::string DataTableCell(const TDataTableSnapshot &table, const TTDataStation &Data,
@@ -69,7 +75,7 @@ std::string DataTableCell(const TDataTableSnapshot &table, const TTDataStation &
                               ? static_cast<double>(p.ValueSkyDeg) - p.ValueTempDeg
                               : p.ValueSkyDeg);
     case 4:
-        return p.RainStatus == 1 ? "OUI" : "NON";
+        return p.RainStatus == 1 ? TrText("DataTable", "OUI") : TrText("DataTable", "NON");
     case 5:
         if (!p.ValidLight)
             return kUnknown;
@@ -94,6 +100,7 @@ std::string DataTableDateText(TDateTime date) {
 }
 
 std::string DataTableCountText(const TDataTableSnapshot &table) {
-    return Format("Affichage des données des %1.0f dernier(s) jour(s) : %d données",
-                  table.RangeDays, table.InRange);
+    return Format(
+        TrText("DataTable", "Affichage des données des %1.0f dernier(s) jour(s) : %d données"),
+        table.RangeDays, table.InRange);
 }

@@ -11,6 +11,8 @@
 
 namespace {
 QString g_folder;
+// Set before the translation changes, so that the forms find it when they re-translate.
+int g_languageInUse = kLanguageFrench;
 } // namespace
 
 int UserLanguageId() {
@@ -39,11 +41,20 @@ QString TranslationFile(const QString &folder, int languageId) {
     return QFileInfo::exists(file) ? file : QString();
 }
 
+QLocale InterfaceLocale() {
+    // British English: its weeks start on Monday, as the French ones do, so a calendar keeps
+    // its layout (and the day it shows selected) across a switch.
+    return g_languageInUse == kLanguageEnglish ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                               : QLocale(QLocale::French, QLocale::France);
+}
+
 InterfaceLanguage::InterfaceLanguage() = default;
 
 InterfaceLanguage::~InterfaceLanguage() {
-    if (m_translator)
+    if (m_translator) {
+        g_languageInUse = kLanguageFrench;
         QCoreApplication::removeTranslator(m_translator.get());
+    }
 }
 
 bool InterfaceLanguage::use(int languageId) {
@@ -59,6 +70,7 @@ bool InterfaceLanguage::use(int languageId) {
             return false;
         }
     }
+    g_languageInUse = languageId;
     if (m_translator)
         QCoreApplication::removeTranslator(m_translator.get());
     m_translator = std::move(translator);

@@ -3,6 +3,7 @@
 // that every form and every text built afterwards comes in that language.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 #include <memory>
@@ -22,6 +23,10 @@ QString TranslationFolder();
 // The translation file of a language in the folder; empty when there is none (French, the
 // source language, needs none).
 QString TranslationFile(const QString &folder, int languageId);
+
+// The locale of the interface's language, for the words Qt takes from a locale (a calendar's
+// month and day names): English while the English translation is in use, else French.
+QLocale InterfaceLocale();
 
 class InterfaceLanguage final {
 public:

@@ -401,6 +401,7 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
 
     ui->PanelRS232Stat->setText(QString());
     ComObjRs232 = std::make_shared<TComObjRs232>();
+    std::vector<std::string> startupErrorStack;
     try {
         if (!SimulationMode)
             ComObjRs232->OpenCom(SetupInfos.SetupInfos_HW.PortCOM,
@@ -410,6 +411,7 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     } catch (const std::exception &e) {
         // The window still opens; the polls stay off until the configuration is confirmed.
         m_startupError = e.what();
+        startupErrorStack = ExceptionStackLines(e);
     }
 
     FormReady = true;
@@ -419,8 +421,10 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     // Publishing needs the password: the keyring is asked now, not at the first tick.
     if (SetupInfos.SetupWebPublish.Enabled)
         m_publishing->password().whenKnown([] {});
+    // An error nothing here can mend: it goes to the dialog of errors no handler caught, as if
+    // it had left the start-up through the event loop.
     if (!m_startupError.empty())
-        showError(m_startupError);
+        ApplicationEventsException(m_startupError, startupErrorStack);
 }
 
 void TMainForm_Sky::ReloadDatas() {
@@ -524,7 +528,7 @@ void TMainForm_Sky::TimerSAVDataPeriodicTimer() {
         LogMessage("Periodic datasave done");
     } catch (const std::exception &e) {
         // The history in memory is untouched; the timer tries again at its next tick.
-        showError(std::string("Erreur lors de la sauvegarde périodique -> ") + e.what());
+        showError(TrText("Messages", "Erreur lors de la sauvegarde périodique -> ") + e.what());
     }
 }
 
@@ -666,8 +670,7 @@ void TMainForm_Sky::OnterminateRearm(TThread_Communicate &list) {
 }
 
 void TMainForm_Sky::ExporterlesdonnesenCSVClick() {
-    auto *SaveDialog =
-        new QFileDialog(this, QString(), QString(), QStringLiteral("Fichier CSV (*.CSV)"));
+    auto *SaveDialog = new QFileDialog(this, QString(), QString(), tr("Fichier CSV (*.CSV)"));
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setOption(QFileDialog::DontConfirmOverwrite); // replaced without a question

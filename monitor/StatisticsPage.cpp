@@ -1,9 +1,10 @@
 #include "monitor/StatisticsPage.h"
 
 #include "model/RegistryKeys.h"
-#include "monitor/StatisticsView.h"
+#include "monitor/InterfaceLanguage.h"
 #include "ui_StatisticsPage.h"
 
+#include <QEvent>
 #include <QMessageBox>
 #include <QTableWidgetItem>
 
@@ -29,6 +30,7 @@ TStatisticsPage::TStatisticsPage(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TStatisticsPage>()) {
     ui->setupUi(this);
+    useInterfaceLocale();
     QTableWidget *grid = ui->StringGridResultsSTAT;
     for (int row = 0; row < grid->rowCount(); ++row)
         for (int column = 0; column < grid->columnCount(); ++column) {
@@ -46,6 +48,12 @@ TStatisticsPage::TStatisticsPage(QWidget *parent)
 
 TStatisticsPage::~TStatisticsPage() = default;
 
+void TStatisticsPage::useInterfaceLocale() {
+    // The calendars name the months and days in the interface's language.
+    for (QCalendarWidget *calendar : {ui->MonthCalendardeb, ui->MonthCalendarFin})
+        calendar->setLocale(InterfaceLocale());
+}
+
 void TStatisticsPage::setPeriodDays(TDateTime first, TDateTime last) {
     setCalendar(ui->MonthCalendardeb, first);
     setCalendar(ui->MonthCalendarFin, last);
@@ -60,7 +68,8 @@ void TStatisticsPage::ButtonSatComputeClick() {
         DatabaseRegistry.write(RegSetting::DateDeb, first);
         DatabaseRegistry.write(RegSetting::DateFin, last);
     }
-    const TStatisticsView view = ComputeStatisticsView(DataStation, PeriodOfDays(first, last));
+    m_shown = ComputeStatisticsResult(DataStation, PeriodOfDays(first, last));
+    const TStatisticsView view = StatisticsViewOf(*m_shown);
     showView(view);
     if (!view.Refusal.empty()) {
         auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Brumacast"),
@@ -89,4 +98,16 @@ void TStatisticsPage::showView(const TStatisticsView &view) {
             grid->item(row, column)
                 ->setText(text(
                     view.Grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]));
+}
+
+void TStatisticsPage::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        useInterfaceLocale();
+        // The form's texts reset the boxes to "????": the results are shown again, their words
+        // in the new language.
+        if (m_shown)
+            showView(StatisticsViewOf(*m_shown));
+    }
+    QWidget::changeEvent(event);
 }

@@ -3,13 +3,14 @@
 #pragma once
 
 #include "model/DateTime.h"
+#include "monitor/StatisticsView.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QDate;
-struct TStatisticsView;
 namespace Ui {
 class TStatisticsPage;
 }
@@ -28,9 +29,15 @@ public:
 
     Ui::TStatisticsPage &form() { return *ui; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void ButtonSatComputeClick();
+    void useInterfaceLocale();
     void showView(const TStatisticsView &view);
 
     std::unique_ptr<Ui::TStatisticsPage> ui;
+    // The results on show, made into texts again when the language changes.
+    std::optional<TStatisticsResult> m_shown;
 };

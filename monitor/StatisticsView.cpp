@@ -1,6 +1,7 @@
 #include "monitor/StatisticsView.h"
 
 #include "model/Errors.h"
+#include "model/InterfaceText.h"
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
 
@@ -24,7 +25,7 @@ std::string percent(double value) {
     return Format("%2.1f %%", value);
 }
 std::string blocks(int count) {
-    return Format("%d blocs", count);
+    return Format(TrText("Statistics", "%d blocs"), count);
 }
 // Each block read as exactly two hours, as a share of the duration.
 std::string blockShare(int count, double days) {
@@ -46,47 +47,65 @@ TStatisticsView MakeStatisticsView(const TSkyStatistics &s, TStatisticsPeriod pe
     if (s.NbIntervals < kMinimumIntervals)
         return view;
     const double days = period.End - period.Start;
-    view.Mes = Format("%1.2f Jrs", days);
-    view.MesNight = Format("%1.2f Jrs", s.NightDuration);
-    view.MesDay = Format("%1.2f Jrs", s.DayDuration);
+    const std::string daysFormat = TrText("Statistics", "%1.2f Jrs");
+    view.Mes = Format(daysFormat, days);
+    view.MesNight = Format(daysFormat, s.NightDuration);
+    view.MesDay = Format(daysFormat, s.DayDuration);
 
-    const std::string na = "N/D", none = "-";
+    const std::string na = TrText("Statistics", "N/D"), none = "-";
     view.GridShown = true;
     view.Grid = {{
-        {"", "Jour/Nuit", "Nuit", "Jour"},
-        {" Température (Moyenne)", temperature(s.TempAvg),
+        {"", TrText("Statistics", "Jour/Nuit"), TrText("Statistics", "Nuit"),
+         TrText("Statistics", "Jour")},
+        {TrText("Statistics", " Température (Moyenne)"), temperature(s.TempAvg),
          s.NightTempValid ? temperature(s.NightTempAvg) : na,
          s.DayTempValid ? temperature(s.DayTempAvg) : na},
-        {" % ciel sans nuages", percent(s.ClearPercent),
+        {TrText("Statistics", " % ciel sans nuages"), percent(s.ClearPercent),
          s.NightClearValid ? percent(s.NightClearPercent) : na,
          s.DayClearValid ? percent(s.DayClearPercent) : na},
-        {" Blocs continus de ciel sans nuages >2h", blocks(s.ClearBlocks),
+        {TrText("Statistics", " Blocs continus de ciel sans nuages >2h"), blocks(s.ClearBlocks),
          s.NightBlocksFound ? blocks(s.NightClearBlocks) : na,
          s.DayBlocksFound ? blocks(s.DayClearBlocks) : na},
-        {" % continus de ciel sans nuages >2h", blockShare(s.ClearBlocks, days),
+        {TrText("Statistics", " % continus de ciel sans nuages >2h"),
+         blockShare(s.ClearBlocks, days),
          s.NightBlocksFound ? blockShare(s.NightClearBlocks, s.NightDuration) : na,
          s.DayBlocksFound ? blockShare(s.DayClearBlocks, s.DayDuration) : na},
-        {" Nb d'heures pluie/neige", DaysToText(s.RainDuration), none, none},
-        {"Humidité Moyenne (%)", Format("%1.1f %%", s.HumidityAvg), none, none},
-        {"Humidité Max (%)", Format("%1.1f %%", s.HumidityMax), none, none},
-        {"Humidité Min (%)", Format("%1.1f %%", s.HumidityMin), none, none},
-        {"Vent (Moyenne)", kmh(s.GustAvg), none, none},
-        {"Vent (Maximum)", kmh(s.GustMax), none, none},
-        {"Vent (Median)", kmh(s.GustMedian), none, none},
+        {TrText("Statistics", " Nb d'heures pluie/neige"), DaysToText(s.RainDuration), none, none},
+        {TrText("Statistics", "Humidité Moyenne (%)"), Format("%1.1f %%", s.HumidityAvg), none,
+         none},
+        {TrText("Statistics", "Humidité Max (%)"), Format("%1.1f %%", s.HumidityMax), none, none},
+        {TrText("Statistics", "Humidité Min (%)"), Format("%1.1f %%", s.HumidityMin), none, none},
+        {TrText("Statistics", "Vent (Moyenne)"), kmh(s.GustAvg), none, none},
+        {TrText("Statistics", "Vent (Maximum)"), kmh(s.GustMax), none, none},
+        {TrText("Statistics", "Vent (Median)"), kmh(s.GustMedian), none, none},
     }};
     return view;
 }
 
-TStatisticsView ComputeStatisticsView(const TTDataStation &Data, TStatisticsPeriod period) {
+TStatisticsResult ComputeStatisticsResult(const TTDataStation &Data, TStatisticsPeriod period) {
+    TStatisticsResult result;
+    result.Period = period;
     TSkyStatistics stats;
     try {
         ComputeStatistics(Data, stats, period.Start, period.End);
+        result.Stats = stats;
     } catch (const ERangeError &e) {
-        TStatisticsView view = datesOnly(period);
-        view.Refusal = e.what();
+        result.Refusal = e.what();
+    }
+    return result;
+}
+
+TStatisticsView StatisticsViewOf(const TStatisticsResult &result) {
+    if (!result.Stats) {
+        TStatisticsView view = datesOnly(result.Period);
+        view.Refusal = result.Refusal;
         return view;
     }
-    return MakeStatisticsView(stats, period);
+    return MakeStatisticsView(*result.Stats, result.Period);
+}
+
+TStatisticsView ComputeStatisticsView(const TTDataStation &Data, TStatisticsPeriod period) {
+    return StatisticsViewOf(ComputeStatisticsResult(Data, period));
 }
 
 bool CalendarDayOf(TDateTime value, DateParts &day) {

@@ -7,6 +7,7 @@
 #include "model/Records.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 inline const char *const kStatisticsUnknown = "????";
@@ -32,10 +33,21 @@ struct TStatisticsView {
     std::string Refusal;
 };
 
+// What one computation gave, kept by the page to show it again in another language.
+struct TStatisticsResult {
+    TStatisticsPeriod Period;
+    std::optional<TSkyStatistics> Stats; // none when the period was refused
+    std::string Refusal;
+};
+
+// Computes the statistics of the history over the period; a period that does not end after it
+// starts is refused.
+TStatisticsResult ComputeStatisticsResult(const TTDataStation &Data, TStatisticsPeriod period);
+// The page's texts in the interface's language: a refused period shows its dates, nothing else.
+TStatisticsView StatisticsViewOf(const TStatisticsResult &result);
 // The texts for computed statistics: the results need more than 5 intervals.
 TStatisticsView MakeStatisticsView(const TSkyStatistics &stats, TStatisticsPeriod period);
-// Computes the statistics of the history over the period and gives the page's texts; a period
-// that does not end after it starts is refused (its dates shown, nothing else).
+// ComputeStatisticsResult, then its texts.
 TStatisticsView ComputeStatisticsView(const TTDataStation &Data, TStatisticsPeriod period);
 
 // The calendar day of a stored date, false for a value no calendar can show.

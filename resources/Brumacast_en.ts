@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="fr_FR">
 <context>
+    <name>CsvExport</name>
+    <message>
+        <source>Erreur lors de l&apos;export CSV : </source>
+        <translation>Error during the CSV export: </translation>
+    </message>
+</context>
+<context>
     <name>DarkCount</name>
     <message>
         <source>La mesure n&apos;est pas valide, de la lumière a du arriver sur la photodiode...</source>
@@ -18,6 +25,81 @@
     <message>
         <source>La valeur finale (%1.5f) est trop faible ! Le compteur de la photodiode n&apos;a pas avancé pendant la mesure...</source>
         <translation>The final value (%1.5f) is too small! The photodiode&apos;s counter did not move during the measurement...</translation>
+    </message>
+</context>
+<context>
+    <name>DataTable</name>
+    <message>
+        <source>Les index doivent être des nombres entiers à partir de 1 !</source>
+        <translation>The indexes must be whole numbers from 1!</translation>
+    </message>
+    <message>
+        <source>Index d&apos;arrivée inférieur à l&apos;index de depart !!</source>
+        <translation>End index lower than the start index!!</translation>
+    </message>
+    <message>
+        <source>Index d&apos;arrivée supérieur au nombre de points !!</source>
+        <translation>End index greater than the number of points!!</translation>
+    </message>
+    <message>
+        <source>Téléchargement de la mémoire du capteur en cours : réessayez quand il sera terminé.</source>
+        <translation>The sensor&apos;s memory is being downloaded: try again when it has finished.</translation>
+    </message>
+    <message>
+        <source>Sauvegarde des données en cours : réessayez dans un instant.</source>
+        <translation>The data are being saved: try again in a moment.</translation>
+    </message>
+    <message>
+        <source>Index</source>
+        <translation>Index</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Temp °C</source>
+        <translation>Temp °C</translation>
+    </message>
+    <message>
+        <source>Tp Ciel °C</source>
+        <translation>Sky T °C</translation>
+    </message>
+    <message>
+        <source>Pluie</source>
+        <translation>Rain</translation>
+    </message>
+    <message>
+        <source>Magnitude</source>
+        <translation>Magnitude</translation>
+    </message>
+    <message>
+        <source>Lumière</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>Dir. Vent (°)</source>
+        <translation>Wind dir. (°)</translation>
+    </message>
+    <message>
+        <source>Vent (%s)</source>
+        <translation>Wind (%s)</translation>
+    </message>
+    <message>
+        <source>Humidité (%)</source>
+        <translation>Humidity (%)</translation>
+    </message>
+    <message>
+        <source>OUI</source>
+        <translation>YES</translation>
+    </message>
+    <message>
+        <source>NON</source>
+        <translation>NO</translation>
+    </message>
+    <message>
+        <source>Affichage des données des %1.0f dernier(s) jour(s) : %d données</source>
+        <translation>Data of the last %1.0f day(s): %d points</translation>
     </message>
 </context>
 <context>
@@ -253,6 +335,14 @@
         <source>L&apos;enregistrement de la classe &quot;%s&quot; a échoué, vous devez executer ce programme en tant qu&apos;administrateur : [%s]</source>
         <translation>Registering the class &quot;%s&quot; failed, you must run this program as administrator: [%s]</translation>
     </message>
+    <message>
+        <source>Erreur lors de la sauvegarde périodique -&gt; </source>
+        <translation>Error during the periodic save -&gt; </translation>
+    </message>
+    <message>
+        <source>Entrée incorrecte !</source>
+        <translation>Incorrect entry!</translation>
+    </message>
 </context>
 <context>
     <name>ReadingView</name>
@@ -422,6 +512,85 @@
     </message>
 </context>
 <context>
+    <name>Statistics</name>
+    <message>
+        <source>La date de fin doit être postérieure à la date de début !</source>
+        <translation>The end date must be after the start date!</translation>
+    </message>
+    <message>
+        <source>%1.1f J</source>
+        <translation>%1.1f d</translation>
+    </message>
+    <message>
+        <source>%d blocs</source>
+        <translation>%d blocks</translation>
+    </message>
+    <message>
+        <source>%1.2f Jrs</source>
+        <translation>%1.2f days</translation>
+    </message>
+    <message>
+        <source>N/D</source>
+        <translation>N/A</translation>
+    </message>
+    <message>
+        <source>Jour/Nuit</source>
+        <translation>Day/Night</translation>
+    </message>
+    <message>
+        <source>Nuit</source>
+        <translation>Night</translation>
+    </message>
+    <message>
+        <source>Jour</source>
+        <translation>Day</translation>
+    </message>
+    <message>
+        <source> Température (Moyenne)</source>
+        <translation> Temperature (average)</translation>
+    </message>
+    <message>
+        <source> % ciel sans nuages</source>
+        <translation> % cloudless sky</translation>
+    </message>
+    <message>
+        <source> Blocs continus de ciel sans nuages &gt;2h</source>
+        <translation> Continuous cloudless blocks &gt;2h</translation>
+    </message>
+    <message>
+        <source> % continus de ciel sans nuages &gt;2h</source>
+        <translation> % continuous cloudless sky &gt;2h</translation>
+    </message>
+    <message>
+        <source> Nb d&apos;heures pluie/neige</source>
+        <translation> Hours of rain/snow</translation>
+    </message>
+    <message>
+        <source>Humidité Moyenne (%)</source>
+        <translation>Average humidity (%)</translation>
+    </message>
+    <message>
+        <source>Humidité Max (%)</source>
+        <translation>Maximum humidity (%)</translation>
+    </message>
+    <message>
+        <source>Humidité Min (%)</source>
+        <translation>Minimum humidity (%)</translation>
+    </message>
+    <message>
+        <source>Vent (Moyenne)</source>
+        <translation>Wind (average)</translation>
+    </message>
+    <message>
+        <source>Vent (Maximum)</source>
+        <translation>Wind (maximum)</translation>
+    </message>
+    <message>
+        <source>Vent (Median)</source>
+        <translation>Wind (median)</translation>
+    </message>
+</context>
+<context>
     <name>StatusTexts</name>
     <message>
         <source>Affichage des données des %1.0f dernier(s) jour(s)</source>
@@ -470,6 +639,37 @@
     <message>
         <source>Erreur : fichier météo non écrit -&gt; </source>
         <translation>Error: weather file not written -&gt; </translation>
+    </message>
+</context>
+<context>
+    <name>TDataTablePage</name>
+    <message>
+        <source>  Date de la première donnée</source>
+        <translation>  Date of the first point</translation>
+    </message>
+    <message>
+        <source>Nettoyer données</source>
+        <translation>Clean data</translation>
+    </message>
+    <message>
+        <source>Effacement de données</source>
+        <translation>Delete data</translation>
+    </message>
+    <message>
+        <source>Index de départ</source>
+        <translation>Start index</translation>
+    </message>
+    <message>
+        <source>Recupère l&apos;index courant</source>
+        <translation>Takes the selected point&apos;s index</translation>
+    </message>
+    <message>
+        <source>Index de d&apos;arrivée</source>
+        <translation>End index</translation>
+    </message>
+    <message>
+        <source>Executer</source>
+        <translation>Execute</translation>
     </message>
 </context>
 <context>
@@ -1026,6 +1226,14 @@
         <source>Ceci va durer deux minutes, SVP réalisez cette calibration la nuit avec un cache qui empêche la moindre lumière d&apos;atteindre la photodiode ! Continuer ?</source>
         <translation>This will take two minutes. Please run this calibration at night with a cover that keeps every bit of light from reaching the photodiode! Continue?</translation>
     </message>
+    <message>
+        <source>%1.1f Jours</source>
+        <translation>%1.1f days</translation>
+    </message>
+    <message>
+        <source>%1.2f Heures</source>
+        <translation>%1.2f hours</translation>
+    </message>
 </context>
 <context>
     <name>TFormDlgDarkCompute</name>
@@ -1253,6 +1461,38 @@
     <message>
         <source>Annuler</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source> Compression Jpeg : %d%%</source>
+        <translation> JPEG compression: %d%%</translation>
+    </message>
+    <message>
+        <source>Le nom d&apos;hôte ne doit contenir ni blanc, ni &quot;/&quot;, ni &quot;@&quot;, ni retour à la ligne.</source>
+        <translation>The host name must contain no blank, no &quot;/&quot;, no &quot;@&quot; and no line break.</translation>
+    </message>
+    <message>
+        <source>L&apos;utilisateur ne doit contenir aucun retour à la ligne.</source>
+        <translation>The user name must contain no line break.</translation>
+    </message>
+    <message>
+        <source>Le mot de passe ne doit contenir aucun retour à la ligne.</source>
+        <translation>The password must contain no line break.</translation>
+    </message>
+    <message>
+        <source>Le répertoire distant ne doit contenir aucun retour à la ligne.</source>
+        <translation>The remote folder must contain no line break.</translation>
+    </message>
+    <message>
+        <source>L&apos;intervalle de mise à jour doit être un nombre entier de secondes de 0 à %d.</source>
+        <translation>The update interval must be a whole number of seconds from 0 to %d.</translation>
+    </message>
+    <message>
+        <source>La compression JPEG doit être de 1 à 100 %.</source>
+        <translation>The JPEG compression must be from 1 to 100 %.</translation>
+    </message>
+    <message>
+        <source>La taille d&apos;une image doit être un nombre entier de pixels de %d à %d.</source>
+        <translation>An image&apos;s size must be a whole number of pixels from %d to %d.</translation>
     </message>
 </context>
 <context>
@@ -1545,12 +1785,126 @@
         <source>Erreur de test levée par le bouton TEST EXCEPTION</source>
         <translation>Test error raised by the TEST EXCEPTION button</translation>
     </message>
+    <message>
+        <source>Fichier CSV (*.CSV)</source>
+        <translation>CSV file (*.CSV)</translation>
+    </message>
+</context>
+<context>
+    <name>TStatisticsPage</name>
+    <message>
+        <source>Dates de début pour le calcul des statistiques</source>
+        <translation>Start of the statistics period</translation>
+    </message>
+    <message>
+        <source>Date de début</source>
+        <translation>Start date</translation>
+    </message>
+    <message>
+        <source>Dates de fin pour le calcul des statistiques</source>
+        <translation>End of the statistics period</translation>
+    </message>
+    <message>
+        <source>Date de fin</source>
+        <translation>End date</translation>
+    </message>
+    <message>
+        <source>Le calcul s&apos;effectue avec toutes les données du fichier &quot;data.bin&quot;.</source>
+        <translation>The statistics use all the data of the file &quot;data.bin&quot;.</translation>
+    </message>
+    <message>
+        <source>Calculer statistiques ....</source>
+        <translation>Compute statistics ....</translation>
+    </message>
+    <message>
+        <source>  Date de début stats</source>
+        <translation>  Stats start date</translation>
+    </message>
+    <message>
+        <source>  Date de fin de stats </source>
+        <translation>  Stats end date </translation>
+    </message>
+    <message>
+        <source>  Nbre échantillons </source>
+        <translation>  Number of samples </translation>
+    </message>
+    <message>
+        <source>  Durée des mesures </source>
+        <translation>  Measured time </translation>
+    </message>
+    <message>
+        <source>La nuit est considérée comme NUIT lorsque la magnitude par secondes carrée est supérieure à 14.</source>
+        <translation>It counts as NIGHT when the sky&apos;s magnitude per square arcsecond is above 14.</translation>
+    </message>
+    <message>
+        <source>  Durée des mesures (Nuit) </source>
+        <translation>  Measured time (night) </translation>
+    </message>
+    <message>
+        <source>  Durée des mesures (Jour) </source>
+        <translation>  Measured time (day) </translation>
+    </message>
 </context>
 <context>
     <name>TStatusLoadDatas</name>
     <message>
         <source>Chargement des points préalablement enregistrés...... </source>
         <translation>Loading the points stored before...... </translation>
+    </message>
+</context>
+<context>
+    <name>WebPublishing</name>
+    <message>
+        <source>%s des images publiées : %d pixels, hors de %d..%d</source>
+        <translation>%s of the published images: %d pixels, outside %d..%d</translation>
+    </message>
+    <message>
+        <source>Qualité JPEG %d hors de 1..100</source>
+        <translation>JPEG quality %d outside 1..100</translation>
+    </message>
+    <message>
+        <source>Largeur</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>Hauteur</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>Largeur du vent</source>
+        <translation>Wind graph width</translation>
+    </message>
+    <message>
+        <source>Hauteur du vent</source>
+        <translation>Wind graph height</translation>
+    </message>
+    <message>
+        <source>Côté de la rose des vents</source>
+        <translation>Wind rose side</translation>
+    </message>
+    <message>
+        <source>Les graphiques ne sont pas encore affichés</source>
+        <translation>The graphs are not shown yet</translation>
+    </message>
+    <message>
+        <source>Publication Web -&gt; </source>
+        <translation>Web publishing -&gt; </translation>
+    </message>
+    <message>
+        <source>Sauver copie écran -&gt; </source>
+        <translation>Save screen copy -&gt; </translation>
+    </message>
+    <message>
+        <source>Sauver images pour transfert FTP -&gt; </source>
+        <translation>Save images for FTP upload -&gt; </translation>
+    </message>
+    <message>
+        <source>Brumacast : mot de passe FTP de la publication Web</source>
+        <translation>Brumacast: web publishing FTP password</translation>
+    </message>
+    <message>
+        <source>Aucun trousseau de clés ne répond : le mot de passe FTP est gardé pour cette session seulement.</source>
+        <translation>No keyring answers: the FTP password is kept for this session only.</translation>
     </message>
 </context>
 </TS>

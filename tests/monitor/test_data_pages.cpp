@@ -1,6 +1,6 @@
 // The Table and Statistiques pages and the CSV export as the user meets them: the pages' boxes,
-// grids and buttons, their messages, and the window that opens the calendars on the stored
-// period and writes the export chosen in its save dialog.
+// grids and buttons, their messages, both pages through a language switch, and the window that
+// opens the calendars on the stored period and writes the export chosen in its save dialog.
 #include "monitor/DataTablePage.h"
 #include "monitor/MainForm_Sky.h"
 #include "monitor/StatisticsPage.h"
@@ -12,6 +12,7 @@
 #include "model/RegistryKeys.h"
 #include "monitor/CsvExport.h"
 #include "monitor/DataMaintenance.h"
+#include "monitor/InterfaceLanguage.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowTestKit.h"
 
@@ -91,7 +92,7 @@ class DataPages : public ::testing::Test {
 protected:
     void SetUp() override {
         StartWindowModules("pages");
-        setenv("XDG_CONFIG_HOME", MakeTestFolder("config").c_str(), 1);
+        UseFreshSettings();
     }
     void TearDown() override { SetHistory({}); }
 };
@@ -189,6 +190,71 @@ TEST_F(DataPages, CleanIsSavedAtOnceAndShown) {
     for (const TcapteursInfos &p : ReadDataFile(DataFileName(DataPath, 2024, 3)))
         EXPECT_EQ(p.WindSpeedMax_ms, 0);
     EXPECT_EQ(view->model()->index(0, 7).data().toString(), QStringLiteral("0.0"));
+}
+
+TEST_F(DataPages, PagesFollowALanguageSwitchAndKeepWhatTheyShow) {
+    SetupInfos.RangeDateDisplay = 1;
+    SetHistory(Night(10));
+    TStatisticsPage stats;
+    stats.setPeriodDays(kDay, kDay);
+    Find<QPushButton>(stats, "ButtonSatCompute")->click();
+    auto *grid = Find<QTableWidget>(stats, "StringGridResultsSTAT");
+    TDataTablePage table([] { return true; });
+    table.TabSheetDatasShow();
+    auto *rows = Find<QTableView>(table, "StringGrid");
+    rows->setCurrentIndex(rows->model()->index(2, 4));
+    auto *first = Find<QLineEdit>(table, "NumberEditIndexDp");
+    first->setText(QStringLiteral("3"));
+    const auto header = [&](int column) {
+        return rows->model()->headerData(column, Qt::Horizontal).toString();
+    };
+    const auto cell = [&](int row, int column) {
+        return rows->model()->index(row, column).data().toString();
+    };
+
+    // Each language's words, then what both pages show in any language.
+    const struct {
+        int language;
+        QLocale::Language calendar; // the month and day names
+        const char *compute, *days, *temperature, *none, *count, *rain, *noRain, *execute;
+    } languages[] = {
+        {kLanguageEnglish, QLocale::English, "Compute statistics ....", "1.00 days",
+         " Temperature (average)", "N/A", "Data of the last 1 day(s): 10 points", "Rain", "NO",
+         "Execute"},
+        {kLanguageFrench, QLocale::French, "Calculer statistiques ....", "1.00 Jrs",
+         " Température (Moyenne)", "N/D",
+         "Affichage des données des 1 dernier(s) jour(s) : 10 données", "Pluie", "NON", "Executer"},
+    };
+    InterfaceLanguage language;
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.language);
+        ASSERT_TRUE(language.use(l.language));
+        QApplication::processEvents();
+        EXPECT_EQ(Find<QPushButton>(stats, "ButtonSatCompute")->text(),
+                  QString::fromUtf8(l.compute));
+        auto *calendar = Find<QCalendarWidget>(stats, "MonthCalendarFin");
+        EXPECT_EQ(calendar->locale().language(), l.calendar);
+        EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Monday);
+        EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 5));
+        EXPECT_EQ(Text(stats, "StaticTextMes"), QString::fromUtf8(l.days));
+        EXPECT_EQ(grid->item(1, 0)->text(), QString::fromUtf8(l.temperature));
+        EXPECT_EQ(grid->item(1, 3)->text(), QString::fromUtf8(l.none));
+        EXPECT_EQ(Text(table, "Label7"), QString::fromUtf8(l.count));
+        EXPECT_EQ(header(4), QString::fromUtf8(l.rain));
+        EXPECT_EQ(cell(0, 4), QString::fromUtf8(l.noRain));
+        EXPECT_EQ(Find<QPushButton>(table, "ButtonGoDeleteData")->text(),
+                  QString::fromUtf8(l.execute));
+
+        EXPECT_EQ(Text(stats, "StaticTextDebStat"), QStringLiteral("05/03/2024"));
+        EXPECT_EQ(Text(stats, "StaticTextNbEch"), QStringLiteral("9"));
+        EXPECT_EQ(grid->item(1, 2)->text(), QStringLiteral("10.00 °C"));
+        EXPECT_EQ(Text(table, "StaticTextFirst_Data"), QStringLiteral("05/03/2024 20:00:00"));
+        EXPECT_EQ(rows->model()->rowCount(), 10);
+        EXPECT_EQ(cell(0, 3), QStringLiteral("-30.0"));
+        EXPECT_EQ(table.indexTableSelected(), 3);
+        EXPECT_EQ(first->text(), QStringLiteral("3"));
+        EXPECT_EQ(Find<QLineEdit>(table, "NumberEditIndexArr")->text(), QStringLiteral("100"));
+    }
 }
 
 class DataPagesInWindow : public DataPages {

@@ -1,8 +1,10 @@
 // The main window against the simulated head: start-up, polls shown on the panels, the status
-// panel and the thread messages, one error box for repeated failures, a port that cannot open.
+// panel and the thread messages, one error box for repeated failures, a port that cannot open
+// (the exception dialog).
 #include "monitor/MainForm_Sky.h"
 
 #include "graphs/GraphWidgets.h"
+#include "monitor/FormExcept.h"
 #include "monitor/GraphPages.h"
 
 #include "tests/support/TestHome.h"
@@ -147,15 +149,32 @@ TEST_F(MainWindowTest, SimulationSwitchOnlyAsTheExactFirstArgument) {
     }
 }
 
-TEST_F(MainWindowTest, PortThatCannotOpenShowsOneBoxAndLeavesThePollsOff) {
+TEST_F(MainWindowTest, PortThatCannotOpenReachesTheExceptionDialogAndNoListRuns) {
     SetupInfos.SetupInfos_HW.PortCOM = 250; // no such device
     TMainForm_Sky window({QStringLiteral("Brumacast")});
-    EXPECT_FALSE(window.startupError().empty());
+    const QString message = QStringLiteral("Ne peut ouvrir le port COM250 !");
+    EXPECT_EQ(window.startupError(), message.toStdString());
+    TFormExcept *dialog = window.exceptionDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Find(*dialog, "LabelError")->text(), message);
+    // The stack of the place the port refused to open.
+    EXPECT_TRUE(dialog->contents().contains(QStringLiteral("TComObjRs232::OpenCom")))
+        << dialog->contents().toStdString();
+    EXPECT_EQ(ErrorBoxes(window), 0);
+
     EXPECT_TRUE(FormReady);
+    EXPECT_EQ(Find<QTabWidget>(window, "PageControl")->currentWidget(),
+              Find<QWidget>(window, "TabSheetInfos"));
     EXPECT_TRUE(window.TimerFTP.isActive());
+    QCoreApplication::processEvents();
     EXPECT_FALSE(window.TimerMain.isActive());
+    EXPECT_FALSE(window.TimerLight.isActive());
     EXPECT_FALSE(window.TimerSAVDataPeriodic.isActive());
-    EXPECT_EQ(ErrorBoxes(window), 1);
+    EXPECT_EQ(Find(window, "PanelRS232Stat")->text(), QString());
+    const std::string log = TodayLog();
+    EXPECT_NE(log.find("Exception : Ne peut ouvrir le port COM250 !"), std::string::npos);
+    EXPECT_EQ(log.find("Opened COM"), std::string::npos); // no start-up order list
 }
 
 TEST_F(MainWindowTest, HistoryThatCannotLoadIsShownAndTheMonitorStillStarts) {
