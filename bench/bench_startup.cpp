@@ -9,6 +9,7 @@
 #include "model/DataFiles.h"
 #include "model/Folders.h"
 #include "model/Locks.h"
+#include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "sensorlink/SensorOrders.h"
 
@@ -82,7 +83,7 @@ int main(int argc, char **argv) {
     InstallSensorOrders();
     const std::string folder = MakeTestFolder("startup") + "/";
     DataPath = LogPath = JpegPath = folder;
-    DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{kMonths}, "NbMonthtoLoad");
+    DatabaseRegistry.write(RegSetting::NbMonthtoLoad, Word{kMonths});
     WriteYearOfHistory();
 
     benchmark::Initialize(&argc, argv);

@@ -118,3 +118,13 @@ void BringForwardAndFocus(QWidget *control) {
     }
     control->setFocus(Qt::OtherFocusReason);
 }
+
+void ShowRefusal(QWidget *dialog, const QString &boxName, const QString &message,
+                 const QString &control) {
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), message, QMessageBox::Ok,
+                    dialog);
+    box.setObjectName(boxName);
+    box.exec();
+    if (auto *widget = dialog->findChild<QWidget *>(control))
+        BringForwardAndFocus(widget);
+}

@@ -61,3 +61,8 @@ bool ValidateNumberEdits(QWidget *root);
 // Brings the pages that hold `control` forward (in every tab widget above it) and gives it the
 // focus: a control on a page behind another cannot take the focus the user must see.
 void BringForwardAndFocus(QWidget *control);
+
+// A dialog's refused "Ok": the message in a box named `boxName`, then the control named
+// `control` brought forward with the focus.
+void ShowRefusal(QWidget *dialog, const QString &boxName, const QString &message,
+                 const QString &control);

@@ -89,10 +89,6 @@ namespace {
 }
 } // namespace
 
-TcapteursInfos DecodeDataRecord(ConstDataRecordBytes in) {
-    return decodeRecord(in.data());
-}
-
 void EncodeDataFileHeader(Cardinal count, std::span<std::uint8_t, kDataFileHeaderSize> out) {
     put<std::uint32_t>(out.data(), DataFileSignature);
     put<std::uint32_t>(out.data() + 4, count);

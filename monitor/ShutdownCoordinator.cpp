@@ -1,5 +1,7 @@
 #include "monitor/ShutdownCoordinator.h"
 
+#include "model/InterfaceText.h"
+
 #include "monitor/ThreadsAtExit.h"
 
 #include "model/DataFiles.h"
@@ -112,6 +114,8 @@ bool ShutdownCoordinator::runCloseSteps(CloseCause cause) {
         }
     };
     attempt([this] {
+        if (m_hooks.StopPublishing)
+            m_hooks.StopPublishing();
         if (m_hooks.StopMeasuringTimers)
             m_hooks.StopMeasuringTimers();
         // Lists still running stop between orders instead of finishing a long download or a
@@ -140,13 +144,15 @@ bool ShutdownCoordinator::runCloseSteps(CloseCause cause) {
     });
     attempt([this] {
         FormReady = false;
-        if (m_hooks.WriteGraphScales)
-            m_hooks.WriteGraphScales();
-        LogMessage("Registry saved");
+        const std::string notWritten =
+            m_hooks.WriteGraphScales ? m_hooks.WriteGraphScales() : std::string();
+        LogMessage(notWritten.empty() ? std::string("Registry saved")
+                                      : "Registry not saved -> " + notWritten);
         LogMessage("Registry exit");
     });
     if (!failure.empty()) {
-        const std::string text = "Erreur lors de la fermeture de l'application : " + failure;
+        const std::string text =
+            TrText("Messages", "Erreur lors de la fermeture de l'application : ") + failure;
         LogMessage(text);
         if (cause == CloseCause::User && m_hooks.ShowError)
             m_hooks.ShowError(text);

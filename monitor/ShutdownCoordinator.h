@@ -31,10 +31,13 @@ struct ShutdownHooks {
     QObject *Receiver = nullptr;
     // Disables the weather, light and save timers.
     std::function<void()> StopMeasuringTimers;
+    // The close only: stops the publishing timer and a running upload.
+    std::function<void()> StopPublishing;
     // End of the resume order list (the start-up list's end handler).
     std::function<void(TThread_Communicate &)> ResumeListEnded;
-    // Writes the graphs' scales and follow choices; absent while there are no graph pages.
-    std::function<void()> WriteGraphScales;
+    // Writes the graphs' scales and follow choices: empty when written, else why not. Absent
+    // while there are no graph pages.
+    std::function<std::string()> WriteGraphScales;
     // Automation objects still held by clients.
     std::function<bool()> ClientsAlive;
     // The "COM Server Warning" question; true for Yes. Absent: never close under clients.

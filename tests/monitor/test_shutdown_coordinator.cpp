@@ -99,7 +99,7 @@ protected:
         hooks.ResumeListEnded = [this](TThread_Communicate &list) {
             resumeOutcomes.push_back(list.Outcome());
         };
-        hooks.WriteGraphScales = [this] { ++scalesWritten; };
+        hooks.WriteGraphScales = [this] { return ++scalesWritten, std::string(); };
         hooks.ClientsAlive = [this] { return clientsAlive; };
         hooks.ConfirmCloseWithClients = [this] {
             ++questions;
@@ -359,7 +359,7 @@ TEST_F(ShutdownTest, AFailingStepNeverCostsTheSaveAndOnlyTheUserSeesABox) {
         if (c.timersThrow)
             failing.StopMeasuringTimers = [] { throw Exception("timers"); };
         if (c.scalesThrow)
-            failing.WriteGraphScales = [] { throw Exception("scales"); };
+            failing.WriteGraphScales = []() -> std::string { throw Exception("scales"); };
         ShutdownCoordinator coordinator(port, failing);
 
         EXPECT_TRUE(coordinator.close(c.cause));

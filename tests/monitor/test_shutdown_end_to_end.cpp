@@ -20,6 +20,7 @@
 #include "model/DataRecordCodec.h"
 #include "model/Folders.h"
 #include "model/Log.h"
+#include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "observatory/AutomationServer.h"
 #include "sensorlink/OrderCodec.h"
@@ -119,11 +120,11 @@ protected:
         fs::permissions(m_home + "/run", fs::perms::owner_all, fs::perm_options::replace);
         m_savedConfigHome = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
         setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);
+        StoreFrenchInterface();
         WritePortMapping(1, m_head.slavePath());
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", std::int32_t{600}, "IntSAVDATAS_Min");
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{1}, "UnderSampleDataFactor");
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", m_home + "/weather.txt",
-                                            "BoltWoodFileName");
+        DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{600});
+        DatabaseRegistry.write(RegSetting::UnderSampleDataFactor, Word{1});
+        DatabaseRegistry.write(RegSetting::BoltWoodFileName, m_home + "/weather.txt");
     }
     void TearDown() override {
         if (m_program.state() != QProcess::NotRunning) {
@@ -379,7 +380,7 @@ TEST_F(ProgramShutdown, AFileSizeLimitFailsTheSaveWithAnErrorAndTheMonitorGoesOn
     fs::create_directories(dataFolder());
     WriteFileAtomically(monthFile, EncodeDataFile(month));
     ASSERT_GT(fs::file_size(monthFile), kLimit);
-    DatabaseRegistry.WriteCFGtoRegister("\\Config", std::int32_t{1}, "IntSAVDATAS_Min");
+    DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{1});
     m_program.setChildProcessModifier([] {
         const rlimit limit{kLimit, kLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -416,9 +417,9 @@ protected:
     void SetUp() override {
         const std::string folder = StartWindowModules("window-close");
         WritePortMapping(1, m_head.slavePath());
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{1}, "PortCom");
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", std::int32_t{600}, "IntSAVDATAS_Min");
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{1}, "UnderSampleDataFactor");
+        DatabaseRegistry.write(RegSetting::PortCom, Word{1});
+        DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{600});
+        DatabaseRegistry.write(RegSetting::UnderSampleDataFactor, Word{1});
         setenv("BRUMACAST_POLL_SCALE", "20", 1);
     }
     void TearDown() override {
