@@ -1,5 +1,6 @@
 #include "dialogs/ConfigMapping.h"
 
+#include "model/InterfaceText.h"
 #include "model/NumberText.h"
 
 #include <array>
@@ -66,8 +67,8 @@ double EepromRecordDurationSec(int intervalSec) {
 
 std::string DurationToStr(double seconds) {
     if (seconds > 86400)
-        return Format("%1.1f Jours", seconds / 3600 / 24);
-    return Format("%1.2f Heures", seconds / 3600);
+        return Format(TrText("TFormConfigBrumac", "%1.1f Jours"), seconds / 3600 / 24);
+    return Format(TrText("TFormConfigBrumac", "%1.2f Heures"), seconds / 3600);
 }
 
 std::string RecordDurationText(int intervalIndex) {

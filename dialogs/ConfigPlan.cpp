@@ -1,5 +1,7 @@
 #include "dialogs/ConfigPlan.h"
 
+#include "model/InterfaceText.h"
+
 #include "dialogs/ConfigMapping.h"
 #include "dialogs/NumberFormula.h"
 #include "model/Conversions.h"
@@ -44,18 +46,22 @@ constexpr double kInt32Max = std::numeric_limits<std::int32_t>::max();
 Byte stage2PotForGain(int gain, const TT_Int &stage1) {
     const char *control = "NumberEditGain_IR";
     if (!stage1.Valid)
-        throw Refused{{"Le gain IR ne peut pas être changé : les gains du Kestrix n'ont pas été "
-                       "lus (Kestrix absent ?).",
-                       control}};
+        throw Refused{
+            {TrText("Messages",
+                    "Le gain IR ne peut pas être changé : les gains du Kestrix n'ont pas été "
+                    "lus (Kestrix absent ?)."),
+             control}};
     try {
         if (stage1.Value < 0 || stage1.Value > 255)
             throw ERangeError();
         return GainStage2ToPot(gain / PotToGainStage1(static_cast<Byte>(stage1.Value)));
     } catch (const ERangeError &) {
-        throw Refused{{Format("Le gain IR %d ne peut pas être atteint avec l'étage 1 du Kestrix "
-                              "(réglage %d).",
-                              gain, stage1.Value),
-                       control}};
+        throw Refused{
+            {Format(TrText("Messages",
+                           "Le gain IR %d ne peut pas être atteint avec l'étage 1 du Kestrix "
+                           "(réglage %d)."),
+                    gain, stage1.Value),
+             control}};
     }
 }
 

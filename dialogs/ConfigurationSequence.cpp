@@ -1,5 +1,7 @@
 #include "dialogs/ConfigurationSequence.h"
 
+#include "model/InterfaceText.h"
+
 #include "model/AutomationState.h"
 #include "model/Folders.h"
 #include "model/Locks.h"
@@ -191,7 +193,7 @@ void ConfigurationSequence::changePort(ConfigPlan &plan) {
         try {
             m_port->OpenCom(AncCOMPort, overBlueTooth);
             LogMessage(Format("Opened COM%d", AncCOMPort));
-            message += Format(" Le port COM%d reste en service.", AncCOMPort);
+            message += Format(TrText("Messages", " Le port COM%d reste en service."), AncCOMPort);
         } catch (const std::exception &old) {
             message += std::string(" ") + old.what();
         }
@@ -206,9 +208,11 @@ void ConfigurationSequence::writeStore(const ConfigSettings &settings) {
     }
     const std::string error = DatabaseRegistry.LastWriteError();
     if (!error.empty())
-        m_hooks.ShowError("Les paramètres n'ont pas pu être enregistrés, ils seront perdus à la "
-                          "fermeture du programme : " +
-                          error);
+        m_hooks.ShowError(
+            TrText("Messages",
+                   "Les paramètres n'ont pas pu être enregistrés, ils seront perdus à la "
+                   "fermeture du programme : ") +
+            error);
 }
 
 void ConfigurationSequence::OnWriteOptions_threadOver(TThread_Communicate &list) {
@@ -216,7 +220,8 @@ void ConfigurationSequence::OnWriteOptions_threadOver(TThread_Communicate &list)
         // This list's own outcome: the shared error text may belong to a poll by now.
         const TComOutcome outcome = list.Outcome();
         if (outcome.Succeeded()) {
-            m_hooks.ShowComStatus("Ok, paramètres de configuration envoyés au Kestrix !", false);
+            m_hooks.ShowComStatus(
+                TrText("Messages", "Ok, paramètres de configuration envoyés au Kestrix !"), false);
             m_hooks.StartPolls();
         } else if (outcome.Failed) {
             m_hooks.ShowComStatus(outcome.Error, true);

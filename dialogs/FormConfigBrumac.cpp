@@ -1,13 +1,18 @@
 #include "dialogs/FormConfigBrumac.h"
 
 #include "dialogs/ConfigMapping.h"
+#include "dialogs/DarkCountCalibration.h"
+#include "dialogs/FormDlgDarkCompute.h"
 #include "dialogs/NumberEdit.h"
 #include "ui_FormConfigBrumac.h"
 
 #include <QButtonGroup>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,6 +67,8 @@ TFormConfigBrumac::TFormConfigBrumac(QWidget *parent)
     connect(ui->CheckBoxActiveAlarm, &QCheckBox::toggled, this,
             &TFormConfigBrumac::CheckBoxActiveAlarmClick);
     connect(ui->ButtonSetFile, &QPushButton::clicked, this, &TFormConfigBrumac::ButtonSetFileClick);
+    connect(ui->BitBtnComputeDK, &QPushButton::clicked, this,
+            &TFormConfigBrumac::BitBtnComputeDKClick);
     const QString sounds = QStringLiteral("Fichiers sons (*.wav)");
     const QDir::Filters anyFile = QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot;
     connect(ui->ButtonSoundOnGoodCond, &QPushButton::clicked, this,
@@ -93,6 +100,41 @@ void TFormConfigBrumac::FormCreate() {
     ui->EditRHClose->setEnabled(false);
     ui->NumberEditWindClose->setEnabled(false);
     ui->CheckBoxAlarm_dayNight->setEnabled(false);
+    // The bounds the measurement accepts: a measured value is never refused here.
+    ui->NumberEditDCphoto->setMinValue(kDarkCountMin);
+    ui->NumberEditDCphoto->setMaxValue(kDarkCountMax);
+}
+
+void TFormConfigBrumac::setDarkCountLink(std::shared_ptr<TComObjRs232> port, int tickMs) {
+    m_darkCountPort = std::move(port);
+    m_darkCountTickMs = tickMs;
+}
+
+void TFormConfigBrumac::BitBtnComputeDKClick() {
+    auto *question =
+        new QMessageBox(QMessageBox::Question, QApplication::applicationName(),
+                        tr("Ceci va durer deux minutes, SVP réalisez cette calibration la nuit "
+                           "avec un cache qui empêche la moindre lumière d'atteindre la "
+                           "photodiode ! Continuer ?"),
+                        QMessageBox::Yes | QMessageBox::No, this);
+    question->setObjectName(QStringLiteral("DarkCountQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    // Not modal to the event loop: the polls go on while the observer reads it.
+    connect(question, &QMessageBox::finished, this, [this](int answer) {
+        if (answer != QMessageBox::Yes)
+            return;
+        auto *dialog = new TFormDlgDarkCompute(m_darkCountPort, m_darkCountTickMs, this);
+        dialog->setObjectName(QStringLiteral("FormDlgDarkCompute"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        // Closed by its button or its close box: an accepted value is handed over either way.
+        connect(dialog, &QDialog::finished, this, [this, dialog] {
+            if (dialog->Completed())
+                ui->NumberEditDCphoto->setText(
+                    QString::fromStdString(DarkCountText(dialog->ValueFinale())));
+        });
+        dialog->open();
+    });
+    question->open();
 }
 
 void TFormConfigBrumac::showEvent(QShowEvent *event) {
@@ -100,10 +142,25 @@ void TFormConfigBrumac::showEvent(QShowEvent *event) {
     if (!m_sized) {
         // A fixed size that fits every page, whichever is shown first.
         m_sized = true;
-        adjustSize();
-        setFixedSize(size());
+        // Not adjustSize(): it caps a window at two thirds of the screen, which clips the
+        // pages on a small screen (the English texts wrap onto more lines than the French).
+        QSize fit = sizeHint();
+        if (layout()->hasHeightForWidth())
+            fit.setHeight(std::max(fit.height(), layout()->totalHeightForWidth(fit.width())));
+        setFixedSize(fit);
     }
     QDialog::showEvent(event);
+}
+
+void TFormConfigBrumac::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) {
+        // The form's texts come back in the new language; what the controls hold stays.
+        const ConfigForm shown = form();
+        ui->retranslateUi(this);
+        setForm(shown);
+        ComboBoxIntervalChange();
+    }
+    QDialog::changeEvent(event);
 }
 
 void TFormConfigBrumac::ComboBoxIntervalChange() {

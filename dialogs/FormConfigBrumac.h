@@ -13,6 +13,7 @@
 
 class QButtonGroup;
 class QLineEdit;
+class TComObjRs232;
 namespace Ui {
 class TFormConfigBrumac;
 }
@@ -35,16 +36,22 @@ public:
 
     Ui::TFormConfigBrumac &controls() { return *ui; }
 
+    // What the dark-count measurement reads the head through: the window's port object, and
+    // its count-down's second in ms (shorter in tests).
+    void setDarkCountLink(std::shared_ptr<TComObjRs232> port, int tickMs);
+
     void accept() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void FormCreate();
     void ComboBoxIntervalChange();
     void CheckBoxActiveAlarmClick(bool checked);
     void ButtonSetFileClick();
+    void BitBtnComputeDKClick();
     // Puts the file the user picks into `edit`; a refused chooser changes nothing.
     void chooseFileInto(QLineEdit *edit, const QString &filter, QDir::Filters filters);
     void showRefusal(const ConfigRefusal &refusal);
@@ -52,5 +59,7 @@ private:
     std::unique_ptr<Ui::TFormConfigBrumac> ui;
     QButtonGroup *m_boltwood = nullptr;
     AcceptCheck m_check;
+    std::shared_ptr<TComObjRs232> m_darkCountPort;
+    int m_darkCountTickMs = 1000;
     bool m_sized = false;
 };

@@ -4,6 +4,8 @@
 #include "model/NumberText.h"
 #include "ui_FormWebSetup.h"
 
+#include <QEvent>
+
 namespace {
 
 QString qs(const std::string &text) {
@@ -106,4 +108,13 @@ void TFormWebSetup::accept() {
         return;
     }
     QDialog::accept();
+}
+
+void TFormWebSetup::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) {
+        const WebSetupForm shown = form();
+        ui->retranslateUi(this);
+        setForm(shown);
+    }
+    QDialog::changeEvent(event);
 }

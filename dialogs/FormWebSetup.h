@@ -37,6 +37,10 @@ public:
     // refusal is shown, its control given the focus, and the dialog stays open.
     void accept() override;
 
+protected:
+    // A language switch: the form's texts change, what the controls hold stays.
+    void changeEvent(QEvent *event) override;
+
 private:
     void ButtonCurrentSizeGraphClick();
     void ButtonCurrentWindDirSizeClick();

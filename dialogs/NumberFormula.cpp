@@ -1,13 +1,17 @@
 #include "dialogs/NumberFormula.h"
 
+#include "model/InterfaceText.h"
+
 #include "model/NumberText.h"
+
+#include <QtGlobal>
 
 #include <cmath>
 #include <limits>
 
 namespace {
 
-const char *const kBadEntry = "Entrée incorrecte !";
+const char *const kBadEntry = QT_TRANSLATE_NOOP("Messages", "Entrée incorrecte !");
 
 // One entry of the evaluator's stack: an operator or a number.
 struct TFormulaToken {
@@ -122,7 +126,7 @@ std::string integerText(double value) {
 } // namespace
 
 EFormuleError::EFormuleError()
-    : Exception(kBadEntry) {}
+    : Exception(TrText("Messages", kBadEntry)) {}
 
 double EvaluateFormula(std::string_view text) {
     FormulaStack stack;
@@ -156,21 +160,26 @@ NumberTextCheck CheckNumberText(std::string_view text, TTypeValue type, double m
             const double nearest = std::nearbyint(value);
             if (nearest != value || nearest < std::numeric_limits<int>::min() ||
                 nearest > std::numeric_limits<int>::max())
-                return {false, std::string(text) + " n'est pas une valeur entière valide !"};
+                return {false, std::string(text) +
+                                   TrText("Messages", " n'est pas une valeur entière valide !")};
             const int n = static_cast<int>(nearest);
             if (bounded && n > maxValue)
-                return {false, "Nombre trop grand par rapport à :" + integerText(maxValue)};
+                return {false, TrText("Messages", "Nombre trop grand par rapport à :") +
+                                   integerText(maxValue)};
             if (bounded && n < minValue)
-                return {false, "Nombre trop petit par rapport à  :" + integerText(minValue)};
+                return {false, TrText("Messages", "Nombre trop petit par rapport à  :") +
+                                   integerText(minValue)};
             return {true, std::to_string(n)};
         }
         double value = 0;
         if (!TryStrToFloat(text, value))
             value = EvaluateFormula(text);
         if (bounded && value > maxValue)
-            return {false, "Nombre trop grand par rapport à :" + FloatToStr(maxValue)};
+            return {false,
+                    TrText("Messages", "Nombre trop grand par rapport à :") + FloatToStr(maxValue)};
         if (bounded && value < minValue)
-            return {false, "Nombre trop petit par rapport à  :" + FloatToStr(minValue)};
+            return {false, TrText("Messages", "Nombre trop petit par rapport à  :") +
+                               FloatToStr(minValue)};
         return {true, FloatToStr(value)};
     } catch (const EFormuleError &error) {
         return {false, error.Message()};

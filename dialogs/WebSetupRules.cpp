@@ -1,9 +1,12 @@
 #include "dialogs/WebSetupRules.h"
 
+#include "model/InterfaceText.h"
 #include "model/NumberText.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "webpublish/FtpJob.h"
+
+#include <QtGlobal>
 
 namespace {
 
@@ -36,29 +39,38 @@ WebSetupForm WebFormFromSettings(const TSetupWebPublish &web) {
 }
 
 std::string JpegQualityText(int quality) {
-    return Format(" Compression Jpeg : %d%%", quality);
+    return Format(TrText("TFormWebSetup", " Compression Jpeg : %d%%"), quality);
 }
 
 std::variant<TSetupWebPublish, WebSetupRefusal> ReadWebSetup(const WebSetupForm &f) {
     TSetupWebPublish web;
     web.Enabled = f.CheckBoxEnabled;
     if (CheckHostName(f.EditIP) != FtpTextFault::None)
-        return WebSetupRefusal{"Le nom d'hôte ne doit contenir ni blanc, ni \"/\", ni \"@\", ni "
-                               "retour à la ligne.",
+        return WebSetupRefusal{TrText("TFormWebSetup",
+                                      "Le nom d'hôte ne doit contenir ni blanc, ni \"/\", ni "
+                                      "\"@\", ni retour à la ligne."),
                                "EditIP"};
     const struct {
         const std::string &text;
-        const char *what;
+        const char *refusal; // marked for translation
         const char *control;
     } texts[] = {
-        {f.Editlogin, "L'utilisateur", "Editlogin"},
-        {f.Editpass, "Le mot de passe", "Editpass"},
-        {f.Editrepremote, "Le répertoire distant", "Editrepremote"},
+        {f.Editlogin,
+         QT_TRANSLATE_NOOP("TFormWebSetup",
+                           "L'utilisateur ne doit contenir aucun retour à la ligne."),
+         "Editlogin"},
+        {f.Editpass,
+         QT_TRANSLATE_NOOP("TFormWebSetup",
+                           "Le mot de passe ne doit contenir aucun retour à la ligne."),
+         "Editpass"},
+        {f.Editrepremote,
+         QT_TRANSLATE_NOOP("TFormWebSetup",
+                           "Le répertoire distant ne doit contenir aucun retour à la ligne."),
+         "Editrepremote"},
     };
     for (const auto &t : texts)
         if (CheckFtpText(t.text) != FtpTextFault::None)
-            return WebSetupRefusal{
-                std::string(t.what) + " ne doit contenir aucun retour à la ligne.", t.control};
+            return WebSetupRefusal{TrText("TFormWebSetup", t.refusal), t.control};
     web.HostName = f.EditIP;
     web.login = f.Editlogin;
     web.PassWord = f.Editpass;
@@ -66,15 +78,17 @@ std::variant<TSetupWebPublish, WebSetupRefusal> ReadWebSetup(const WebSetupForm 
 
     const auto interval = integerIn(f.NumberEditIntervallsec, 0, kWebIntervalMax);
     if (!interval)
-        return WebSetupRefusal{Format("L'intervalle de mise à jour doit être un nombre entier de "
-                                      "secondes de 0 à %d.",
-                                      kWebIntervalMax),
-                               "NumberEditIntervallsec"};
+        return WebSetupRefusal{
+            Format(TrText("TFormWebSetup", "L'intervalle de mise à jour doit être un nombre "
+                                           "entier de secondes de 0 à %d."),
+                   kWebIntervalMax),
+            "NumberEditIntervallsec"};
     web.IntervallSec = static_cast<Cardinal>(*interval);
     web.PassiveFTP = f.CheckBoxFTp_Passive;
     if (f.TrackBarJpegCompress < 1 || f.TrackBarJpegCompress > 100)
-        return WebSetupRefusal{"La compression JPEG doit être de 1 à 100 %.",
-                               "TrackBarJpegCompress"};
+        return WebSetupRefusal{
+            TrText("TFormWebSetup", "La compression JPEG doit être de 1 à 100 %."),
+            "TrackBarJpegCompress"};
     web.CompressionLevelJPEG = static_cast<Byte>(f.TrackBarJpegCompress);
 
     const struct {
@@ -91,10 +105,11 @@ std::variant<TSetupWebPublish, WebSetupRefusal> ReadWebSetup(const WebSetupForm 
     for (const auto &s : sizes) {
         const auto pixels = integerIn(s.text, kWebImageMin, kWebImageMax);
         if (!pixels)
-            return WebSetupRefusal{Format("La taille d'une image doit être un nombre entier de "
-                                          "pixels de %d à %d.",
-                                          kWebImageMin, kWebImageMax),
-                                   s.control};
+            return WebSetupRefusal{
+                Format(TrText("TFormWebSetup", "La taille d'une image doit être un nombre "
+                                               "entier de pixels de %d à %d."),
+                       kWebImageMin, kWebImageMax),
+                s.control};
         s.field = static_cast<std::int32_t>(*pixels);
     }
     return web;

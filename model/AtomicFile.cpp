@@ -107,6 +107,12 @@ int openLockedTemp(const std::string &temp, mode_t mode) {
 
 void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8_t> bytes,
                          int mode) {
+    const std::span<const std::uint8_t> pieces[] = {bytes};
+    WriteFileAtomically(fileName, std::span<const std::span<const std::uint8_t>>(pieces), mode);
+}
+
+void WriteFileAtomically(const std::string &fileName,
+                         std::span<const std::span<const std::uint8_t>> pieces, int mode) {
     const std::string temp = fileName + ".tmp";
     int fd = openLockedTemp(temp, mode < 0 ? 0666 : static_cast<mode_t>(mode));
     if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
@@ -115,7 +121,8 @@ void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8
         ::unlink(temp.c_str());
         raise("Cannot set the mode of", temp, error);
     }
-    writeAll(fd, bytes.data(), bytes.size(), temp);
+    for (const std::span<const std::uint8_t> &piece : pieces)
+        writeAll(fd, piece.data(), piece.size(), temp);
     if (::fsync(fd) != 0) {
         int error = errno;
         ::close(fd);
@@ -145,6 +152,15 @@ void WriteFileAtomically(const std::string &fileName, const std::string &text, i
                         std::span<const std::uint8_t>(
                             reinterpret_cast<const std::uint8_t *>(text.data()), text.size()),
                         mode);
+}
+
+void WriteFileAtomically(const std::string &fileName, const std::vector<std::string> &texts,
+                         int mode) {
+    std::vector<std::span<const std::uint8_t>> pieces;
+    pieces.reserve(texts.size());
+    for (const std::string &text : texts)
+        pieces.emplace_back(reinterpret_cast<const std::uint8_t *>(text.data()), text.size());
+    WriteFileAtomically(fileName, std::span<const std::span<const std::uint8_t>>(pieces), mode);
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName) {

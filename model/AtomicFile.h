@@ -15,6 +15,11 @@
 void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8_t> bytes,
                          int mode = -1);
 void WriteFileAtomically(const std::string &fileName, const std::string &text, int mode = -1);
+// The same with the file's content given as pieces, written one after the other.
+void WriteFileAtomically(const std::string &fileName,
+                         std::span<const std::span<const std::uint8_t>> pieces, int mode = -1);
+void WriteFileAtomically(const std::string &fileName, const std::vector<std::string> &texts,
+                         int mode = -1);
 
 // The whole content; raises EInOutError when the file cannot be opened or read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName);

@@ -1,5 +1,7 @@
 #include "model/DataFiles.h"
 
+#include "model/InterfaceText.h"
+
 #include "model/AtomicFile.h"
 #include "model/DataRecordCodec.h"
 #include "model/Errors.h"
@@ -155,7 +157,7 @@ void logDamage(const std::string &name, std::size_t size, const DecodedDataFile 
 }
 
 std::string formatError(const std::string &name) {
-    return name + " n'a pas le bon format !";
+    return name + TrText("Messages", " n'a pas le bon format !");
 }
 
 // A year of history is tens of megabytes: large pages spare most of the page faults of the
@@ -648,6 +650,95 @@ void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Dat
 void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data,
                    LastDate NewestMonth) {
     saveMonths(Dir, NbMonths, Data, monthKeyOrRaise(NewestMonth.Value));
+}
+
+void THistoryEdit::Touch(TDateTime date) {
+    MonthKey key = 0;
+    if (monthKeyOf(date, key))
+        Months.insert({yearOf(key), monthOf(key)});
+}
+
+bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
+                        const std::function<THistoryEdit(std::vector<TcapteursInfos> &)> &edit) {
+    PumpingLock filesLock(CS_DataFiles);
+    if (!filesLock) {
+        LogMessage("Data files busy, edit refused");
+        return false;
+    }
+    THistoryEdit changes;
+    std::map<MonthKey, std::vector<TcapteursInfos>> months; // the edited points of each month
+    std::set<std::string> whole;
+    {
+        std::lock_guard dataLock(Data.Lock);
+        changes = edit(Data.Points);
+        for (const auto &[year, month] : changes.Months)
+            months[keyOf(year, month)];
+        if (months.empty())
+            return true;
+        PointMonth month;
+        for (const TcapteursInfos &p : Data.Points) {
+            MonthKey key = 0;
+            if (!month.of(p.DateSysteme, key))
+                continue;
+            if (auto it = months.find(key); it != months.end())
+                it->second.push_back(p);
+        }
+        whole = Data.WholeMonthFiles;
+    }
+
+    std::vector<Image> removed;
+    removed.reserve(changes.Removed.size());
+    for (const TcapteursInfos &p : changes.Removed)
+        removed.push_back(imageOf(p));
+    std::sort(removed.begin(), removed.end());
+    const auto editFile = [&](std::vector<TcapteursInfos> &points) {
+        std::erase_if(points, [&](const TcapteursInfos &p) {
+            return std::binary_search(removed.begin(), removed.end(), imageOf(p));
+        });
+        if (changes.Rewrite)
+            for (TcapteursInfos &p : points)
+                changes.Rewrite(p);
+    };
+
+    ForceDirectories(Dir);
+    for (const auto &[key, points] : months) {
+        const std::string name = fileNameOf(Dir, key);
+        const bool exists = FileExists(name);
+        if (whole.count(name) != 0) {
+            if (!points.empty() || exists) {
+                const MonthImage image = MonthImage::of(points);
+                writeMonthFile(name, image);
+                // As a save would have left it: the next save finds the month unchanged.
+                const MonthFileStamp written = stampOf(name, digestOf(image.bytes));
+                std::lock_guard dataLock(Data.Lock);
+                if (Data.WholeMonthFiles.count(name) != 0)
+                    Data.MonthFileStamps[name] = written;
+            }
+            continue;
+        }
+        std::vector<TcapteursInfos> onDisk;
+        if (exists) {
+            std::vector<std::uint8_t> bytes;
+            try {
+                readDataFileInto(name, onDisk, bytes);
+            } catch (const EInOutError &) {
+                throw; // unreadable for now: write nothing rather than lose what it holds
+            } catch (const Exception &) {
+                setAside(name);
+                onDisk.clear();
+            }
+            editFile(onDisk);
+        }
+        Merged merged = merge(onDisk, points);
+        if (merged.points.empty() && !exists)
+            continue;
+        writeMonthFile(name, MonthImage::of(merged.points));
+        if (merged.fileWithinMemory) {
+            std::lock_guard dataLock(Data.Lock);
+            Data.WholeMonthFiles.insert(name);
+        }
+    }
+    return true;
 }
 
 bool ClearHistory(TTDataStation &Data) {

@@ -6,8 +6,11 @@
 #include "model/Records.h"
 
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Dates passed by role, so the first and the last point cannot be swapped by mistake:
@@ -54,6 +57,30 @@ void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Dat
 // LastDate{last}), DataStation, LastDate{last})).
 void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data,
                    LastDate NewestMonth);
+
+// What an edit of the history in memory changed, for the save that follows it.
+struct THistoryEdit {
+    // (year, month) of every point the edit removed or changed.
+    std::set<std::pair<int, int>> Months;
+    // The points taken out: taken out of their month's file too.
+    std::vector<TcapteursInfos> Removed;
+    // The change made to the points kept, made to the points of the month's file too.
+    std::function<void(TcapteursInfos &)> Rewrite;
+
+    // Adds the month of date (a date no month can hold is left out).
+    void Touch(TDateTime date);
+};
+
+// An edit the user made to the history, saved at once: runs edit on the points under
+// Data.Lock, then rewrites the file of every month in its Months. A month held whole is written
+// from memory, with no point when the edit emptied it (the periodic save never writes an empty
+// history); any other month is merged with its file after Removed and Rewrite were applied to
+// the file's points, so what the edit took out does not come back from the file. Takes
+// CS_DataFiles for the whole; false, with nothing edited, when an outer frame of this thread
+// holds it. What the edit raises leaves the history and the files as they were; EInOutError
+// when a file cannot be written.
+bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
+                        const std::function<THistoryEdit(std::vector<TcapteursInfos> &)> &edit);
 
 // Empties the history in memory (at shutdown): the months are then no longer held whole, so a
 // point appended afterwards is merged into its file rather than written over it. Takes

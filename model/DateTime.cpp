@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -43,6 +45,27 @@ void splitMs(TDateTime value, std::int64_t &days, std::int64_t &msOfDay) {
         days += value < 0 ? -1 : 1;
     }
     msOfDay = ms;
+}
+
+// Civil date of a day number (H. Hinnant's algorithm); 1899-12-30 is day -25569 of 1970.
+DateParts civilOfDays(std::int64_t days) {
+    std::int64_t z = days - kUnixDelta + 719468;
+    std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    std::int64_t doe = z - era * 146097;
+    std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    std::int64_t y = yoe + era * 400;
+    std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    std::int64_t mp = (5 * doy + 2) / 153;
+    std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    y += (m <= 2);
+    return DateParts{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
+}
+
+char *putTwoDigits(char *p, std::int64_t v) {
+    *p++ = static_cast<char>('0' + v / 10);
+    *p++ = static_cast<char>('0' + v % 10);
+    return p;
 }
 
 } // namespace
@@ -98,18 +121,7 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 DateParts DecodeDate(TDateTime value) {
     std::int64_t days = 0, ms = 0;
     splitMs(value, days, ms);
-    // Civil date from days since 1970-01-01 (H. Hinnant's algorithm); 1899-12-30 is day -25569.
-    std::int64_t z = days - kUnixDelta + 719468;
-    std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    std::int64_t doe = z - era * 146097;
-    std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    std::int64_t y = yoe + era * 400;
-    std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    std::int64_t mp = (5 * doy + 2) / 153;
-    std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    y += (m <= 2);
-    return DateParts{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
+    return civilOfDays(days);
 }
 
 TimeParts DecodeTime(TDateTime value) {
@@ -164,4 +176,30 @@ std::string DateTimeToStr(TDateTime value) {
     if (t.hour == 0 && t.minute == 0 && t.second == 0)
         return DateToStr(value);
     return DateToStr(value) + " " + TimeToStr(value);
+}
+
+char *WriteDateTimeText(char *out, TDateTime value) {
+    std::int64_t days = 0, ms = 0;
+    splitMs(value, days, ms);
+    thread_local std::int64_t cachedDay = std::numeric_limits<std::int64_t>::min();
+    thread_local char cachedDate[16] = {};
+    thread_local int cachedLength = 0;
+    if (days != cachedDay) {
+        const DateParts d = civilOfDays(days);
+        cachedLength =
+            std::snprintf(cachedDate, sizeof cachedDate, "%02d/%02d/%04d", d.day, d.month, d.year);
+        cachedDay = days;
+    }
+    std::memcpy(out, cachedDate, static_cast<std::size_t>(cachedLength));
+    char *p = out + cachedLength;
+    const std::int64_t seconds = ms / 1000;
+    if (seconds != 0) {
+        *p++ = ' ';
+        p = putTwoDigits(p, seconds / 3600);
+        *p++ = ':';
+        p = putTwoDigits(p, seconds / 60 % 60);
+        *p++ = ':';
+        p = putTwoDigits(p, seconds % 60);
+    }
+    return p;
 }

@@ -34,6 +34,9 @@ int DayOfWeek(TDateTime value);
 std::string DateToStr(TDateTime value);
 std::string TimeToStr(TDateTime value);
 std::string DateTimeToStr(TDateTime value);
+// Writes DateTimeToStr(value) at out (room for 24 characters) and returns the end of the text;
+// quicker for a run of values of one day (the date text of the last day is kept per thread).
+char *WriteDateTimeText(char *out, TDateTime value);
 
 // Conversion from seconds since the Unix epoch (UTC) through the local time zone.
 TDateTime UnixToDateTime(std::int64_t unixSeconds, int milliseconds = 0);

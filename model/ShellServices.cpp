@@ -1,5 +1,7 @@
 #include "model/ShellServices.h"
 
+#include "model/InterfaceText.h"
+
 #include "model/Errors.h"
 #include "model/Folders.h"
 #include "model/Log.h"
@@ -158,21 +160,22 @@ void RunProgram(const std::string &command) {
     if (balanced && words.empty())
         return;
     const std::string notExecutable =
-        "N'est pas un fichier éxécutable valide : " + command + " [" + Format("%d", -1) + "]";
+        TrText("Messages", "N'est pas un fichier éxécutable valide : ") + command + " [" +
+        Format("%d", -1) + "]";
     if (!balanced)
         throw Exception(notExecutable);
     const std::string program = words.front();
     // Only a path names the program: a bare name is not looked up on the search path, so what
     // runs is exactly the file the user configured.
     if (program.find('/') == std::string::npos || !exists(program))
-        throw Exception("Fichier non trouvé : \"" + program + "\"");
+        throw Exception(TrText("Messages", "Fichier non trouvé : ") + "\"" + program + "\"");
     if (!isExecutableFile(program))
         throw Exception(notExecutable);
     const std::vector<std::string> arguments(words.begin() + 1, words.end());
     const int error = StartDetached(program, arguments, folderOf(program));
     if (error != 0)
-        throw Exception("Erreur lors du lancement de \"" + program + "\" [" + Format("%d", error) +
-                        "]");
+        throw Exception(TrText("Messages", "Erreur lors du lancement de ") + "\"" + program +
+                        "\" [" + Format("%d", error) + "]");
 }
 
 std::string ResolveSoundFile(const std::string &name) {
@@ -289,12 +292,12 @@ void ReleaseSoundPlayer() {
 void OpenExplorer(const std::string &folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        ShowUserMessage("Le chemin spécifié n'a pas été trouvé !");
+        ShowUserMessage(TrText("Messages", "Le chemin spécifié n'a pas été trouvé !"));
         return;
     }
     const std::string opener = findOnPath("xdg-open");
     if (opener.empty()) {
-        ShowUserMessage("Le fichier spécifié n'a pas été trouvé !");
+        ShowUserMessage(TrText("Messages", "Le fichier spécifié n'a pas été trouvé !"));
         return;
     }
     // A name starting with "-" would read as an option of the opener.
@@ -304,13 +307,13 @@ void OpenExplorer(const std::string &folder) {
         break;
     case ENOMEM:
     case EAGAIN:
-        ShowUserMessage("Le système n'a plus de ressource mémoire !");
+        ShowUserMessage(TrText("Messages", "Le système n'a plus de ressource mémoire !"));
         break;
     case ENOENT:
-        ShowUserMessage("Le fichier spécifié n'a pas été trouvé !");
+        ShowUserMessage(TrText("Messages", "Le fichier spécifié n'a pas été trouvé !"));
         break;
     default:
-        ShowUserMessage("Le fichier .exe n'est pas valide !");
+        ShowUserMessage(TrText("Messages", "Le fichier .exe n'est pas valide !"));
         break;
     }
 }

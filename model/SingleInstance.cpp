@@ -1,7 +1,10 @@
 #include "model/SingleInstance.h"
 
+#include <QtGlobal>
+
 #include "model/AtomicFile.h"
 #include "model/Errors.h"
+#include "model/InterfaceText.h"
 #include "model/Log.h"
 #include "model/NumberText.h"
 #include "model/UserPrompts.h"
@@ -29,7 +32,8 @@
 namespace {
 
 constexpr int kReplyTimeoutMs = 2000;
-const char *const kQuestion = "Le programme Brumacast fonctionne déjà, ouvrir une autre session ?";
+const char *const kQuestion = QT_TRANSLATE_NOOP(
+    "Messages", "Le programme Brumacast fonctionne déjà, ouvrir une autre session ?");
 
 class Fd {
 public:
@@ -386,7 +390,8 @@ bool CheckSingleInstance(SingleInstanceCallbacks callbacks) {
                       "open another session",
                       static_cast<int>(running.size()), lastLetRun(running)->count));
 
-    const bool yes = callbacks.ask ? callbacks.ask(kQuestion) : ConfirmUser(kQuestion);
+    const std::string question = TrText("Messages", kQuestion);
+    const bool yes = callbacks.ask ? callbacks.ask(question) : ConfirmUser(question);
     if (!yes) {
         LogMessage("Single instance: another session refused");
         tell(lastLetRun(running)->path, "RAISE\n");

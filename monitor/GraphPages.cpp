@@ -195,12 +195,19 @@ QFrame *GraphPages::addBottomPanel(QWidget *page, const char *name, int height) 
 
 void GraphPages::addSeriesControls(Slot &s, QWidget *panel, QLayout *layout) {
     const SeriesSpec &spec = s.spec;
-    QToolButton *out = speedButton(panel, layout, spec.zoomOut, "Zoom -", "Zoom arrière");
-    QToolButton *in = speedButton(panel, layout, spec.zoomIn, "Zoom +", "Zoom avant");
-    QToolButton *fit = speedButton(panel, layout, spec.autoscale, "Auto", "Echelle auto");
-    s.follow = checkBox(panel, layout, spec.followBox, "Translater automatiquement", false);
-    if (spec.gridBox != nullptr)
-        s.grid = checkBox(panel, layout, spec.gridBox, "Grille", true);
+    QToolButton *out = speedButton(panel, layout, spec.zoomOut, "Zoom -", "");
+    QToolButton *in = speedButton(panel, layout, spec.zoomIn, "Zoom +", "");
+    QToolButton *fit = speedButton(panel, layout, spec.autoscale, "", "");
+    keepText(out, "toolTip", QT_TRANSLATE_NOOP("GraphPages", "Zoom arrière"));
+    keepText(in, "toolTip", QT_TRANSLATE_NOOP("GraphPages", "Zoom avant"));
+    keepText(fit, "text", QT_TRANSLATE_NOOP("GraphPages", "Auto"));
+    keepText(fit, "toolTip", QT_TRANSLATE_NOOP("GraphPages", "Echelle auto"));
+    s.follow = checkBox(panel, layout, spec.followBox, "", false);
+    keepText(s.follow, "text", QT_TRANSLATE_NOOP("GraphPages", "Translater automatiquement"));
+    if (spec.gridBox != nullptr) {
+        s.grid = checkBox(panel, layout, spec.gridBox, "", true);
+        keepText(s.grid, "text", QT_TRANSLATE_NOOP("GraphPages", "Grille"));
+    }
 
     const GraphField field = spec.field;
     connect(out, &QToolButton::clicked, this, [this, field] {
@@ -253,7 +260,7 @@ void GraphPages::buildPages() {
         clouds->insertLayout(0, row);
         auto *legend = new QToolButton(ui.PanelCLOUDs);
         legend->setObjectName(QStringLiteral("ButtonLegende"));
-        legend->setText(QStringLiteral("Légende"));
+        keepText(legend, "text", QT_TRANSLATE_NOOP("GraphPages", "Légende"));
         clouds->addWidget(legend);
         clouds->addStretch(1);
         connect(legend, &QToolButton::clicked, this, &GraphPages::showLegend);
@@ -298,15 +305,18 @@ void GraphPages::buildPages() {
     bottom->setContentsMargins(3, 1, 3, 3);
     bottom->setSpacing(6);
 
-    auto *roseGroup = new QGroupBox(QStringLiteral("Rose des vents"), PanelBottomWind);
+    auto *roseGroup = new QGroupBox(PanelBottomWind);
+    keepText(roseGroup, "title", QT_TRANSLATE_NOOP("GraphPages", "Rose des vents"));
     roseGroup->setObjectName(QStringLiteral("GroupBoxRose"));
     auto *roseGrid = new QGridLayout(roseGroup);
     roseGrid->setContentsMargins(6, 2, 6, 2);
     roseGrid->setVerticalSpacing(0);
-    CheckBoxAutoscaleWind = new QCheckBox(QStringLiteral("Echelle Auto"), roseGroup);
+    CheckBoxAutoscaleWind = new QCheckBox(roseGroup);
+    keepText(CheckBoxAutoscaleWind, "text", QT_TRANSLATE_NOOP("GraphPages", "Echelle Auto"));
     CheckBoxAutoscaleWind->setObjectName(QStringLiteral("CheckBoxAutoscaleWind"));
     CheckBoxAutoscaleWind->setChecked(true);
-    CheckBoxFixedScale = new QCheckBox(QStringLiteral("Echelle Fixe"), roseGroup);
+    CheckBoxFixedScale = new QCheckBox(roseGroup);
+    keepText(CheckBoxFixedScale, "text", QT_TRANSLATE_NOOP("GraphPages", "Echelle Fixe"));
     CheckBoxFixedScale->setObjectName(QStringLiteral("CheckBoxFixedScale"));
     CheckBoxFixedScale->setEnabled(false);
     SpinEditWindMaxScale = new TSpinEditNoTyping(roseGroup);
@@ -320,10 +330,10 @@ void GraphPages::buildPages() {
     LabelWindspeedUnit->setEnabled(false);
     // The note wraps in the room the page leaves it: on one line it would keep the window
     // wider than small screens.
-    auto *note =
-        new QLabel(QStringLiteral("NB : les points sombres datent de plus de 2 hrs") +
-                       QLatin1Char(' ') + QStringLiteral("et ont 24 heures d'age maximum."),
-                   roseGroup);
+    auto *note = new QLabel(roseGroup);
+    keepText(note, "text",
+             QT_TRANSLATE_NOOP("GraphPages", "NB : les points sombres datent de plus de 2 hrs et "
+                                             "ont 24 heures d'age maximum."));
     note->setObjectName(QStringLiteral("LabelWindNote"));
     note->setWordWrap(true);
     note->setMinimumWidth(note->fontMetrics().averageCharWidth() * 24);
@@ -343,7 +353,8 @@ void GraphPages::buildPages() {
         }
     });
 
-    auto *timeGroup = new QGroupBox(QStringLiteral("Graphe temporel"), PanelBottomWind);
+    auto *timeGroup = new QGroupBox(PanelBottomWind);
+    keepText(timeGroup, "title", QT_TRANSLATE_NOOP("GraphPages", "Graphe temporel"));
     timeGroup->setObjectName(QStringLiteral("GroupBoxWindTime"));
     auto *timeColumn = new QVBoxLayout(timeGroup);
     timeColumn->setContentsMargins(6, 2, 6, 2);
@@ -358,8 +369,10 @@ void GraphPages::buildPages() {
     timeColumn->addLayout(timeRow);
     auto *medianRow = new QHBoxLayout();
     CheckBoxWindlast31Points =
-        checkBox(timeGroup, medianRow, "CheckBoxWindlast31Points",
-                 "Ne voir que la médiane des 31 derniers points (10 minutes)", false);
+        checkBox(timeGroup, medianRow, "CheckBoxWindlast31Points", "", false);
+    keepText(CheckBoxWindlast31Points, "text",
+             QT_TRANSLATE_NOOP("GraphPages",
+                               "Ne voir que la médiane des 31 derniers points (10 minutes)"));
     medianRow->addStretch(1);
     timeColumn->addLayout(medianRow);
     bottom->addWidget(timeGroup, 1);
@@ -630,9 +643,8 @@ std::string GraphPages::writeScales() {
 void GraphPages::UpdateLightTabCaption() {
     const int index = ui.PageControl->indexOf(ui.TabSheetLight);
     if (index >= 0)
-        ui.PageControl->setTabText(index, SetupInfos.MagniDisplay
-                                              ? QStringLiteral("Fond ciel (Magn/sec²)")
-                                              : QStringLiteral("Fond ciel (Log A.U)"));
+        ui.PageControl->setTabText(index, SetupInfos.MagniDisplay ? tr("Fond ciel (Magn/sec²)")
+                                                                  : tr("Fond ciel (Log A.U)"));
 }
 
 void GraphPages::copyActivePage() {
@@ -657,4 +669,17 @@ void GraphPages::copyActivePage() {
 void GraphPages::showLegend() {
     TFormLegend legend(&m_window);
     legend.exec();
+}
+
+void GraphPages::keepText(QWidget *control, const char *property, const char *french) {
+    m_texts.push_back({control, property, french});
+    control->setProperty(property, QCoreApplication::translate("GraphPages", french));
+}
+
+void GraphPages::retranslate() {
+    for (const KeptText &kept : m_texts)
+        if (kept.control)
+            kept.control->setProperty(kept.property,
+                                      QCoreApplication::translate("GraphPages", kept.french));
+    UpdateLightTabCaption();
 }

@@ -9,6 +9,7 @@
 #include "model/Records.h"
 
 #include <array>
+#include <vector>
 
 class QCheckBox;
 class QFrame;
@@ -61,6 +62,8 @@ public:
     std::string writeScales();
     // The light page's caption for the magnitude choice of SetupInfos.
     void UpdateLightTabCaption();
+    // The controls built here and the light page's caption in the interface's language.
+    void retranslate();
     // Shows the last Days days on every graph and makes them follow new data.
     void ShowLastDays(double Days);
 
@@ -98,6 +101,9 @@ private:
     void applyRoseScale();
     void windAutoscaleClicked();
     void windFixedScaleClicked();
+    // Sets a text property of a control built here, in the interface's language, and keeps it
+    // for retranslate().
+    void keepText(QWidget *control, const char *property, const char *french);
 
     Ui::TMainForm_Sky &ui;
     QMainWindow &m_window;
@@ -113,4 +119,10 @@ private:
     QLabel *LabelWindspeedUnit = nullptr;
     QCheckBox *CheckBoxWindlast31Points = nullptr;
     bool m_followsLoaded = false;
+    struct KeptText {
+        QPointer<QWidget> control;
+        const char *property;
+        const char *french;
+    };
+    std::vector<KeptText> m_texts;
 };

@@ -4,7 +4,10 @@
 #include "graphs/TimeSeriesGraph.h"
 #include "graphs/WindRose.h"
 #include "model/Errors.h"
+#include "model/InterfaceText.h"
 #include "model/NumberText.h"
+
+#include <QtGlobal>
 
 namespace {
 
@@ -19,10 +22,12 @@ const char *const kOverview = "last_overview.jpg";
 constexpr int kMinSide = 100;
 constexpr int kMaxSide = 10000;
 
+// what: a side's name, marked for translation.
 void checkSide(const char *what, std::int32_t pixels) {
     if (pixels < kMinSide || pixels > kMaxSide)
-        throw ERangeError(Format("%s des images publiées : %d pixels, hors de %d..%d", what, pixels,
-                                 kMinSide, kMaxSide));
+        throw ERangeError(
+            Format(TrText("WebPublishing", "%s des images publiées : %d pixels, hors de %d..%d"),
+                   TrText("WebPublishing", what), pixels, kMinSide, kMaxSide));
 }
 
 // A painting that met an error gives no picture to publish.
@@ -39,15 +44,16 @@ void saveInfoPage(const SnapshotSources &sources, int quality, const std::string
 
 void CheckJpegQuality(int quality) {
     if (quality < 1 || quality > 100)
-        throw ERangeError(Format("Qualité JPEG %d hors de 1..100", quality));
+        throw ERangeError(
+            Format(TrText("WebPublishing", "Qualité JPEG %d hors de 1..100"), quality));
 }
 
 void CheckPublishingSizes(const TSetupWebPublish &web) {
-    checkSide("Largeur", web.Lx_AllGraphs);
-    checkSide("Hauteur", web.Ly_AllGraphs);
-    checkSide("Largeur du vent", web.Lx_GrWspeed);
-    checkSide("Hauteur du vent", web.Ly_GrWspeed);
-    checkSide("Côté de la rose des vents", web.L_GrWDir);
+    checkSide(QT_TRANSLATE_NOOP("WebPublishing", "Largeur"), web.Lx_AllGraphs);
+    checkSide(QT_TRANSLATE_NOOP("WebPublishing", "Hauteur"), web.Ly_AllGraphs);
+    checkSide(QT_TRANSLATE_NOOP("WebPublishing", "Largeur du vent"), web.Lx_GrWspeed);
+    checkSide(QT_TRANSLATE_NOOP("WebPublishing", "Hauteur du vent"), web.Ly_GrWspeed);
+    checkSide(QT_TRANSLATE_NOOP("WebPublishing", "Côté de la rose des vents"), web.L_GrWDir);
 }
 
 void SaveScreenImages(const SnapshotSources &sources, int quality, const std::string &folder) {
@@ -60,12 +66,12 @@ void SaveScreenImages(const SnapshotSources &sources, int quality, const std::st
     for (const auto &[field, file] : graphs) {
         const TimeSeriesGraph *graph = sources.shownGraph(field);
         if (graph == nullptr)
-            throw Exception("Les graphiques ne sont pas encore affichés");
+            throw Exception(TrText("WebPublishing", "Les graphiques ne sont pas encore affichés"));
         graph->SaveToFile(folder + file, quality);
     }
     const WindRose *rose = sources.shownRose();
     if (rose == nullptr)
-        throw Exception("Les graphiques ne sont pas encore affichés");
+        throw Exception(TrText("WebPublishing", "Les graphiques ne sont pas encore affichés"));
     rose->SaveToFile(folder + kWindDisplay, quality);
     saveInfoPage(sources, quality, folder);
 }

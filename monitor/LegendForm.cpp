@@ -3,6 +3,7 @@
 #include "model/NumberText.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -105,8 +106,9 @@ QImage LegendPicture() {
     for (double v : {10.0, 0.0, -10.0, -20.0, -30.0})
         p.drawText(QRect(0, rowOf(v) - 7, 34, 14), Qt::AlignRight | Qt::AlignVCenter,
                    QString::fromStdString(Format("%1.0f°", v)));
-    p.drawText(QRect(40, 2, 335, 16), Qt::AlignLeft,
-               QStringLiteral("Température du ciel moins celle du sol"));
+    p.drawText(
+        QRect(40, 2, 335, 16), Qt::AlignLeft,
+        QCoreApplication::translate("TFormLegend", "Température du ciel moins celle du sol"));
 
     auto note = [&](int top, int bottom, const QString &text, const QColor &colour,
                     Qt::Alignment vertical) {
@@ -114,26 +116,36 @@ QImage LegendPicture() {
         p.drawText(QRect(frame.left() + 8, top + 2, frame.width() - 16, bottom - top - 4),
                    Qt::AlignRight | vertical, text);
     };
-    note(frame.top() + 1, rowVeryCloudy, QStringLiteral("Très nuageux (couvert)"), Qt::black,
+    note(frame.top() + 1, rowVeryCloudy,
+         QCoreApplication::translate("TFormLegend", "Très nuageux (couvert)"), Qt::black,
          Qt::AlignVCenter);
-    note(rowVeryCloudy, rowCloudy, QStringLiteral("Nuageux"), Qt::black, Qt::AlignVCenter);
+    note(rowVeryCloudy, rowCloudy, QCoreApplication::translate("TFormLegend", "Nuageux"), Qt::black,
+         Qt::AlignVCenter);
     // The clear night of the sample lies across the middle of its band: the note goes under it.
-    note(rowCloudy, stripCond, QStringLiteral("Ciel clair"), Qt::white, Qt::AlignBottom);
+    note(rowCloudy, stripCond, QCoreApplication::translate("TFormLegend", "Ciel clair"), Qt::white,
+         Qt::AlignBottom);
 
     p.setPen(Qt::white);
-    p.drawText(8, 318, QStringLiteral("Bandes du bas, de haut en bas :"));
-    swatchLine(p, 328, kGood, QStringLiteral("bonnes conditions d'observation"), kBad,
-               QStringLiteral("mauvaises"));
-    swatchLine(p, 348, kRain, QStringLiteral("pluie"), kNoRain, QStringLiteral("pas de pluie"));
-    p.drawText(8, 382, QStringLiteral("Les seuils des bandes grises se règlent dans la"));
-    p.drawText(8, 396, QStringLiteral("configuration (ciel nuageux, ciel très nuageux)."));
+    p.drawText(8, 318,
+               QCoreApplication::translate("TFormLegend", "Bandes du bas, de haut en bas :"));
+    swatchLine(p, 328, kGood,
+               QCoreApplication::translate("TFormLegend", "bonnes conditions d'observation"), kBad,
+               QCoreApplication::translate("TFormLegend", "mauvaises"));
+    swatchLine(p, 348, kRain, QCoreApplication::translate("TFormLegend", "pluie"), kNoRain,
+               QCoreApplication::translate("TFormLegend", "pas de pluie"));
+    p.drawText(8, 382,
+               QCoreApplication::translate("TFormLegend",
+                                           "Les seuils des bandes grises se règlent dans la"));
+    p.drawText(8, 396,
+               QCoreApplication::translate("TFormLegend",
+                                           "configuration (ciel nuageux, ciel très nuageux)."));
     return image;
 }
 
 TFormLegend::TFormLegend(QWidget *parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("FormLegend"));
-    setWindowTitle(QStringLiteral("Légende"));
+    setWindowTitle(QCoreApplication::translate("TFormLegend", "Légende"));
     setFixedSize(410, 460);
     Image = new QLabel(this);
     Image->setObjectName(QStringLiteral("Image"));

@@ -2,15 +2,19 @@
 
 #include "dialogs/ConfigurationSequence.h"
 #include "dialogs/FormConfigBrumac.h"
+#include "monitor/ApplicationEvents.h"
+#include "monitor/CsvExport.h"
+#include "monitor/DataTablePage.h"
+#include "monitor/FormExcept.h"
 #include "monitor/GraphPages.h"
 #include "monitor/LiveSnapshot.h"
 #include "monitor/ReadingEffects.h"
 #include "monitor/RelayRearm.h"
 #include "monitor/StartupSequence.h"
+#include "monitor/StatisticsPage.h"
 #include "monitor/StatusLoadDatas.h"
 #include "monitor/StatusTexts.h"
 #include "monitor/ThreadsAtExit.h"
-#include "monitor/UnbuiltFeatures.h"
 #include "monitor/WebPublishing.h"
 #include "ui_MainForm_Sky.h"
 
@@ -19,10 +23,14 @@
 #include "model/DataFiles.h"
 #include "model/Errors.h"
 #include "model/Folders.h"
+#include "model/InterfaceText.h"
 #include "model/Locks.h"
 #include "model/Log.h"
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
+#include "model/RegistryKeys.h"
+#include "model/SettingsStore.h"
+#include "model/ShellServices.h"
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/ComObjRs232.h"
 #include "sensorlink/ComThread.h"
@@ -31,15 +39,18 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 
 #include <chrono>
 #include <mutex>
@@ -51,16 +62,9 @@ QString qs(const std::string &text) {
     return QString::fromStdString(text);
 }
 
-// The language identifier of the user's locale: primary language in the low 10 bits.
-int UserLanguageId() {
-    switch (QLocale::system().language()) {
-    case QLocale::French:
-        return 1036;
-    case QLocale::English:
-        return 1033;
-    default:
-        return 0;
-    }
+// A text the evaluation keeps in French, in the interface's language.
+QString viewText(const std::string &text) {
+    return QCoreApplication::translate("ReadingView", text.c_str());
 }
 
 // Gives the label the size of the widest of its possible texts: a new text then repaints the
@@ -97,6 +101,7 @@ TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     ui->setupUi(this);
     FixCountdownSizes(*ui);
     m_graphPages = std::make_unique<GraphPages>(*ui, *this);
+    buildPages();
     buildStatusBar();
     buildTray();
     TimerMain.setInterval(1000);
@@ -105,9 +110,12 @@ TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     TimerFTP.setInterval(60000);
     makePublishing();
     wire();
-    GreyOutUnbuiltFeatures(*this);
     makeShutdown();
     makeConfiguration();
+    TApplication::setExceptionHandler(
+        [this](const std::string &message, const std::vector<std::string> &stack) {
+            ApplicationEventsException(message, stack);
+        });
     FormCreate(arguments);
 }
 
@@ -189,7 +197,10 @@ void TMainForm_Sky::makeConfiguration() {
         m_scheduler.restart();
         m_evaluator.resetUndersampling(SetupInfos.UnderSampleDataFactor);
     };
-    hooks.RunningChanged = [this](bool running) { ui->Configuration1->setEnabled(!running); };
+    hooks.RunningChanged = [this](bool running) {
+        ui->Configuration1->setEnabled(!running);
+        m_dataPage->refreshMaintenance(); // its order list may download the head's memory
+    };
     hooks.ShowDialog = [this](const ConfigForm &form, ConfigurationHooks::Check check,
                               ConfigurationHooks::Done done) {
         auto *dialog = new TFormConfigBrumac(this);
@@ -197,6 +208,7 @@ void TMainForm_Sky::makeConfiguration() {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setForm(form);
         dialog->setAcceptCheck(std::move(check));
+        dialog->setDarkCountLink(ComObjRs232, SecondTimerIntervalMs(m_pollScale));
         // Modal without a loop of its own: the polls, messages and automation calls go on.
         connect(dialog, &QDialog::finished, this, [dialog, done = std::move(done)](int result) {
             done(result == QDialog::Accepted ? std::optional<ConfigForm>(dialog->form())
@@ -241,6 +253,7 @@ TMainForm_Sky::~TMainForm_Sky() {
         while (NbThreadComRunning.load() > 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    TApplication::setExceptionHandler({});
     LogMessage("Application closed");
     LogMessage("");
 }
@@ -264,11 +277,29 @@ void TMainForm_Sky::buildTray() {
     PopupMenuTray->addAction(ui->FermerMenu);
     TrayIcon = new QSystemTrayIcon(this);
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
-    TrayIcon->setToolTip(QStringLiteral("Moniteur de nuages"));
+    TrayIcon->setToolTip(tr("Moniteur de nuages"));
     TrayIcon->setContextMenu(PopupMenuTray);
     TrayIcon->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     if (QSystemTrayIcon::isSystemTrayAvailable())
         TrayIcon->show();
+}
+
+void TMainForm_Sky::buildPages() {
+    const auto host = [](QWidget *tab, QWidget *page) {
+        auto *layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+    };
+    m_dataPage = new TDataTablePage([this] { return m_graphPages->skyMinusGround(); });
+    host(ui->TabSheetDatas, m_dataPage);
+    // The statistics controls keep their sizes: a window made smaller than them scrolls the page
+    // rather than growing.
+    m_statisticsPage = new TStatisticsPage();
+    auto *statisticsArea = new QScrollArea();
+    statisticsArea->setFrameShape(QFrame::NoFrame);
+    statisticsArea->setWidgetResizable(true);
+    statisticsArea->setWidget(m_statisticsPage);
+    host(ui->TabSheetStats, statisticsArea);
 }
 
 void TMainForm_Sky::wire() {
@@ -286,23 +317,34 @@ void TMainForm_Sky::wire() {
             [this, publishing] { publishing->PublicationWebSetupMenuClick(this); });
     connect(ui->ButtonDesarmRain, &QPushButton::clicked, this,
             &TMainForm_Sky::ButtonDesarmRainClick);
+    connect(ui->ExporterCSV1, &QAction::triggered, this,
+            &TMainForm_Sky::ExporterlesdonnesenCSVClick);
     connect(ui->Configuration1, &QAction::triggered, this,
             [this] { m_configuration->ConfigurationMenuClick(); });
     connect(ui->Quitter1, &QAction::triggered, this, &QWidget::close);
     connect(ui->FermerMenu, &QAction::triggered, this, &QWidget::close);
-    connect(ui->RestaureMenu, &QAction::triggered, this, [this] {
-        showNormal();
-        activateWindow();
-    });
+    connect(ui->RestaureMenu, &QAction::triggered, this, &TMainForm_Sky::RestoreFromTray);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    RestoreFromTray();
+            });
+    connect(ui->AnglaisMenu, &QAction::triggered, this, &TMainForm_Sky::AnglaisMenuClick);
+    connect(ui->FrancaisMenu, &QAction::triggered, this, &TMainForm_Sky::FrancaisMenuClick);
+    connect(ui->VoirRepDonnees1, &QAction::triggered, this, [] { OpenExplorer(DataPath); });
+    connect(ui->VoirRepImages1, &QAction::triggered, this, [] { OpenExplorer(JpegPath); });
+    connect(ui->ButtontextE, &QPushButton::clicked, this, &TMainForm_Sky::ButtontextEClick);
 }
 
 void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     // Numbers are formatted by NumberText with "." whatever the locale; Qt's own conversions
     // are kept to the C locale as well.
     QLocale::setDefault(QLocale::c());
+    // The user's own language when its texts are here (the French source always is).
     Langue_courante = UserLanguageId();
-    setWindowTitle(QStringLiteral("Moniteur de nuages KESTRIX -> Version v1.41 01/04/10"));
-    IndexTableSelected = -1;
+    if (Langue_courante == kLanguageEnglish && !m_language.use(kLanguageEnglish))
+        Langue_courante = kLanguageFrench;
+    setWindowTitle(QString::fromStdString(caption()));
     m_pollScale = PollScaleFromEnvironment();
 
     LogMessage(Format("Application start : %s", windowTitle().toStdString()));
@@ -322,16 +364,23 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     }
 
     const StartupSettings settings = ReadStartupSettings(m_publishing->DateStartFTP);
+    m_statisticsPage->setPeriodDays(settings.StatsFrom, settings.StatsTo);
     std::string languageText;
-    if (settings.CurrentLang == 1036) {
-        Langue_courante = 1036;
+    if (settings.CurrentLang == kLanguageFrench) {
+        // The program's own texts are French: a translation the user's locale brought goes.
+        m_language.use(kLanguageFrench);
+        Langue_courante = kLanguageFrench;
         languageText = "French";
         ui->FrancaisMenu->setChecked(true);
         ui->AnglaisMenu->setChecked(false);
-    } else if (Langue_courante == 1033) {
-        languageText = "English";
-        ui->AnglaisMenu->setChecked(true);
-        ui->FrancaisMenu->setChecked(false);
+    } else {
+        if (settings.CurrentLang == kLanguageEnglish)
+            SetLanguage_English();
+        if (Langue_courante == kLanguageEnglish) {
+            languageText = "English";
+            ui->AnglaisMenu->setChecked(true);
+            ui->FrancaisMenu->setChecked(false);
+        }
     }
     LogMessage(Format("Application language : %s  (%d)", languageText, Langue_courante));
     m_graphPages->UpdateLightTabCaption();
@@ -353,6 +402,7 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
 
     ui->PanelRS232Stat->setText(QString());
     ComObjRs232 = std::make_shared<TComObjRs232>();
+    std::vector<std::string> startupErrorStack;
     try {
         if (!SimulationMode)
             ComObjRs232->OpenCom(SetupInfos.SetupInfos_HW.PortCOM,
@@ -362,6 +412,7 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     } catch (const std::exception &e) {
         // The window still opens; the polls stay off until the configuration is confirmed.
         m_startupError = e.what();
+        startupErrorStack = ExceptionStackLines(e);
     }
 
     FormReady = true;
@@ -371,8 +422,10 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     // Publishing needs the password: the keyring is asked now, not at the first tick.
     if (SetupInfos.SetupWebPublish.Enabled)
         m_publishing->password().whenKnown([] {});
+    // An error nothing here can mend: it goes to the dialog of errors no handler caught, as if
+    // it had left the start-up through the event loop.
     if (!m_startupError.empty())
-        showError(m_startupError);
+        ApplicationEventsException(m_startupError, startupErrorStack);
 }
 
 void TMainForm_Sky::ReloadDatas() {
@@ -400,6 +453,7 @@ void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
     // shows it must not stay on top of everything for good.
     delete StatusLoadDatas;
     StatusLoadDatas = nullptr;
+    m_dataPage->refreshMaintenance(); // the download, if any, is over
     try {
         const TComOutcome outcome = list.Outcome();
         if (outcome.Stopped) {
@@ -455,7 +509,7 @@ void TMainForm_Sky::TimerMainTimer() {
     if (tick.LastReading)
         ui->LabelLastDateMeasurments->setText(qs(*tick.LastReading));
     if (tick.StartPoll) {
-        setStatusPanel(1, DisplaySpanText(SetupInfos.RangeDateDisplay));
+        setStatusPanel(1, [] { return DisplaySpanText(SetupInfos.RangeDateDisplay); });
         startList({TCom_getSensorInfos}, &TMainForm_Sky::AffData_threadOver);
     }
 }
@@ -478,7 +532,7 @@ void TMainForm_Sky::TimerSAVDataPeriodicTimer() {
         LogMessage("Periodic datasave done");
     } catch (const std::exception &e) {
         // The history in memory is untouched; the timer tries again at its next tick.
-        showError(std::string("Erreur lors de la sauvegarde périodique -> ") + e.what());
+        showError(TrText("Messages", "Erreur lors de la sauvegarde périodique -> ") + e.what());
     }
 }
 
@@ -524,15 +578,17 @@ void TMainForm_Sky::evaluateReading() {
         if (const auto status =
                 ReadingStatus(effects.WeatherFileFailure, ui->PanelRS232Stat->text().toStdString()))
             ShowComStatus(status->Text, status->Error);
-        setStatusPanel(2,
-                       StoredPointsText(ReadHistoryTail().Count, SetupInfos.SetupWebPublish.Enabled,
-                                        FtpInProgress.load(), m_publishing->DateStartFTP, Now()));
+        setStatusPanel(2, [this] {
+            return StoredPointsText(ReadHistoryTail().Count, SetupInfos.SetupWebPublish.Enabled,
+                                    FtpInProgress.load(), m_publishing->DateStartFTP, Now());
+        });
     } catch (const std::exception &e) {
         showError(EvaluationErrorText(e.what()));
     }
 }
 
 void TMainForm_Sky::applyView(const ReadingView &view) {
+    m_lastView = view;
     ui->LabelLastDateMeasurments->setText(qs(view.LastMeasurement));
     ui->StaticTextTempSF->setText(qs(view.TempSF));
     ui->StaticTextRainTempSF->setText(qs(view.RainTempSF));
@@ -543,22 +599,22 @@ void TMainForm_Sky::applyView(const ReadingView &view) {
     setPanel(ui->PanelHumidity, view.Humidity);
     ui->StaticTextDewpointSF->setText(qs(view.DewpointSF));
     setPanel(ui->Panel_RainSF, view.RainSF);
-    ui->StaticTextSpeedWindSFG->setText(qs(view.SpeedWindSFG));
-    ui->StaticTextDirWindSFG->setText(qs(view.DirWindSFG));
+    ui->StaticTextSpeedWindSFG->setText(viewText(view.SpeedWindSFG));
+    ui->StaticTextDirWindSFG->setText(viewText(view.DirWindSFG));
     setPanel(ui->PanelWIND, view.Wind);
-    ui->PanelTempWindChill->setText(qs(view.TempWindChill));
+    ui->PanelTempWindChill->setText(viewText(view.TempWindChill));
     ui->PanelPower->setText(qs(view.Power));
     ui->StaticTextPowerVolts->setText(qs(view.PowerVolts));
-    ui->LabelDefrost->setText(qs(view.Defrost));
+    ui->LabelDefrost->setText(viewText(view.Defrost));
     setPanel(ui->PanelAbriDome, view.AbriDome);
-    ui->StaticTextLightSF->setText(qs(view.LightSF));
-    ui->StaticTextMag->setText(qs(view.Mag));
+    ui->StaticTextLightSF->setText(viewText(view.LightSF));
+    ui->StaticTextMag->setText(viewText(view.Mag));
     setPanel(ui->PanelSkyBgd, view.SkyBgd);
 }
 
 void TMainForm_Sky::setPanel(QLabel *panel, const PanelState &state) {
-    panel->setText(qs(state.Text));
-    panel->setToolTip(qs(state.Hint));
+    panel->setText(viewText(state.Text));
+    panel->setToolTip(state.Hint.empty() ? QString() : viewText(state.Hint));
     QPalette palette = panel->palette();
     const Rgb rgb = PanelRgb(state.Colour);
     palette.setColor(QPalette::Window, state.Colour == PanelColour::Neutral
@@ -570,12 +626,14 @@ void TMainForm_Sky::setPanel(QLabel *panel, const PanelState &state) {
     panel->repaint();
 }
 
-void TMainForm_Sky::setStatusPanel(int index, const std::string &text) {
-    m_statusPanels[index]->setText(qs(text));
+void TMainForm_Sky::setStatusPanel(int index, std::function<std::string()> text) {
+    m_statusTexts[index] = std::move(text);
+    m_statusPanels[index]->setText(qs(m_statusTexts[index]()));
 }
 
 void TMainForm_Sky::ShowComStatus(const std::string &text, bool error) {
     const ComStatusView view = MakeComStatus(text, error, Now());
+    m_comStatus = view;
     ui->PanelRS232Stat->setToolTip(qs(view.Hint));
     ui->PanelRS232Stat->setText(qs(view.Text));
     QPalette palette = ui->PanelRS232Stat->palette();
@@ -601,12 +659,35 @@ void TMainForm_Sky::OnterminateRearm(TThread_Communicate &list) {
             result = ApplyRearmOutcome(list.Outcome().Succeeded(), SetupInfos, ClarityIIData);
         }
         setPanel(ui->PanelAbriDome, result.AbriDome);
+        if (m_lastView)
+            m_lastView->AbriDome = result.AbriDome;
         if (!result.ButtonEnabled) {
             m_evaluator.relayRearmed();
             ui->ButtonDesarmRain->setEnabled(false);
         }
     } catch (const std::exception &e) {
         showError(std::string("OnterminateRearm -> ") + e.what());
+    }
+}
+
+void TMainForm_Sky::ExporterlesdonnesenCSVClick() {
+    auto *SaveDialog = new QFileDialog(this, QString(), QString(), tr("Fichier CSV (*.CSV)"));
+    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite); // replaced without a question
+    SaveDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(SaveDialog, &QFileDialog::fileSelected, this,
+            [this](const QString &chosen) { exportCsv(chosen.toStdString()); });
+    SaveDialog->open();
+}
+
+void TMainForm_Sky::exportCsv(const std::string &chosen) {
+    const std::string fileName = CsvFileName(chosen);
+    try {
+        ExportHistoryCsv(fileName, DataStation);
+        LogMessage("CSV export -> " + fileName);
+    } catch (const std::exception &e) {
+        showError(CsvExportErrorText(e.what()));
     }
 }
 
@@ -628,7 +709,7 @@ bool TMainForm_Sky::event(QEvent *event) {
 
 void TMainForm_Sky::WMComError(const TComMessageEvent &message) {
     // The text travels with the message: the shared text may belong to a later list by now.
-    ShowComStatus("Erreur : " + message.Text(), true);
+    ShowComStatus(TrText("StatusTexts", "Erreur : ") + message.Text(), true);
 }
 
 void TMainForm_Sky::WMComVersion(const TComMessageEvent &) {
@@ -636,31 +717,32 @@ void TMainForm_Sky::WMComVersion(const TComMessageEvent &) {
         const auto live = TakeLiveSnapshot();
         if (!live)
             return; // the next version read shows it
-        const std::string version = "Version -> " + live->Setup.SetupInfos_HW.Version;
-        setStatusPanel(0, version);
+        const TSetupInfos_Hardware hw = live->Setup.SetupInfos_HW;
+        const std::string version = "Version -> " + hw.Version;
+        setStatusPanel(0, [version] { return version; });
         ShowComStatus(version, false);
-        const StatusBarTexts texts = VersionTexts(live->Setup.SetupInfos_HW);
-        setStatusPanel(1, *texts.Panel1);
-        setStatusPanel(2, *texts.Panel2);
+        setStatusPanel(1, [hw] { return *VersionTexts(hw).Panel1; });
+        setStatusPanel(2, [] { return std::string(); });
     } catch (const std::exception &e) {
         showError(e.what());
     }
 }
 
 void TMainForm_Sky::WMComProgress(const TComMessageEvent &message) {
+    m_dataPage->refreshMaintenance();
     if (StatusLoadDatas == nullptr) {
         StatusLoadDatas = new TStatusLoadDatas();
         StatusLoadDatas->show();
     }
-    const ProgressView progress = DownloadProgress(message.WParam(), message.LParam());
+    const long done = message.WParam(), total = message.LParam();
+    const ProgressView progress = DownloadProgress(done, total);
+    setStatusPanel(2, [done, total] { return DownloadProgress(done, total).Text; });
     if (!progress.Finished) {
         StatusLoadDatas->setTextNow(qs(progress.Text));
-        setStatusPanel(2, progress.Text);
         return;
     }
     delete StatusLoadDatas;
     StatusLoadDatas = nullptr;
-    setStatusPanel(2, progress.Text);
 }
 
 void TMainForm_Sky::showError(const std::string &text) {
@@ -684,4 +766,134 @@ void TMainForm_Sky::showBox(const std::string &text, bool error) {
     m_errorBox->setAttribute(Qt::WA_DeleteOnClose);
     m_errorBox->setObjectName(QStringLiteral("ErrorBox"));
     m_errorBox->open();
+}
+
+std::string TMainForm_Sky::caption() const {
+    return TrText("TMainForm_Sky", "Moniteur de nuages KESTRIX") + " -> Version " +
+           TrText("TMainForm_Sky", "v1.41 01/04/10");
+}
+
+void TMainForm_Sky::SetLanguage_English() {
+    setLanguage(kLanguageEnglish);
+}
+
+void TMainForm_Sky::SetLanguage_French() {
+    setLanguage(kLanguageFrench);
+}
+
+void TMainForm_Sky::setLanguage(int languageId) {
+    if (Langue_courante == languageId)
+        return;
+    // Every open form gets the new texts by its LanguageChange event (changeEvent).
+    if (!m_language.use(languageId))
+        return;
+    Langue_courante = languageId;
+    DatabaseRegistry.write(RegSetting::CurrentLang, std::int32_t{languageId});
+    ui->PageControl->setCurrentWidget(ui->TabSheetInfos);
+    m_graphPages->FormResize();
+    QLocale::setDefault(QLocale::c());
+    setWindowTitle(QString::fromStdString(caption()));
+    m_comStatus = {};
+    ui->PanelRS232Stat->setText(QString());
+}
+
+void TMainForm_Sky::AnglaisMenuClick() {
+    SetLanguage_English();
+    ui->AnglaisMenu->setChecked(true);
+    ui->FrancaisMenu->setChecked(false);
+}
+
+void TMainForm_Sky::FrancaisMenuClick() {
+    SetLanguage_French();
+    ui->FrancaisMenu->setChecked(true);
+    ui->AnglaisMenu->setChecked(false);
+}
+
+void TMainForm_Sky::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange)
+        reapplyRuntimeTexts();
+    else if (event->type() == QEvent::WindowStateChange && isMinimized())
+        MinimizeToTray();
+    QMainWindow::changeEvent(event);
+}
+
+void TMainForm_Sky::reapplyRuntimeTexts() {
+    // The form's own texts come back from the translation, and with them the placeholders of
+    // the labels that show readings: those are shown again as they were.
+    QList<QPair<QLabel *, QString>> kept;
+    for (QLabel *label : {ui->LabelInterValMes, ui->LabelInterValMesLight, ui->LabelDateRemaining,
+                          ui->LabelDateRemainingLight, ui->LabelLastDateMeasurments,
+                          ui->LabelLastDateMeasurmentslight, ui->Labelsize})
+        kept.append({label, label->text()});
+    ui->retranslateUi(this);
+    for (const auto &[label, text] : kept)
+        label->setText(text);
+    setWindowTitle(QString::fromStdString(caption()));
+    TrayIcon->setToolTip(tr("Moniteur de nuages"));
+    m_graphPages->retranslate();
+    UpdateCloudLegendHint();
+    if (m_lastView)
+        applyView(*m_lastView);
+    ui->PanelRS232Stat->setText(qs(m_comStatus.Text));
+    ui->PanelRS232Stat->setToolTip(qs(m_comStatus.Hint));
+    for (int i = 0; i < 3; ++i) {
+        if (!m_statusTexts[i])
+            continue;
+        try {
+            m_statusPanels[i]->setText(qs(m_statusTexts[i]()));
+        } catch (const std::exception &) {
+            // The panel keeps its former text.
+        }
+    }
+}
+
+void TMainForm_Sky::MinimizeToTray() {
+    // Without a tray the icon could never bring the window back: it stays a minimized window.
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || !TrayIcon->isVisible())
+        return;
+    m_hiddenInTray.clear();
+    for (QWidget *form : QApplication::topLevelWidgets()) {
+        if (form->isVisible() && form->isWindow() && qobject_cast<QMenu *>(form) == nullptr) {
+            m_hiddenInTray.emplace_back(form);
+            form->hide();
+        }
+    }
+}
+
+void TMainForm_Sky::RestoreFromTray() {
+    for (auto form = m_hiddenInTray.rbegin(); form != m_hiddenInTray.rend(); ++form)
+        if (*form && *form != this)
+            (*form)->show();
+    m_hiddenInTray.clear();
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TMainForm_Sky::ButtontextEClick() {
+    // Caught by nothing on purpose: it goes through the event loop to the exception dialog.
+    throw Exception(TrText("TMainForm_Sky", "Erreur de test levée par le bouton TEST EXCEPTION"));
+}
+
+void TMainForm_Sky::ApplicationEventsException(const std::string &message,
+                                               const std::vector<std::string> &stack) {
+    LogMessage("Exception : " + message);
+    for (const std::string &line : stack)
+        LogMessage("    " + line);
+    // One dialog at a time: a fault that repeats on every timer tick must not pile up modal
+    // dialogs on an unattended screen.
+    if (m_exceptionDialog) {
+        m_exceptionDialog->addException(message, stack);
+        return;
+    }
+    auto *dialog = new TFormExcept(this);
+    dialog->setObjectName(QStringLiteral("FormExcept"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->addException(message, stack);
+    // Modal without a loop of its own: the timers keep firing while it is open.
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    if (const QScreen *screen = QApplication::primaryScreen())
+        dialog->move(screen->availableGeometry().center() - dialog->rect().center());
+    m_exceptionDialog = dialog;
 }

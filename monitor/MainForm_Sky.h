@@ -2,10 +2,13 @@
 // the evaluation classes; the logic lives in those classes.
 #pragma once
 
+#include "monitor/FormExcept.h"
+#include "monitor/InterfaceLanguage.h"
 #include "monitor/PanelState.h"
 #include "monitor/PollingScheduler.h"
 #include "monitor/ReadingEvaluator.h"
 #include "monitor/ShutdownCoordinator.h"
+#include "monitor/StatusTexts.h"
 #include "sensorlink/Commands.h"
 
 #include <QMainWindow>
@@ -14,11 +17,16 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class ConfigurationSequence;
 class GraphPages;
+class TDataTablePage;
+class TStatisticsPage;
 class WebPublishing;
 class QLabel;
 class QMenu;
@@ -51,6 +59,8 @@ public:
     QLabel *statusPanel(int index) const { return m_statusPanels[index]; }
     // The graph pages: their graphs, controls and stored scales.
     GraphPages &graphPages() { return *m_graphPages; }
+    TDataTablePage &dataPage() { return *m_dataPage; }
+    TStatisticsPage &statisticsPage() { return *m_statisticsPage; }
     // The publishing of the images: timer tick, menu saves, FTP password.
     WebPublishing &publishing() { return *m_publishing; }
 
@@ -62,8 +72,25 @@ public:
     // The close, log-off, suspend and resume steps of this window.
     ShutdownCoordinator &shutdown() { return *m_shutdown; }
 
+    // The interface's language (1036 French, 1033 English); a switch to a language without
+    // translation changes nothing.
+    int language() const { return Langue_courante; }
+    void SetLanguage_English();
+    void SetLanguage_French();
+
+    // Every form hidden, only the tray icon left (when the desktop has a tray), and back.
+    void MinimizeToTray();
+    void RestoreFromTray();
+
+    // An exception no handler caught: shown in the exception dialog, or added to the one open.
+    void ApplicationEventsException(const std::string &message,
+                                    const std::vector<std::string> &stack);
+    TFormExcept *exceptionDialog() const { return m_exceptionDialog; }
+
 protected:
     bool event(QEvent *event) override;
+    // A language switch: the form's texts, then what the window shows at run time.
+    void changeEvent(QEvent *event) override;
     // Every close (close box, "Quitter", "Fermer") runs the shutdown steps first.
     void closeEvent(QCloseEvent *event) override;
     // Centres the window the first time it is shown.
@@ -78,8 +105,15 @@ private:
     void makeConfiguration();
     void buildStatusBar();
     void buildTray();
+    void buildPages();
     void wire();
     void ReloadDatas();
+    std::string caption() const;
+    void setLanguage(int languageId);
+    void AnglaisMenuClick();
+    void FrancaisMenuClick();
+    void reapplyRuntimeTexts();
+    void ButtontextEClick();
 
     void TimerMainTimer();
     void TimerLightTimer();
@@ -94,6 +128,8 @@ private:
     void AffData_threadOver(TThread_Communicate &list);
     void evaluateReading();
     void ButtonDesarmRainClick();
+    void ExporterlesdonnesenCSVClick();
+    void exportCsv(const std::string &chosen);
     void OnterminateRearm(TThread_Communicate &list);
 
     void WMComError(const TComMessageEvent &message);
@@ -102,7 +138,8 @@ private:
 
     void applyView(const ReadingView &view);
     void setPanel(QLabel *panel, const PanelState &state);
-    void setStatusPanel(int index, const std::string &text);
+    // A status-bar panel's text, made again in the new language after a switch.
+    void setStatusPanel(int index, std::function<std::string()> text);
     // Logs the text and shows it in a message box unless one is already up: repeated failures
     // must not stack boxes on an unattended screen.
     void showError(const std::string &text);
@@ -116,6 +153,8 @@ private:
     std::unique_ptr<GraphPages> m_graphPages; // goes before the form it works on
     std::unique_ptr<WebPublishing> m_publishing;
     QLabel *m_statusPanels[3] = {};
+    TDataTablePage *m_dataPage = nullptr;
+    TStatisticsPage *m_statisticsPage = nullptr;
     QSystemTrayIcon *TrayIcon = nullptr;
     QMenu *PopupMenuTray = nullptr;
 
@@ -126,9 +165,15 @@ private:
     ConfigurationSequence *m_configuration = nullptr; // child of the window
     TStatusLoadDatas *StatusLoadDatas = nullptr;
     double m_pollScale = 1;
-    QPointer<QMessageBox> m_errorBox; // the one error box shown, while it is open
+    QPointer<QMessageBox> m_errorBox; // the one box shown, while it is open
+    InterfaceLanguage m_language;
+    // What the window shows at run time, kept to show it again after a language switch.
+    std::optional<ReadingView> m_lastView;
+    ComStatusView m_comStatus;
+    std::function<std::string()> m_statusTexts[3];
+    QPointer<TFormExcept> m_exceptionDialog;
+    std::vector<QPointer<QWidget>> m_hiddenInTray;
     bool m_centred = false;
     std::string m_startupError;
     int Langue_courante = 0;
-    int IndexTableSelected = -1;
 };

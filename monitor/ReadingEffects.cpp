@@ -1,5 +1,7 @@
 #include "monitor/ReadingEffects.h"
 
+#include "model/InterfaceText.h"
+
 #include "model/Errors.h"
 #include "model/HistoryOrder.h"
 #include "model/Log.h"
@@ -10,7 +12,8 @@
 #include <mutex>
 
 std::string EvaluationErrorText(const std::string &message) {
-    return "Erreur dans la procédure \"AffData_threadOver\", message -> " + message;
+    return TrText("Messages", "Erreur dans la procédure \"AffData_threadOver\", message -> ") +
+           message;
 }
 
 HistoryTail ReadHistoryTail() {

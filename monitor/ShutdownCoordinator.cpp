@@ -1,5 +1,7 @@
 #include "monitor/ShutdownCoordinator.h"
 
+#include "model/InterfaceText.h"
+
 #include "monitor/ThreadsAtExit.h"
 
 #include "model/DataFiles.h"
@@ -149,7 +151,8 @@ bool ShutdownCoordinator::runCloseSteps(CloseCause cause) {
         LogMessage("Registry exit");
     });
     if (!failure.empty()) {
-        const std::string text = "Erreur lors de la fermeture de l'application : " + failure;
+        const std::string text =
+            TrText("Messages", "Erreur lors de la fermeture de l'application : ") + failure;
         LogMessage(text);
         if (cause == CloseCause::User && m_hooks.ShowError)
             m_hooks.ShowError(text);

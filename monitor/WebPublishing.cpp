@@ -4,6 +4,7 @@
 #include "graphs/TimeSeriesGraph.h"
 #include "graphs/WindRose.h"
 #include "model/Folders.h"
+#include "model/InterfaceText.h"
 #include "model/Log.h"
 #include "model/Records.h"
 #include "model/SettingsStore.h"
@@ -77,14 +78,14 @@ void WebPublishing::reportTickError(const std::string &text) {
         return;
     m_lastTickError = text;
     if (m_hooks.ShowError)
-        m_hooks.ShowError("Publication Web -> " + text);
+        m_hooks.ShowError(TrText("WebPublishing", "Publication Web -> ") + text);
 }
 
 void WebPublishing::SauvercopiecranClick() {
     try {
         SaveScreenImages(m_hooks.Sources, 100, JpegPath);
     } catch (const std::exception &e) {
-        m_hooks.ShowError(std::string("Sauver copie écran -> ") + e.what());
+        m_hooks.ShowError(TrText("WebPublishing", "Sauver copie écran -> ") + e.what());
     }
 }
 
@@ -92,7 +93,8 @@ void WebPublishing::SauverimagespourtransfertFTP1Click() {
     try {
         SaveImagesForFTP(m_hooks.Sources, SetupInfos.SetupWebPublish, 100, JpegPath);
     } catch (const std::exception &e) {
-        m_hooks.ShowError(std::string("Sauver images pour transfert FTP -> ") + e.what());
+        m_hooks.ShowError(TrText("WebPublishing", "Sauver images pour transfert FTP -> ") +
+                          e.what());
     }
 }
 

@@ -41,12 +41,13 @@ cmake --build "$folder"
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
-# Qt, GLib and D-Bus are not built with ThreadSanitizer: the allocations and locks they make
-# themselves are left out (ignore_noninstrumented_modules), since the detector cannot see the
-# synchronisation inside them; every access made by our own code is still checked. The
-# programs start others by fork and exec (dbus-daemon, the relay program): die_after_fork=0
-# lets the child go on to its exec instead of dying.
-export TSAN_OPTIONS="suppressions=$root/scripts/sanitizers/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:second_deadlock_stack=1:history_size=4:print_suppressions=0"
+# Qt, GLib and libdbus are not built with ThreadSanitizer: tsan.supp leaves out the calls they
+# make themselves (their own synchronisation is invisible to the detector); every access made
+# by our code is still checked. The programs start others by fork and exec (dbus-daemon, the
+# relay program): die_after_fork=0 lets the child go on to its exec, and thread leaks are not
+# reported since the in-between child of a double fork would report its parent's threads (our
+# threads are std::thread: one never joined is a crash or a leak LeakSanitizer reports).
+export TSAN_OPTIONS="suppressions=$root/scripts/sanitizers/tsan.supp:die_after_fork=0:report_thread_leaks=0:second_deadlock_stack=1:history_size=4:print_suppressions=0"
 
 cd "$folder"
 jobs=${CTEST_PARALLEL_LEVEL:-3}

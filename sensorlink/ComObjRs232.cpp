@@ -1,5 +1,7 @@
 #include "sensorlink/ComObjRs232.h"
 
+#include "model/InterfaceText.h"
+
 #include "model/Errors.h"
 #include "model/Log.h"
 #include "model/NumberText.h"
@@ -42,7 +44,7 @@ std::unique_ptr<SerialLine> TComObjRs232::openDevice(int NumCom) {
         LogMessage("Failed to open COM : " + name);
         LogMessage(name + " -> " + (device.empty() ? std::string("no device") : device) + " : " +
                    e.Message());
-        throw Exception(Format("Ne peut ouvrir le port COM%d !", NumCom));
+        throw Exception(Format(TrText("Messages", "Ne peut ouvrir le port COM%d !"), NumCom));
     }
     LogMessage("Succes opening open COM : " + name);
     LogMessage(name + " -> " + device);
@@ -67,25 +69,28 @@ TComObjRs232::LinePtr TComObjRs232::usableLine() {
         std::lock_guard<std::mutex> guard(m_lineLock);
         if (m_line != current) // closed or opened afresh meanwhile
             return m_line;
-        if (current != nullptr)
-            LogMessage(Format("COM%d line lost: the port is opened again at each exchange "
-                              "until its device is back",
-                              m_comNum.load()));
         m_line.reset();
         m_lineLost = true;
     }
+    if (current != nullptr)
+        LogMessage(Format("COM%d line lost: the port is opened again at each exchange until its "
+                          "device is back",
+                          m_comNum.load()));
     // The dead line is closed first: the device may come back under the same name.
     current.reset();
     std::unique_ptr<SerialLine> fresh = openDevice(m_comNum);
     if (m_overBlueTooth)
         std::this_thread::sleep_for(m_timings.BluetoothOpenPause);
-    std::lock_guard<std::mutex> guard(m_lineLock);
-    if (m_line == nullptr && m_lineLost) {
+    {
+        std::lock_guard<std::mutex> guard(m_lineLock);
+        if (m_line != nullptr || !m_lineLost) // closed or opened by the window meanwhile
+            return m_line;
         m_line = std::move(fresh);
         m_lineLost = false;
-        LogMessage(Format("COM%d reopened", m_comNum.load()));
+        current = m_line;
     }
-    return m_line;
+    LogMessage(Format("COM%d reopened", m_comNum.load()));
+    return current;
 }
 
 void TComObjRs232::OpenOnLine(int NumCom, std::unique_ptr<SerialLine> line, bool OverBlueTooth) {

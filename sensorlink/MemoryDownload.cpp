@@ -1,4 +1,6 @@
 // The memory download: every record stored by the head since its pointer was last reset.
+
+#include "model/InterfaceText.h"
 #include "sensorlink/SensorOrders.h"
 
 #include "model/DataFiles.h"
@@ -12,6 +14,7 @@
 #include "sensorlink/HeadMemory.h"
 #include "sensorlink/MemoryRecord.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -21,8 +24,10 @@
 
 namespace {
 
-const std::string kReadErrorText =
-    "Erreur de lecture des données EEPROM, erreur de conversion, index : ";
+std::string readErrorText() {
+    return TrText("Messages",
+                  "Erreur de lecture des données EEPROM, erreur de conversion, index : ");
+}
 
 constexpr int kRecordAttempts = 6;
 // Points read join the history this many at a time: each merge may move the newer part of the
@@ -31,8 +36,20 @@ constexpr std::size_t kMergeEvery = 100;
 
 // Shutdown or sleep asked the list to stop: record n and the ones after it stay in the head.
 [[noreturn]] void stopBefore(std::uint32_t n) {
-    throw Exception("Lecture des données EEPROM interrompue, index : " + std::to_string(n));
+    throw Exception(TrText("Messages", "Lecture des données EEPROM interrompue, index : ") +
+                    std::to_string(n));
 }
+
+std::atomic<int> g_downloadsRunning{0};
+
+// Counts a download from its first exchange to its end, whichever way it ends.
+class RunningDownload {
+public:
+    RunningDownload() { ++g_downloadsRunning; }
+    ~RunningDownload() { --g_downloadsRunning; }
+    RunningDownload(const RunningDownload &) = delete;
+    RunningDownload &operator=(const RunningDownload &) = delete;
+};
 
 // One record, with up to six attempts and a pause between them.
 TArrayByte readRecord(TOrderContext &context, std::uint32_t n) {
@@ -48,7 +65,7 @@ TArrayByte readRecord(TOrderContext &context, std::uint32_t n) {
                        " at index=" + std::to_string(n));
             if (tries >= kRecordAttempts) {
                 LogMessage("EEPROM Read COM error -> Fatal");
-                throw Exception(kReadErrorText + std::to_string(n) + " -> " + e.what());
+                throw Exception(readErrorText() + std::to_string(n) + " -> " + e.what());
             }
             // A pause cut short by a close or a sleep is a stop, not a read error.
             if (!context.Pause(context.Timings().DownloadRetryPause))
@@ -147,7 +164,7 @@ private:
         } catch (const std::exception &e) {
             LogMessage("EEPROM read error (not a COM error) at index [=" + std::to_string(n) +
                        "] -> " + e.what());
-            throw Exception(kReadErrorText + std::to_string(n) + " -> " + e.what());
+            throw Exception(readErrorText() + std::to_string(n) + " -> " + e.what());
         }
         m_point = point;
         {
@@ -179,12 +196,17 @@ private:
 
 } // namespace
 
+bool MemoryDownloadRunning() {
+    return g_downloadsRunning.load() > 0;
+}
+
 void SensorOrder::DownLoadData(TOrderContext &context) {
     if (SimulationMode) {
         MarkHeadMemoryRead(); // no head: nothing is ever stored for later
         return;
     }
     LogMessage("Start get EEPROM Datas");
+    const RunningDownload running;
     try {
         Download(context).run();
     } catch (...) {

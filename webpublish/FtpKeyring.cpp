@@ -3,6 +3,8 @@
 
 #include "webpublish/FtpKeyring.h"
 
+#include "model/InterfaceText.h"
+
 namespace {
 
 const SecretSchema kSchema = {"org.brumacast.Webpublish",
@@ -19,7 +21,6 @@ const SecretSchema kSchema = {"org.brumacast.Webpublish",
                               nullptr,
                               nullptr};
 const char *const kSetting = "Software\\Brumacast\\Webpublish\\Pass";
-const char *const kLabel = "Brumacast : mot de passe FTP de la publication Web";
 
 struct ErrorHolder {
     GError *error = nullptr;
@@ -143,9 +144,12 @@ TFtpKeyring::Answer TFtpKeyring::storeNow(const std::string &password) {
     AttributesHolder attributes(m_settingsFile);
     SecretValue *value =
         secret_value_new(password.data(), static_cast<gssize>(password.size()), "text/plain");
+    // The name the desktop's keyring manager shows for the item.
+    const std::string label =
+        TrText("WebPublishing", "Brumacast : mot de passe FTP de la publication Web");
     const gboolean stored =
         secret_service_store_sync(service, &kSchema, attributes.table, SECRET_COLLECTION_DEFAULT,
-                                  kLabel, value, m_service->cancellable, &e.error);
+                                  label.c_str(), value, m_service->cancellable, &e.error);
     secret_value_unref(value);
     if (!stored)
         return {e.cancelled() ? Status::Cancelled : Status::Unavailable, {}, e.text()};

@@ -1,5 +1,6 @@
 #include "webpublish/WebPassword.h"
 
+#include "model/InterfaceText.h"
 #include "model/Log.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
@@ -99,8 +100,9 @@ void TWebPassword::keyringMissing(const std::string &reason) {
     m_missingSaid = true;
     LogMessage("No keyring answers: the FTP password is kept for this session only -> " + reason);
     if (onUnavailable)
-        onUnavailable("Aucun trousseau de clés ne répond : le mot de passe FTP est gardé pour "
-                      "cette session seulement.");
+        onUnavailable(TrText("WebPublishing",
+                             "Aucun trousseau de clés ne répond : le mot de passe FTP est gardé "
+                             "pour cette session seulement."));
 }
 
 void TWebPassword::forgetStoredPass() {

@@ -74,7 +74,8 @@ TEST(ConfigDialog, EditsHoldTheirTypesRangesAndDefaults) {
         const char *text;
     } edits[] = {
         {"NumberEditIntPhotoDiode", TTypeValue::Int, 30, 300, "60"},
-        {"NumberEditDCphoto", TTypeValue::Float, 0.001, 0.008, "0.0025"},
+        // The bounds a measured dark count is accepted within (0.00833 among them).
+        {"NumberEditDCphoto", TTypeValue::Float, 0.00001, 0.00999, "0.0025"},
         {"NumberEditGain_IR", TTypeValue::Int, 450, 900, "505"},
         {"NumberEditRHcor", TTypeValue::Float, 0.8, 1.2, "1.0"},
         {"NumberEditAutoSav", TTypeValue::Int, 1, 1440, "30"},

@@ -58,7 +58,7 @@ class ConfigurationSequenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         StartWindowModules("sequence");
-        setenv("XDG_CONFIG_HOME", MakeTestFolder("config").c_str(), 1);
+        UseFreshSettings();
         WritePortMapping(1, m_head.slavePath());
         m_port->OpenCom(1, false);
     }

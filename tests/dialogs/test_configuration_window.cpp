@@ -49,7 +49,7 @@ protected:
     void SetUp() override {
         StartWindowModules("configuration");
         setenv("BRUMACAST_POLL_SCALE", "50", 1);
-        setenv("XDG_CONFIG_HOME", MakeTestFolder("config").c_str(), 1);
+        UseFreshSettings();
         WritePortMapping(1, m_head.slavePath());
         m_window = std::make_unique<TMainForm_Sky>(QStringList{QStringLiteral("Brumacast")});
         ASSERT_TRUE(m_window->startupError().empty()) << m_window->startupError();

@@ -7,6 +7,7 @@
 #include "tests/support/ProgramEnvironment.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/WindowTestKit.h"
 
 #include "model/DataFiles.h"
 #include "model/Log.h"
@@ -48,6 +49,7 @@ protected:
         // The settings and the port table are files under the configuration folder: written
         // here for the program to read.
         setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);
+        StoreFrenchInterface();
         WritePortMapping(1, m_head.slavePath());
         auto &store = DatabaseRegistry;
         store.write(RegSetting::IntSAVDATAS_Min, std::int32_t{1});

@@ -88,7 +88,7 @@ protected:
     void SetUp() override {
         StartWindowModules("infopage");
         setenv("BRUMACAST_POLL_SCALE", "50", 1);
-        setenv("XDG_CONFIG_HOME", MakeTestFolder("config").c_str(), 1);
+        UseFreshSettings();
         // The longest texts the page shows: the drying note and the relay's state.
         SetupInfos.SetupInfos_HW.RainCleanEnabled = {true, false, true};
         SetupInfos.SetupInfos_HW.RoofSwitchActive = {true, false, true};
@@ -143,8 +143,9 @@ TEST_F(InfoPageTest, FitsTheSmallestWindowWithEveryValueBesideItsCaption) {
                          scroll->viewport()->size());
         for (const auto &[captionName, valueName] : kCaptionsAndValues) {
             SCOPED_TRACE(std::string(captionName) + " / " + valueName);
-            auto *caption = Find<QLabel>(window, captionName);
-            auto *value = Find<QLabel>(window, valueName);
+            // On the page itself: the statistics page has a Label14 and a Label15 of its own.
+            auto *caption = Find<QLabel>(*page, captionName);
+            auto *value = Find<QLabel>(*page, valueName);
             ASSERT_TRUE(caption->isVisible() && value->isVisible());
             EXPECT_TRUE(ShowsWholeText(*caption)) << caption->text().toStdString();
             EXPECT_TRUE(ShowsWholeText(*value)) << value->text().toStdString();

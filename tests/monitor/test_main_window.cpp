@@ -1,8 +1,10 @@
 // The main window against the simulated head: start-up, polls shown on the panels, the status
-// panel and the thread messages, one error box for repeated failures, a port that cannot open.
+// panel and the thread messages, one error box for repeated failures, a port that cannot open
+// (the exception dialog).
 #include "monitor/MainForm_Sky.h"
 
 #include "graphs/GraphWidgets.h"
+#include "monitor/FormExcept.h"
 #include "monitor/GraphPages.h"
 
 #include "tests/support/TestHome.h"
@@ -16,7 +18,6 @@
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "monitor/ReadingEffects.h"
-#include "monitor/UnbuiltFeatures.h"
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/ComThread.h"
 #include "sensorlink/OrderCodec.h"
@@ -73,8 +74,7 @@ protected:
     void SetUp() override {
         const std::string folder = StartWindowModules("window");
         setenv("BRUMACAST_POLL_SCALE", "50", 1);
-        // Settings and port table of this test's own.
-        setenv("XDG_CONFIG_HOME", MakeTestFolder("config").c_str(), 1);
+        UseFreshSettings();
     }
     void TearDown() override { unsetenv("BRUMACAST_POLL_SCALE"); }
     static QStringList Sim() { return {QStringLiteral("Brumacast"), QStringLiteral("/Sim=1")}; }
@@ -127,27 +127,16 @@ TEST_F(MainWindowTest, DebugMarkerShowsTheDebugTabsAndButton) {
     EXPECT_TRUE(Find<QPushButton>(window, "ButtontextE")->isVisibleTo(&window));
 }
 
-TEST_F(MainWindowTest, EntriesOfFeaturesNotBuiltYetAreGreyedOut) {
+TEST_F(MainWindowTest, EveryMenuEntryAndTabCanBeChosen) {
     TMainForm_Sky window(Sim());
     auto *pages = Find<QTabWidget>(window, "PageControl");
-    QStringList unbuilt;
-    for (const char *name : UnbuiltFeatureEntries()) {
-        unbuilt << QString::fromLatin1(name);
-        if (auto *action = window.findChild<QAction *>(unbuilt.back()))
-            EXPECT_FALSE(action->isEnabled()) << name;
-        else
-            EXPECT_FALSE(pages->isTabEnabled(pages->indexOf(Find<QWidget>(window, name)))) << name;
-    }
     for (const QAction *action : window.findChildren<QAction *>()) {
-        if (!action->objectName().isEmpty() && !unbuilt.contains(action->objectName())) {
+        if (!action->objectName().isEmpty()) {
             EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
         }
     }
-    for (int i = 0; i < pages->count(); ++i) {
-        if (!unbuilt.contains(pages->widget(i)->objectName())) {
-            EXPECT_TRUE(pages->isTabEnabled(i)) << pages->tabText(i).toStdString();
-        }
-    }
+    for (int i = 0; i < pages->count(); ++i)
+        EXPECT_TRUE(pages->isTabEnabled(i)) << pages->tabText(i).toStdString();
 }
 
 TEST_F(MainWindowTest, SimulationSwitchOnlyAsTheExactFirstArgument) {
@@ -162,15 +151,32 @@ TEST_F(MainWindowTest, SimulationSwitchOnlyAsTheExactFirstArgument) {
     }
 }
 
-TEST_F(MainWindowTest, PortThatCannotOpenShowsOneBoxAndLeavesThePollsOff) {
+TEST_F(MainWindowTest, PortThatCannotOpenReachesTheExceptionDialogAndNoListRuns) {
     SetupInfos.SetupInfos_HW.PortCOM = 250; // no such device
     TMainForm_Sky window({QStringLiteral("Brumacast")});
-    EXPECT_FALSE(window.startupError().empty());
+    const QString message = QStringLiteral("Ne peut ouvrir le port COM250 !");
+    EXPECT_EQ(window.startupError(), message.toStdString());
+    TFormExcept *dialog = window.exceptionDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Find(*dialog, "LabelError")->text(), message);
+    // The stack of the place the port refused to open.
+    EXPECT_TRUE(dialog->contents().contains(QStringLiteral("TComObjRs232::OpenCom")))
+        << dialog->contents().toStdString();
+    EXPECT_EQ(ErrorBoxes(window), 0);
+
     EXPECT_TRUE(FormReady);
+    EXPECT_EQ(Find<QTabWidget>(window, "PageControl")->currentWidget(),
+              Find<QWidget>(window, "TabSheetInfos"));
     EXPECT_TRUE(window.TimerFTP.isActive());
+    QCoreApplication::processEvents();
     EXPECT_FALSE(window.TimerMain.isActive());
+    EXPECT_FALSE(window.TimerLight.isActive());
     EXPECT_FALSE(window.TimerSAVDataPeriodic.isActive());
-    EXPECT_EQ(ErrorBoxes(window), 1);
+    EXPECT_EQ(Find(window, "PanelRS232Stat")->text(), QString());
+    const std::string log = TodayLog();
+    EXPECT_NE(log.find("Exception : Ne peut ouvrir le port COM250 !"), std::string::npos);
+    EXPECT_EQ(log.find("Opened COM"), std::string::npos); // no start-up order list
 }
 
 TEST_F(MainWindowTest, HistoryThatCannotLoadIsShownAndTheMonitorStillStarts) {

@@ -120,6 +120,7 @@ protected:
         fs::permissions(m_home + "/run", fs::perms::owner_all, fs::perm_options::replace);
         m_savedConfigHome = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
         setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);
+        StoreFrenchInterface();
         WritePortMapping(1, m_head.slavePath());
         DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{600});
         DatabaseRegistry.write(RegSetting::UnderSampleDataFactor, Word{1});

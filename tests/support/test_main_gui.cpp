@@ -1,7 +1,9 @@
 // Test main: an isolated home (documents, settings and runtime folders in a fresh temporary
-// folder) and a QApplication rendered offscreen, before any test runs; the home goes at the
-// end, also when a test fails, crashes or is killed.
+// folder) and the monitor's application object rendered offscreen, before any test runs; the
+// home goes at the end, also when a test fails, crashes or is killed.
 #include "model/Locks.h"
+#include "monitor/ApplicationEvents.h"
+#include "monitor/InterfaceLanguage.h"
 #include "tests/support/TestHome.h"
 
 #include <QApplication>
@@ -46,7 +48,11 @@ int main(int argc, char **argv) {
     RunHomeProbe();
     int result = 0;
     {
-        QApplication app(argc, argv);
+        // The monitor's own application object: exceptions that reach the event loop go where
+        // the program sends them.
+        TApplication app(argc, argv);
+        // The interface's translations as the build makes them (beside the monitor).
+        SetTranslationFolder(QStringLiteral(BRUMACAST_BINARY_DIR));
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }

@@ -132,7 +132,7 @@ protected:
     void SetUp() override {
         m_folder = StartWindowModules("publishing");
         setenv("BRUMACAST_POLL_SCALE", "50", 1);
-        setenv("XDG_CONFIG_HOME", MakeTestFolder("config").c_str(), 1);
+        UseFreshSettings();
         FillHistory();
     }
     void TearDown() override {
