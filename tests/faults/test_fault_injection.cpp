@@ -36,6 +36,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <set>
 #include <sys/stat.h>
@@ -143,6 +144,11 @@ struct LineFaultGroup {
     const char *name;
     std::vector<LineFault> faults;
 };
+
+// Test names and reports show a group by its name.
+void PrintTo(const LineFaultGroup &group, std::ostream *out) {
+    *out << group.name;
+}
 
 // Groups of faults, each run against one monitor, one fault after the other.
 class LineFaults : public ::testing::TestWithParam<LineFaultGroup> {};
