@@ -44,13 +44,3 @@ QStringList MountNamespace::enterCommand() const {
 std::string MountNamespace::inside(const std::string &path) const {
     return "/proc/" + std::to_string(m_holder.processId()) + "/root" + path;
 }
-
-bool MountNamespace::run(const std::string &commands) const {
-    QStringList command = enterCommand();
-    command << QStringLiteral("sh") << QStringLiteral("-c") << QString::fromStdString(commands);
-    QProcess shell;
-    shell.setProcessChannelMode(QProcess::ForwardedChannels);
-    shell.start(command.takeFirst(), command);
-    return shell.waitForFinished(10000) && shell.exitStatus() == QProcess::NormalExit &&
-           shell.exitCode() == 0;
-}

@@ -24,8 +24,6 @@ public:
     QStringList enterCommand() const;
     // `path` as the programs inside see it, for this process.
     std::string inside(const std::string &path) const;
-    // Runs shell commands inside (another mount, an unmount); true when they succeeded.
-    bool run(const std::string &commands) const;
 
 private:
     QProcess m_holder;

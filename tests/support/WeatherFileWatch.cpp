@@ -7,10 +7,13 @@
 #include <iterator>
 #include <regex>
 
-bool IsWholeWeatherLine(const std::string &text) {
+namespace {
+// One whole weather line: 67 (layout I) or 112 (layout II) characters, a date first, CR LF last.
+bool isWholeWeatherLine(const std::string &text) {
     static const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d[^\r\n]*\r\n)");
     return (text.size() == 69 || text.size() == 114) && std::regex_match(text, line);
 }
+} // namespace
 
 WeatherFileWatch::WeatherFileWatch(std::string path, std::chrono::milliseconds period)
     : m_path(std::move(path))
@@ -29,7 +32,7 @@ void WeatherFileWatch::run() {
         if (in) {
             const std::string text{std::istreambuf_iterator<char>(in), {}};
             std::lock_guard<std::mutex> guard(m_lock);
-            if (!IsWholeWeatherLine(text))
+            if (!isWholeWeatherLine(text))
                 m_bad.push_back(text);
             else if (m_lines.empty() || m_lines.back() != text)
                 m_lines.push_back(text);

@@ -41,7 +41,3 @@ private:
     std::vector<std::string> m_lines;
     std::thread m_thread;
 };
-
-// Whether the text is one whole weather line: 67 (layout I) or 112 (layout II) characters, a
-// date first, CR LF last.
-bool IsWholeWeatherLine(const std::string &text);
