@@ -196,12 +196,21 @@ bool readDataFileInto(const std::string &name, std::vector<TcapteursInfos> &poin
 // CS_DataFiles only.
 class ImageBuffers {
 public:
+    // The smallest spare that holds `capacity`; failing that the largest, grown. The current
+    // month outgrows every spare at nearly every save: growing one keeps the spares to the
+    // images of the last save, where a fresh buffer each time would keep every smaller one
+    // (about a kilobyte per stored point until the bound).
     std::vector<std::uint8_t> take(std::size_t capacity) {
         auto best = m_spare.end();
         for (auto it = m_spare.begin(); it != m_spare.end(); ++it)
             if (it->capacity() >= capacity &&
                 (best == m_spare.end() || it->capacity() < best->capacity()))
                 best = it;
+        if (best == m_spare.end())
+            best =
+                std::max_element(m_spare.begin(), m_spare.end(), [](const auto &a, const auto &b) {
+                    return a.capacity() < b.capacity();
+                });
         std::vector<std::uint8_t> buffer;
         if (best != m_spare.end()) {
             buffer = std::move(*best);
@@ -217,6 +226,12 @@ public:
             kept += b.capacity();
         if (kept <= kMaxKept)
             m_spare.push_back(std::move(buffer));
+    }
+    std::size_t keptBytes() const {
+        std::size_t kept = 0;
+        for (const auto &b : m_spare)
+            kept += b.capacity();
+        return kept;
     }
 
 private:
@@ -641,6 +656,12 @@ std::vector<TcapteursInfos> ReadDataFile(const std::string &name) {
     std::vector<std::uint8_t> bytes;
     readDataFileInto(name, points, bytes);
     return points;
+}
+
+std::size_t SaveBuffersKeptBytes() {
+    // Not owned only when this thread is inside a save: the buffers are still its own to read.
+    PumpingLock filesLock(CS_DataFiles);
+    return imageBuffers().keptBytes();
 }
 
 void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data) {

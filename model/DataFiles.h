@@ -5,6 +5,7 @@
 #include "model/DateTime.h"
 #include "model/Records.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -57,6 +58,10 @@ void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Dat
 // LastDate{last}), DataStation, LastDate{last})).
 void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data,
                    LastDate NewestMonth);
+
+// Bytes the saves keep between them for reuse: about the file images of the last save, however
+// many saves came before.
+std::size_t SaveBuffersKeptBytes();
 
 // What an edit of the history in memory changed, for the save that follows it.
 struct THistoryEdit {

@@ -489,6 +489,28 @@ TEST_F(DataFilesTest, OnlyMonthsThatChangedAreWrittenAgain) {
     EXPECT_EQ(writesOf(4), 2u);
 }
 
+// A monitor left running saves a month that has grown since the last save, every time: what
+// the saves keep for reuse must follow the size of the months, not the number of saves.
+TEST_F(DataFilesTest, SavesKeepNoMoreThanTheImagesOfTheLastSave) {
+    const TDateTime today = EncodeDateTime(2024, 5, 31, 12, 0);
+    writeFile(file(2024, 4), minutes(EncodeDate(2024, 4, 10), 300));
+    TTDataStation data;
+    LoadDataFiles(DataPath, 2, data, today);
+    const std::size_t keptBefore = SaveBuffersKeptBytes();
+
+    constexpr int kSaves = 60, kPointsPerSave = 30;
+    for (int save = 0; save < kSaves; ++save) {
+        const TDateTime from = EncodeDate(2024, 5, 1) + save * kPointsPerSave * OneMinute;
+        append(data, minutes(from, kPointsPerSave, static_cast<float>(save * kPointsPerSave)));
+        SaveDataFiles(DataPath, 2, data, LastDate{today});
+    }
+
+    ASSERT_EQ(readFile(file(2024, 5)).size(), std::size_t{kSaves * kPointsPerSave});
+    const auto lastImages =
+        std::filesystem::file_size(file(2024, 4)) + std::filesystem::file_size(file(2024, 5));
+    EXPECT_LE(SaveBuffersKeptBytes(), keptBefore + 2 * lastImages);
+}
+
 TEST_F(DataFilesTest, AFileWrittenOutOfOrderLoadsInTimeOrderAndIsWrittenSo) {
     const TDateTime today = EncodeDateTime(2024, 5, 20, 12, 0);
     auto may = minutes(EncodeDate(2024, 5, 19), 20);
