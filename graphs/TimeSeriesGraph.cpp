@@ -291,7 +291,7 @@ void TimeSeriesGraph::drawDot(QRgb color, int x, int y, int before, int after) {
     c.ellipse(x - before, y - before, x + after, y + after);
 }
 
-void TimeSeriesGraph::drawClippedSegment(bool entering, int px, int py, int x, int y) {
+bool TimeSeriesGraph::drawClippedSegment(bool entering, int px, int py, int x, int y) {
     const int W = Width(), H = Height();
     const int BL = Borders.left, BR = Borders.right, BT = Borders.top, BB = Borders.bottom;
     double a = px == x ? 1e30 : static_cast<double>(py - y) / static_cast<double>(px - x);
@@ -318,7 +318,7 @@ void TimeSeriesGraph::drawClippedSegment(bool entering, int px, int py, int x, i
         cx = W - BR - 1;
         cy = RoundToInt(yr);
     } else {
-        return;
+        return false;
     }
     Canvas &c = *m_canvas;
     c.pen.color = kRed;
@@ -329,6 +329,7 @@ void TimeSeriesGraph::drawClippedSegment(bool entering, int px, int py, int x, i
         c.moveTo(px, py);
         c.lineTo(cx, cy);
     }
+    return true;
 }
 
 void TimeSeriesGraph::paintSeries(const std::vector<TcapteursInfos> &points) {
@@ -343,6 +344,9 @@ void TimeSeriesGraph::paintSeries(const std::vector<TcapteursInfos> &points) {
     int px = 0, py = 0;
     PointSignature last{};
     bool haveLast = false;
+    // The line or clipped segment of the last point drawn: a repeated point's small dots,
+    // drawn before its main dot, would paint over the part of it they cover.
+    bool lastSegmentDrawn = false;
     auto row = [&](double value) { return CheckedPixel(ValueToPixY(Tg, Borders, value)); };
 
     // Columns and main rows of the latest few points, each transformed once although the strips
@@ -439,7 +443,8 @@ void TimeSeriesGraph::paintSeries(const std::vector<TcapteursInfos> &points) {
             sig[9] = (outside ? 1 : 0) | (havePrevious ? 2 : 0);
             // A point drawing what the point before it drew changes no pixel; a strip drawn in
             // between may have covered that point's dot, so then everything is drawn again.
-            const bool repeat = m_skipHidden && haveLast && sig == last && !stripDrawn;
+            const bool repeat = m_skipHidden && haveLast && sig == last && !stripDrawn &&
+                                !(smallCount > 0 && lastSegmentDrawn);
             last = sig;
             haveLast = true;
 
@@ -456,6 +461,8 @@ void TimeSeriesGraph::paintSeries(const std::vector<TcapteursInfos> &points) {
                         drawDot(small[k].first, x, smallRows[k], 1, 2);
 
             const bool inside = insidePlot(x, y);
+            if (!repeat)
+                lastSegmentDrawn = false;
             if (!lines) {
                 if (inside && !repeat)
                     drawDot(kRed, x, y, 2, 2);
@@ -466,13 +473,14 @@ void TimeSeriesGraph::paintSeries(const std::vector<TcapteursInfos> &points) {
                     drawDot(kRed, x, y, 2, 2);
                 if (outside) {
                     if (havePrevious)
-                        drawClippedSegment(true, px, py, x, y);
+                        lastSegmentDrawn = drawClippedSegment(true, px, py, x, y);
                     outside = false;
                 } else {
                     if (!repeat) {
                         c.pen.color = kRed;
                         c.moveTo(px, py);
                         c.lineTo(x, y);
+                        lastSegmentDrawn = px != x || py != y;
                     }
                     havePrevious = true;
                 }
@@ -480,7 +488,7 @@ void TimeSeriesGraph::paintSeries(const std::vector<TcapteursInfos> &points) {
                 py = y;
             } else {
                 if (!outside) {
-                    drawClippedSegment(false, px, py, x, y);
+                    lastSegmentDrawn = drawClippedSegment(false, px, py, x, y);
                     outside = true;
                 }
                 px = x;

@@ -91,7 +91,7 @@ private:
     void logPointError(const std::vector<TcapteursInfos> &points, std::size_t index,
                        const std::string &message);
     void drawDot(QRgb color, int x, int y, int before, int after);
-    void drawClippedSegment(bool entering, int px, int py, int x, int y);
+    bool drawClippedSegment(bool entering, int px, int py, int x, int y);
     void drawRubberBand(int x, int y);
     void drawPanArrow(int x, int y);
     void drawReadout(int X, int Y);
