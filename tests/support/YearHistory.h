@@ -10,10 +10,11 @@
 
 inline constexpr std::size_t kYearOfMinutes = 12 * 43200;
 
-// `count` readings one minute apart from `first` on: slow weather with sensor noise, clear and
-// cloudy nights, rain spells, windy spells, day and night light, and now and then an invalid
-// light level or gust. The same arguments give the same points.
-std::vector<TcapteursInfos> MinuteReadings(TDateTime first, std::size_t count);
+// `count` readings one minute apart from `first` on: slow weather with sensor noise (scaled by
+// `noise`; 0 gives smooth curves), clear and cloudy nights, rain spells, windy spells, day and
+// night light, and now and then an invalid light level or gust. The same arguments give the
+// same points.
+std::vector<TcapteursInfos> MinuteReadings(TDateTime first, std::size_t count, double noise = 1);
 
 // Writes the points as the monthly files of `dataFolder` (the months up to that of the last
 // point); returns the bytes written.
