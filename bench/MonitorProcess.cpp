@@ -15,6 +15,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -114,6 +115,7 @@ WindowProgram::WindowProgram(const std::string &program, const QStringList &argu
         env.insert(QString::fromStdString(assignment.substr(0, eq)),
                    QString::fromStdString(assignment.substr(eq + 1)));
     }
+    m_logFolder = home.path() + "/docs/Kestrix/Logs";
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setStandardOutputFile(QProcess::nullDevice());
@@ -127,6 +129,33 @@ WindowProgram::~WindowProgram() {
         m_process.kill();
         m_process.waitForFinished(10000);
     }
+}
+
+double WindowProgram::waitForWindow(MapWatcher &watcher, const std::string &title) {
+    const double mapped = watcher.waitForMapped(title, 60000);
+    if (mapped >= 0)
+        return mapped;
+    std::string what = "the window \"" + title + "\" was not mapped within a minute; the program ";
+    if (!m_process.waitForFinished(100)) { // without an event loop, QProcess learns of an end here
+        what += "is still running, pid " + std::to_string(m_process.processId());
+        std::ifstream status("/proc/" + std::to_string(m_process.processId()) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("State:", 0) == 0)
+                what += ", " + line;
+    } else if (m_process.exitStatus() == QProcess::CrashExit)
+        what += "crashed";
+    else
+        what += "ended with status " + std::to_string(m_process.exitCode());
+    // The end of its day log says how far it came.
+    if (fs::exists(m_logFolder))
+        for (const auto &entry : fs::directory_iterator(m_logFolder)) {
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            what += "\n" + entry.path().string() + " ends with:\n" +
+                    text.substr(text.size() > 1500 ? text.size() - 1500 : 0);
+        }
+    throw std::runtime_error(what);
 }
 
 std::size_t WindowProgram::peakResidentBytes() const {

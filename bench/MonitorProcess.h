@@ -61,6 +61,9 @@ public:
 
     // The WallMs() at which the program was started.
     double startedAt() const { return m_startedAt; }
+    // The WallMs() at which its window (a title holding `title`) was mapped; raises
+    // std::runtime_error saying what became of the program when it is not within a minute.
+    double waitForWindow(MapWatcher &watcher, const std::string &title);
     bool running() const { return m_process.state() == QProcess::Running; }
     // From /proc: the peak and current resident memory in bytes, the CPU time in seconds.
     std::size_t peakResidentBytes() const;
@@ -69,6 +72,7 @@ public:
 private:
     QProcess m_process;
     double m_startedAt = 0;
+    std::string m_logFolder;
 };
 
 // The monitor program and the yardstick window next to this benchmark.

@@ -20,7 +20,10 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int rounds = IntArgument(argc, argv, "rounds", 3);
     const int seconds = IntArgument(argc, argv, "seconds", 60);
-    if (!MapWatcher().connected()) {
+    // Held to the end: an X server resets when its last client leaves, and refuses
+    // connections meanwhile.
+    const MapWatcher serverKeeper;
+    if (!serverKeeper.connected()) {
         std::fprintf(stderr, "no X server: run it as  xvfb-run -a %s\n", argv[0]);
         return 2;
     }
@@ -34,9 +37,11 @@ int main(int argc, char **argv) {
         WindowProgram monitor(MonitorProgram(), {QStringLiteral("/Sim=1")}, monitorHome,
                               bus->address(), {});
         WindowProgram labels(IdleLabelsProgram(), {}, labelsHome, bus->address(), {});
-        if (watcher.waitForMapped("Moniteur de nuages", 60000) < 0 ||
-            watcher.waitForMapped("idle labels", 60000) < 0) {
-            std::fprintf(stderr, "a window was not mapped\n");
+        try {
+            monitor.waitForWindow(watcher, "Moniteur de nuages");
+            labels.waitForWindow(watcher, "idle labels");
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
             return 1;
         }
         std::this_thread::sleep_for(std::chrono::seconds(3)); // start-up work done

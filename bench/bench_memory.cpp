@@ -36,10 +36,7 @@ Peaks peaksOf(const MonitorHome &home, const std::string &bus) {
     // Polls twenty times faster: the first reading comes a second after the timers start.
     WindowProgram monitor(MonitorProgram(), {QStringLiteral("/Sim=1")}, home, bus,
                           {"BRUMACAST_POLL_SCALE=20"});
-    if (watcher.waitForMapped("Moniteur de nuages", 60000) < 0) {
-        std::fprintf(stderr, "the monitor's window was not mapped\n");
-        std::exit(1);
-    }
+    monitor.waitForWindow(watcher, "Moniteur de nuages");
     Peaks peaks;
     peaks.loaded = static_cast<double>(monitor.peakResidentBytes()) / 1e6;
     // Every reading is stored, then the weather file written: once it is there, the point is in.
@@ -64,7 +61,10 @@ int main(int argc, char **argv) {
     IsolateTestHome();
     QCoreApplication app(argc, argv);
     const int rounds = IntArgument(argc, argv, "rounds", 3);
-    if (!MapWatcher().connected()) {
+    // Held to the end: an X server resets when its last client leaves, and refuses
+    // connections meanwhile.
+    const MapWatcher serverKeeper;
+    if (!serverKeeper.connected()) {
         std::fprintf(stderr, "no X server: run it as  xvfb-run -a %s\n", argv[0]);
         return 2;
     }
@@ -80,8 +80,14 @@ int main(int argc, char **argv) {
 
     std::vector<double> emptyLoaded, emptyFirst, yearLoaded, yearFirst;
     for (int round = 0; round < rounds; ++round) {
-        const Peaks e = peaksOf(empty, bus->address());
-        const Peaks y = peaksOf(year, bus->address());
+        Peaks e, y;
+        try {
+            e = peaksOf(empty, bus->address());
+            y = peaksOf(year, bus->address());
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 1;
+        }
         emptyLoaded.push_back(e.loaded);
         emptyFirst.push_back(e.firstReading);
         yearLoaded.push_back(y.loaded);

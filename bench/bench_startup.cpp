@@ -28,12 +28,7 @@ const char *const kTitle = "Moniteur de nuages";
 double startToMapped(const MonitorHome &home, const std::string &bus) {
     MapWatcher watcher;
     WindowProgram monitor(MonitorProgram(), {QStringLiteral("/Sim=1")}, home, bus, {});
-    const double mapped = watcher.waitForMapped(kTitle, 60000);
-    if (mapped < 0) {
-        std::fprintf(stderr, "the monitor's window was not mapped\n");
-        std::exit(1);
-    }
-    return mapped - monitor.startedAt();
+    return monitor.waitForWindow(watcher, kTitle) - monitor.startedAt();
 }
 
 void setMonthsToLoad(const MonitorHome &home) {
@@ -47,7 +42,10 @@ int main(int argc, char **argv) {
     IsolateTestHome();
     QCoreApplication app(argc, argv);
     const int rounds = IntArgument(argc, argv, "rounds", 7);
-    if (!MapWatcher().connected()) {
+    // Held to the end: an X server resets when its last client leaves, and refuses
+    // connections meanwhile.
+    const MapWatcher serverKeeper;
+    if (!serverKeeper.connected()) {
         std::fprintf(stderr, "no X server: run it as  xvfb-run -a %s\n", argv[0]);
         return 2;
     }
@@ -75,7 +73,13 @@ int main(int argc, char **argv) {
          }}};
     std::printf("bench_startup: %zu points in %d monthly files, %.1f MB, wall time\n",
                 points.size(), kMonths, static_cast<double>(bytes) / 1e6);
-    const std::vector<double> ms = InterleavedMedians(cases, rounds, BenchClock::Wall);
+    std::vector<double> ms;
+    try {
+        ms = InterleavedMedians(cases, rounds, BenchClock::Wall);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     std::printf("points loaded: %zu; the year adds %.1f ms to the start\n", loaded, ms[1] - ms[0]);
     ReportRatio("start-up: the year's extra cost / plain load", (ms[1] - ms[0]) / ms[2], 1.5);
     return 0;
