@@ -60,12 +60,18 @@ bool ReportRatio(const std::string &what, double ratio, double target) {
     return met;
 }
 
-int IntArgument(int argc, char **argv, const std::string &name, int fallback) {
+std::string TextArgument(int argc, char **argv, const std::string &name,
+                         const std::string &fallback) {
     const std::string prefix = "--" + name + "=";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind(prefix, 0) == 0)
-            return std::atoi(a.c_str() + prefix.size());
+            return a.substr(prefix.size());
     }
     return fallback;
+}
+
+int IntArgument(int argc, char **argv, const std::string &name, int fallback) {
+    const std::string text = TextArgument(argc, argv, name, "");
+    return text.empty() ? fallback : std::atoi(text.c_str());
 }

@@ -31,3 +31,5 @@ bool ReportRatio(const std::string &what, double ratio, double target);
 
 // The value of "--name=N" among the arguments, or `fallback`.
 int IntArgument(int argc, char **argv, const std::string &name, int fallback);
+std::string TextArgument(int argc, char **argv, const std::string &name,
+                         const std::string &fallback);

@@ -2,7 +2,7 @@
 // each graph kind beside a bare QPainter polyline through the same points (target: at most 0.5
 // times), and the wind rose with the year loaded beside the rose painted from a history holding
 // only the last 24 hours (target: at most 2 times). Interleaved, median of several rounds.
-//   bench_graphs [--rounds=N]
+//   bench_graphs [--rounds=N] [--only=TEXT]   (only the cases whose name holds TEXT)
 #include "bench/Interleaved.h"
 #include "graphs/GraphScale.h"
 #include "graphs/TimeSeriesGraph.h"
@@ -124,6 +124,13 @@ int main(int argc, char **argv) {
     cases.push_back({"wind rose, a year loaded", [&] { rose.Display(); }, hold(NoisyYear)});
     cases.push_back({"wind rose, the last 24 hours only", [&] { rose.Display(); }, hold(LastDay)});
 
+    const std::string only = TextArgument(argc, argv, "only", "");
+    if (!only.empty()) {
+        std::erase_if(cases,
+                      [&](const BenchCase &c) { return c.name.find(only) == std::string::npos; });
+        const std::vector<double> ms = InterleavedMedians(cases, rounds);
+        return 0;
+    }
     std::printf("bench_graphs: %zu points, %d x %d, one-year view, interleaved, thread CPU time\n",
                 static_cast<std::size_t>(kYearOfMinutes), kWidth, kHeight);
     const std::vector<double> ms = InterleavedMedians(cases, rounds);

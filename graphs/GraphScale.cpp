@@ -10,13 +10,6 @@
 
 namespace {
 
-// Round half to even into 64 bits, or the error value (what Round would raise for).
-std::int64_t roundPixel(double value) {
-    if (!std::isfinite(value) || std::fabs(value) >= 9.2233720368547758e18)
-        return kPixelError;
-    return static_cast<std::int64_t>(std::nearbyint(value));
-}
-
 double fraction(double x) {
     return x - std::trunc(x);
 }
@@ -36,23 +29,9 @@ std::string twoDigits(int v) {
 
 } // namespace
 
-std::int64_t ValueToPixY(const TgraphicSetupSky &tg, const GraphMargins &m, double value) {
-    double span = tg.MaxY - tg.MinY;
-    if (span == 0)
-        span = 5.0;
-    return roundPixel(m.top + 1 + tg.DY - tg.DY * (value - tg.MinY) / span);
-}
-
 double PixToValueY(const TgraphicSetupSky &tg, const GraphMargins &m, double row) {
     const double h = tg.DY == 0 ? 250.0 : tg.DY;
     return tg.MinY + (m.top + 1 + h - row) * (tg.MaxY - tg.MinY) / h;
-}
-
-std::int64_t DateToPixX(const TgraphicSetupSky &tg, const GraphMargins &m, double date) {
-    double span = tg.MaxX - tg.MinX;
-    if (span == 0)
-        span = 1.0 / 24.0;
-    return roundPixel(m.left + 1 + tg.DX * (date - tg.MinX) / span);
 }
 
 double PixToDateX(const TgraphicSetupSky &tg, const GraphMargins &m, double column) {
@@ -61,8 +40,7 @@ double PixToDateX(const TgraphicSetupSky &tg, const GraphMargins &m, double colu
 }
 
 int CheckedPixel(std::int64_t value) {
-    if (value == kPixelError || value < std::numeric_limits<int>::min() ||
-        value > std::numeric_limits<int>::max())
+    if (!FitsPixel(value))
         throw ERangeError();
     return static_cast<int>(value);
 }

@@ -10,6 +10,7 @@
 #include "model/NumberText.h"
 #include "model/Records.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -98,10 +99,13 @@ void WindRose::paint(double startSeconds) {
 
     const std::vector<TcapteursInfos> &points = DataStation.Points;
     const double newestDate = points.empty() ? 0.0 : points.back().DateSysteme;
+    // Only gusts of the last day (and of the display range) count or show: the last points.
+    const std::size_t lastDay =
+        FirstPointWithin(points, std::min(SetupInfos.RangeDateDisplay, 1.0));
     if (Autoscale) {
         MaxSpeed_kmh = 0;
         if (DisplayGUST) {
-            for (std::size_t i = 0; i < points.size(); ++i) {
+            for (std::size_t i = lastDay; i < points.size(); ++i) {
                 const TcapteursInfos &p = points[i];
                 if (!IsInDisplayRange(points, static_cast<std::ptrdiff_t>(i)) || !p.ValidWindGUST ||
                     !(newestDate - p.DateSysteme < 1.0))
@@ -116,7 +120,7 @@ void WindRose::paint(double startSeconds) {
     }
 
     if (DisplayGUST && !points.empty()) {
-        for (std::size_t i = 0; i < points.size(); ++i) {
+        for (std::size_t i = lastDay; i < points.size(); ++i) {
             const TcapteursInfos &p = points[i];
             if (!IsInDisplayRange(points, static_cast<std::ptrdiff_t>(i)) || !p.ValidWindGUST)
                 continue;
