@@ -24,6 +24,12 @@ std::optional<TMouseButton> toButton(Qt::MouseButton button) {
     }
 }
 
+// A control on a page not shown paints when the page is; one that is a window of its own is
+// used off the screen (grabbed, saved) and paints at once.
+bool seen(const QWidget *control) {
+    return control->isVisible() || control->isWindow();
+}
+
 } // namespace
 
 void PaintErrorReporter::report(QWidget *owner, const std::optional<std::string> &error,
@@ -58,6 +64,7 @@ TGraphicSpecial::TGraphicSpecial(QWidget *parent)
         update();
         m_errors.report(this, m_graph.takePaintError(), m_graph.lastPaintFailed());
     };
+    m_graph.isSeen = [this] { return seen(this); };
 }
 
 TimeSeriesGraph &TGraphicSpecial::graph() {
@@ -66,8 +73,14 @@ TimeSeriesGraph &TGraphicSpecial::graph() {
     return m_graph;
 }
 
+const QImage &TGraphicSpecial::currentPicture() {
+    TimeSeriesGraph &g = graph();
+    g.paintIfOutOfDate();
+    return g.picture();
+}
+
 void TGraphicSpecial::CopyToClipBoard() {
-    QGuiApplication::clipboard()->setImage(m_graph.picture());
+    QGuiApplication::clipboard()->setImage(currentPicture());
 }
 
 void TGraphicSpecial::paintEvent(QPaintEvent *) {
@@ -76,7 +89,13 @@ void TGraphicSpecial::paintEvent(QPaintEvent *) {
 }
 
 void TGraphicSpecial::resizeEvent(QResizeEvent *) {
-    graph();
+    TimeSeriesGraph &g = graph(); // a picture painted before is out of date at the new size
+    if (seen(this))
+        g.paintIfOutOfDate();
+}
+
+void TGraphicSpecial::showEvent(QShowEvent *) {
+    graph().paintIfOutOfDate();
 }
 
 void TGraphicSpecial::mousePressEvent(QMouseEvent *event) {
@@ -103,6 +122,7 @@ TWindDisplay::TWindDisplay(QWidget *parent)
         update();
         m_errors.report(this, m_rose.takePaintError(), m_rose.lastPaintFailed());
     };
+    m_rose.isSeen = [this] { return seen(this); };
 }
 
 WindRose &TWindDisplay::rose() {
@@ -117,5 +137,17 @@ void TWindDisplay::paintEvent(QPaintEvent *) {
 }
 
 void TWindDisplay::resizeEvent(QResizeEvent *) {
-    rose();
+    WindRose &r = rose(); // a picture painted before is out of date at the new size
+    if (seen(this))
+        r.paintIfOutOfDate();
+}
+
+void TWindDisplay::showEvent(QShowEvent *) {
+    rose().paintIfOutOfDate();
+}
+
+const QImage &TWindDisplay::currentPicture() {
+    WindRose &r = rose();
+    r.paintIfOutOfDate();
+    return r.picture();
 }

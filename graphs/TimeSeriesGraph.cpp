@@ -70,7 +70,7 @@ bool TimeSeriesGraph::insidePlot(int x, int y) const {
 
 void TimeSeriesGraph::Display() {
     const double start = secondsNow();
-    if (ActiveSelZoom || ActiveSelPan)
+    if (ActiveSelZoom || ActiveSelPan || putOff())
         return;
     {
         const std::shared_ptr<bool> alive = m_alive;
@@ -693,7 +693,8 @@ void TimeSeriesGraph::DoAutoScale(double DeltaTime) {
     Display();
 }
 
-void TimeSeriesGraph::SaveToFile(const std::string &Fn, int Compressionlevel) const {
+void TimeSeriesGraph::SaveToFile(const std::string &Fn, int Compressionlevel) {
+    paintIfOutOfDate();
     SaveImageToJpeg(m_image, Fn, Compressionlevel);
 }
 

@@ -92,14 +92,15 @@ public:
     Canvas &canvas() { return *m_canvas; }
 
     // Repaints the whole picture from DataStation and SetupInfos; nothing while a drag lasts.
-    void Display();
+    void Display() override;
 
     void Zoom_Plus(double DXMin, double DYMin);
     void Zoom_Moins(double DXMax, double DYMax);
     // Fits the window to every point of the display range (0) or to the last DeltaTime days.
     void DoAutoScale(double DeltaTime);
-    // Writes the picture as last painted to a JPEG file (quality 1 to 100).
-    void SaveToFile(const std::string &Fn, int Compressionlevel) const;
+    // Writes the picture to a JPEG file (quality 1 to 100), painting it first when a painting
+    // was put off.
+    void SaveToFile(const std::string &Fn, int Compressionlevel);
 
     void GoLeftX();
     void GoRightX();

@@ -44,12 +44,15 @@ void WindRose::SpeedDirToXY(double Speed, double Dir, int &X, int &Y) const {
     Y = RoundToInt(Yc + static_cast<double>(Round(-r * std::sin(Dir + std::numbers::pi / 2))));
 }
 
-void WindRose::SaveToFile(const std::string &Fn, int Compressionlevel) const {
+void WindRose::SaveToFile(const std::string &Fn, int Compressionlevel) {
+    paintIfOutOfDate();
     SaveImageToJpeg(m_image, Fn, Compressionlevel);
 }
 
 void WindRose::Display() {
     const double start = secondsNow();
+    if (putOff())
+        return;
     {
         const std::shared_ptr<bool> alive = m_alive;
         // The main thread keeps processing events while another thread holds the history; when

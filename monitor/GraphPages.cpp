@@ -585,8 +585,13 @@ void GraphPages::writeScales() {
         if (s->spec.debugOnly && !DebugMode)
             continue;
         // A graph never built (the window was never shown) leaves its stored scale as it was.
-        if (TGraphicSpecial *g = s->control.data())
+        if (TGraphicSpecial *g = s->control.data()) {
+            // One following the newest data on a page not shown has its window moved with the
+            // painting it has put off.
+            if (g->graph().Translate)
+                g->graph().paintIfOutOfDate();
             SaveGraphScale(DatabaseRegistry, s->spec.key, g->graph().Tg, now);
+        }
     }
     for (Slot *s : m_slots)
         DatabaseRegistry.write(*s->spec.followSetting, s->follow->isChecked());
