@@ -4,6 +4,7 @@
 
 #include "model/DateTime.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -56,6 +57,14 @@ struct TTDataStation {
     // month not listed is merged with its file when saved, so its other points are never lost.
     std::set<std::string> WholeMonthFiles;
 };
+
+// Room kept after the history's points for the readings to come: a month of one-minute
+// readings. Storing a reading then does not copy the whole history (a year of it is some
+// 40 MB) and its memory stays near the size of its files.
+inline constexpr std::size_t kHistoryHeadroom = 31 * 1440;
+// Appends a point to the history's points (the caller holds its lock), making room for
+// kHistoryHeadroom more when they are full rather than doubling them.
+void AppendToHistory(std::vector<TcapteursInfos> &points, const TcapteursInfos &point);
 
 // A head-side value: what the head last reported, what this system wants it to use, and
 // whether Value has been read from the head since start.

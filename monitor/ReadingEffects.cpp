@@ -39,7 +39,7 @@ std::vector<std::string> CarryOutReading(const ReadingOutcome &outcome,
     }
     if (outcome.StorePoint) {
         std::lock_guard<std::mutex> lock(DataStation.Lock);
-        DataStation.Points.push_back(reading);
+        AppendToHistory(DataStation.Points, reading);
     }
     if (outcome.WriteWeatherFile)
         WriteVavuvArezovFile(reading, SetupInfos.BoltWoodFileName,

@@ -111,7 +111,7 @@ private:
         {
             // The window reads the history meanwhile: it only ever grows under its lock.
             std::lock_guard<std::mutex> history(DataStation.Lock);
-            DataStation.Points.push_back(point);
+            AppendToHistory(DataStation.Points, point);
         }
         const DateParts day = DecodeDate(point.DateSysteme);
         m_months.insert({day.year, day.month});

@@ -246,6 +246,30 @@ TEST_F(DataFilesTest, LoadCountsMonthsBackAcrossTheYear) {
     }
 }
 
+TEST_F(DataFilesTest, TheLoadedHistoryHasRoomForAMonthOfReadings) {
+    std::vector<TcapteursInfos> march;
+    for (int i = 0; i < 3000; ++i)
+        march.push_back(pointAt(EncodeDate(2024, 3, 1) + i / 1440.0));
+    writeFile(file(2024, 3), march);
+    TTDataStation data;
+    LoadDataFiles(DataPath, 2, data, EncodeDateTime(2024, 3, 8, 10, 0));
+    ASSERT_EQ(data.Points.size(), 3000u);
+    EXPECT_GE(data.Points.capacity(), 3000u + kHistoryHeadroom);
+    // A month of new readings: the array is never copied.
+    const TcapteursInfos *array = data.Points.data();
+    TcapteursInfos reading = march.back();
+    for (std::size_t i = 0; i < kHistoryHeadroom; ++i) {
+        reading.DateSysteme += 1.0 / 1440;
+        AppendToHistory(data.Points, reading);
+    }
+    EXPECT_EQ(data.Points.data(), array);
+    // Full, it grows by another month, not twice its size; the points stay.
+    AppendToHistory(data.Points, reading);
+    EXPECT_EQ(data.Points.capacity(), 3000u + 2 * kHistoryHeadroom);
+    EXPECT_EQ(data.Points.size(), 3000u + kHistoryHeadroom + 1);
+    EXPECT_EQ(data.Points[2999].DateSysteme, march.back().DateSysteme);
+}
+
 TEST_F(DataFilesTest, DamagedFilesGiveTheirWholePointsAndSpareTheOthers) {
     const TDateTime today = EncodeDateTime(2024, 4, 10, 12, 0);
     auto january = minutes(EncodeDate(2024, 1, 3), 4);
