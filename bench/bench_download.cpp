@@ -1,5 +1,6 @@
 // Memory download of a full head memory (7,710 records) against the fake head on a
-// pseudo-terminal, in records per second beside the wire limit at 115,200 baud.
+// pseudo-terminal, in records per second beside the wire limit at 115,200 baud: into an empty
+// history, and in front of a year of history (every point read merged into place).
 #include "model/DateTime.h"
 #include "model/Folders.h"
 #include "model/Records.h"
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -36,7 +38,17 @@ void fillMemory(FakeHeadModel &model) {
     });
 }
 
-void BM_DownloadFullMemory(benchmark::State &state) {
+// A year of polls a minute apart, all of them after the records of fillMemory(): each batch of
+// downloaded points is merged in front of the whole history.
+std::vector<TcapteursInfos> yearOfHistory() {
+    std::vector<TcapteursInfos> points(525600);
+    const TDateTime start = EncodeDateTime(2024, 4, 1, 0, 0, 0);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i].DateSysteme = start + static_cast<double>(i) * OneMinute;
+    return points;
+}
+
+void downloadFullMemory(benchmark::State &state, const std::vector<TcapteursInfos> &history) {
     IsolateTestHome();
     DataDeclaraInit();
     LogPath = MakeTestFolder("bench-logs") + "/";
@@ -55,7 +67,7 @@ void BM_DownloadFullMemory(benchmark::State &state) {
     for (auto _ : state) {
         {
             std::lock_guard<std::mutex> lock(DataStation.Lock);
-            DataStation.Points.clear();
+            DataStation.Points = history;
         }
         SensorOrder::DownLoadData(context);
         records += EEPROMMaxRecords;
@@ -66,9 +78,21 @@ void BM_DownloadFullMemory(benchmark::State &state) {
     state.SetItemsProcessed(records);
 }
 
+void BM_DownloadFullMemory(benchmark::State &state) {
+    downloadFullMemory(state, {});
+}
+
+void BM_DownloadFullMemoryOlderThanAYearOfHistory(benchmark::State &state) {
+    downloadFullMemory(state, yearOfHistory());
+}
+
 } // namespace
 
 BENCHMARK(BM_DownloadFullMemory)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DownloadFullMemoryOlderThanAYearOfHistory)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);

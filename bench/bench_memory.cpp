@@ -10,6 +10,7 @@
 #include "tests/support/YearHistory.h"
 
 #include "model/Conversions.h"
+#include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -50,9 +51,9 @@ Peaks peaksOf(const MonitorHome &home, const std::string &bus) {
 
 void configure(const MonitorHome &home) {
     TDatabaseRegistry store(TRegStoreLocation{home.settingsFile()});
-    store.WriteCFGtoRegister("\\Config", Word{kMonths}, "NbMonthtoLoad");
-    store.WriteCFGtoRegister("\\Config", Word{1}, "UnderSampleDataFactor");
-    store.WriteCFGtoRegister("\\Config", home.path() + "/weather.txt", "BoltWoodFileName");
+    store.write(RegSetting::NbMonthtoLoad, Word{kMonths});
+    store.write(RegSetting::UnderSampleDataFactor, Word{1});
+    store.write(RegSetting::BoltWoodFileName, home.path() + "/weather.txt");
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "graphs/GraphWidgets.h"
 #include "model/AutomationState.h"
 #include "model/Locks.h"
+#include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 
 #include <QApplication>
@@ -49,7 +50,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const int rounds = IntArgument(argc, argv, "rounds", 15);
     StartWindowModules("reading");
-    DatabaseRegistry.WriteCFGtoRegister("\\Config", 366.0, "DateDisplay"); // a one-year view
+    DatabaseRegistry.write(RegSetting::DateDisplay, 366.0); // a one-year view
 
     TMainForm_Sky window({QStringLiteral("Brumacast"), QStringLiteral("/Sim=1")});
     {

@@ -12,6 +12,7 @@
 #include "model/Conversions.h"
 #include "model/DataFiles.h"
 #include "model/Folders.h"
+#include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -33,7 +34,7 @@ double startToMapped(const MonitorHome &home, const std::string &bus) {
 
 void setMonthsToLoad(const MonitorHome &home) {
     TDatabaseRegistry store(TRegStoreLocation{home.settingsFile()});
-    store.WriteCFGtoRegister("\\Config", Word{kMonths}, "NbMonthtoLoad");
+    store.write(RegSetting::NbMonthtoLoad, Word{kMonths});
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "graphs/TimeSeriesGraph.h"
 
+#include "model/InterfaceText.h"
+
 #include "graphs/DrawingPrimitives.h"
 #include "graphs/JpegWriter.h"
 #include "model/Conversions.h"
@@ -108,7 +110,7 @@ void TimeSeriesGraph::paintAll(const std::vector<TcapteursInfos> &points, double
         // a tick does not fit): logged and shown later; the picture is finished with the frame.
         const std::string message = e.what();
         LogMessage("Plot Error -> " + message);
-        m_paintError = "Erreur d'affichage -> " + message;
+        m_paintError = TrText("Messages", "Erreur d'affichage -> ") + message;
     }
     c.pen = CanvasPen{};
     c.font = Canvas::defaultFont();
@@ -554,7 +556,8 @@ void TimeSeriesGraph::logPointError(const std::vector<TcapteursInfos> &points, s
                                     const std::string &message) {
     const long long n = static_cast<long long>(index) + 1;
     // The message is appended after formatting: a '%' in it is not a format field.
-    m_paintError = Format("Erreur d'affichage sur le point n° %d -> ", n) + message;
+    m_paintError =
+        Format(TrText("Messages", "Erreur d'affichage sur le point n° %d -> "), n) + message;
     LogMessage(Format("Plot Error at %d -> ", n) + message);
     if (index >= points.size())
         return;

@@ -1,5 +1,7 @@
 #include "graphs/WindRose.h"
 
+#include "model/InterfaceText.h"
+
 #include "graphs/DrawingPrimitives.h"
 #include "graphs/JpegWriter.h"
 #include "model/Conversions.h"
@@ -9,6 +11,8 @@
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
 #include "model/Records.h"
+
+#include <QtGlobal>
 
 #include <algorithm>
 #include <array>
@@ -68,7 +72,7 @@ void WindRose::Display() {
             // later by the on-screen control, never from inside the painting.
             const std::string message = e.what();
             LogMessage("Wind display error -> " + message);
-            m_paintError = "Erreur d'affichage -> " + message;
+            m_paintError = TrText("Messages", "Erreur d'affichage -> ") + message;
         }
         m_lastPaintFailed = m_paintError.has_value();
         m_canvas->pen = CanvasPen{};
@@ -157,8 +161,10 @@ void WindRose::paint(double startSeconds) {
             }
             c.brush = {kBlack, BrushStyle::Solid};
             c.fontColor = kGustText;
-            const std::string first = Format(
-                "%1.0f " + SpeedUnitText() + "  " + WindDirToText(newest.DirSpeedMax_deg), kmh);
+            // The compass point in the interface's language ("O" is "W" in English).
+            const std::string direction =
+                TrText("ReadingView", WindDirToText(newest.DirSpeedMax_deg).c_str());
+            const std::string first = Format("%1.0f " + SpeedUnitText() + "  " + direction, kmh);
             c.textOut(10, Lx - 2 * c.textHeight(first) - 4, first);
             const std::string second = DateTimeToStr(newest.DateSysteme);
             c.textOut(10, Lx - c.textHeight(second) - 2, second);
@@ -171,18 +177,20 @@ void WindRose::paint(double startSeconds) {
 
     c.pen.color = kWhite;
     const std::array<std::pair<const char *, std::array<int, 2>>, 4> letters = {{
-        {"N", {Xc, Yc - Rayon + 5}},
-        {"S", {Xc, Yc + Rayon - 5}},
-        {"O", {Xc - Rayon + 5, Yc}},
-        {"E", {Xc + Rayon - 5, Yc}},
+        {QT_TRANSLATE_NOOP("ReadingView", "N"), {Xc, Yc - Rayon + 5}},
+        {QT_TRANSLATE_NOOP("ReadingView", "S"), {Xc, Yc + Rayon - 5}},
+        {QT_TRANSLATE_NOOP("ReadingView", "O"), {Xc - Rayon + 5, Yc}},
+        {QT_TRANSLATE_NOOP("ReadingView", "E"), {Xc + Rayon - 5, Yc}},
     }};
-    for (const auto &[letter, centre] : letters) {
+    for (const auto &[french, centre] : letters) {
+        const std::string letter = TrText("ReadingView", french);
         const int cx = centre[0], cy = centre[1];
         c.rectangle(cx - 12, cy - 8, cx + 12, cy + 8);
         c.textOut(cx - c.textWidth(letter) / 2, cy - c.textHeight(letter) / 2, letter);
     }
 
-    const std::string scale = Format("Echelle Max/24h: %1.0f " + SpeedUnitText(), MaxSpeed_kmh);
+    const std::string scale =
+        Format(TrText("Messages", "Echelle Max/24h: %1.0f ") + SpeedUnitText(), MaxSpeed_kmh);
     c.textOut(Lx - c.textWidth(scale) - 2, Lx - c.textHeight(scale) - 2, scale);
 
     if (DebugMode) {

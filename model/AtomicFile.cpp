@@ -42,22 +42,42 @@ std::string folderOf(const std::string &fileName) {
     return slash == 0 ? "/" : fileName.substr(0, slash);
 }
 
+// Opens what stands at the temporary name for writing without ever waiting in open() (a FIFO
+// nobody reads would block it for good) and keeps it only when it is a regular file of ours
+// with no other name: a link, a FIFO, a device or a file planted there by someone else is
+// refused, never written through.
+int openOwnRegularFile(const std::string &temp, mode_t mode) {
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st {};
+        // ENXIO: a FIFO without a reader; ELOOP: a symbolic link.
+        if (::lstat(temp.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw EInOutError("Cannot create " + temp + " : not a regular file", error);
+        raise("Cannot create", temp, error);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        ::close(fd);
+        throw EInOutError("Cannot create " + temp + " : not a regular file of its own", EPERM);
+    }
+    if (st.st_uid != ::geteuid()) {
+        ::close(fd);
+        throw EInOutError("Cannot create " + temp + " : owned by another user", EPERM);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 // Opens the temporary file locked and empty. Another writer of the same file (a second
 // instance saving the same month, or writing the information file) holds the lock until it has
 // renamed its own temporary file: it is waited for, never truncated or renamed away under it.
-// In a folder others can write to, a link or a file planted at the temporary name is refused,
-// never written through.
 int openLockedTemp(const std::string &temp, mode_t mode) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0)
-            raise("Cannot create", temp, errno);
-        struct stat owner {};
-        if (::fstat(fd, &owner) != 0 || owner.st_uid != ::geteuid()) {
-            ::close(fd);
-            raise("Cannot create", temp, EPERM);
-        }
+        int fd = openOwnRegularFile(temp, mode);
         while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             if ((error != EWOULDBLOCK && error != EINTR) ||
@@ -87,6 +107,12 @@ int openLockedTemp(const std::string &temp, mode_t mode) {
 
 void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8_t> bytes,
                          int mode) {
+    const std::span<const std::uint8_t> pieces[] = {bytes};
+    WriteFileAtomically(fileName, std::span<const std::span<const std::uint8_t>>(pieces), mode);
+}
+
+void WriteFileAtomically(const std::string &fileName,
+                         std::span<const std::span<const std::uint8_t>> pieces, int mode) {
     const std::string temp = fileName + ".tmp";
     int fd = openLockedTemp(temp, mode < 0 ? 0666 : static_cast<mode_t>(mode));
     if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
@@ -95,7 +121,8 @@ void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8
         ::unlink(temp.c_str());
         raise("Cannot set the mode of", temp, error);
     }
-    writeAll(fd, bytes.data(), bytes.size(), temp);
+    for (const std::span<const std::uint8_t> &piece : pieces)
+        writeAll(fd, piece.data(), piece.size(), temp);
     if (::fsync(fd) != 0) {
         int error = errno;
         ::close(fd);
@@ -125,6 +152,15 @@ void WriteFileAtomically(const std::string &fileName, const std::string &text, i
                         std::span<const std::uint8_t>(
                             reinterpret_cast<const std::uint8_t *>(text.data()), text.size()),
                         mode);
+}
+
+void WriteFileAtomically(const std::string &fileName, const std::vector<std::string> &texts,
+                         int mode) {
+    std::vector<std::span<const std::uint8_t>> pieces;
+    pieces.reserve(texts.size());
+    for (const std::string &text : texts)
+        pieces.emplace_back(reinterpret_cast<const std::uint8_t *>(text.data()), text.size());
+    WriteFileAtomically(fileName, std::span<const std::span<const std::uint8_t>>(pieces), mode);
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName) {

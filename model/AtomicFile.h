@@ -8,13 +8,18 @@
 
 // Writes fileName + ".tmp", flushes it to the disk, renames it over fileName and flushes the
 // folder. The temporary file is locked from its creation to its rename, so two processes
-// writing the same file take turns; a link or another user's file at the temporary name is
-// refused. mode < 0: the usual 0666 less the umask; otherwise exactly that
-// mode (e.g. 0600). Raises EInOutError carrying the file name and the system's reason; the old file
-// is untouched.
+// writing the same file take turns; anything at the temporary name but a regular file of ours
+// (a link, a FIFO, another user's file) is refused without waiting on it. mode < 0: the usual
+// 0666 less the umask; otherwise exactly that mode (e.g. 0600). Raises EInOutError carrying the
+// file name and the system's reason; the old file is untouched.
 void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8_t> bytes,
                          int mode = -1);
 void WriteFileAtomically(const std::string &fileName, const std::string &text, int mode = -1);
+// The same with the file's content given as pieces, written one after the other.
+void WriteFileAtomically(const std::string &fileName,
+                         std::span<const std::span<const std::uint8_t>> pieces, int mode = -1);
+void WriteFileAtomically(const std::string &fileName, const std::vector<std::string> &texts,
+                         int mode = -1);
 
 // The whole content; raises EInOutError when the file cannot be opened or read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName);

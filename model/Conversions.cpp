@@ -1,5 +1,7 @@
 #include "model/Conversions.h"
 
+#include <QtGlobal>
+
 #include "model/Errors.h"
 #include "model/NumberText.h"
 
@@ -44,9 +46,17 @@ Cardinal BytesToLongWord(Byte b1, Byte b2, Byte b3, Byte b4) {
 }
 
 std::string WindDirToText(Single degrees) {
+    // French compass points: the window shows them in the interface's language.
     static const char *const kSectors[17] = {
-        "N",    "N-NE", "NE",   "E-NE", "E",    "E-SE", "SE",   "S-SE", "S",
-        "S-SO", "SO",   "O-SO", "O",    "W-NO", "NO",   "N-NO", "N",
+        QT_TRANSLATE_NOOP("ReadingView", "N"),  QT_TRANSLATE_NOOP("ReadingView", "N-NE"),
+        QT_TRANSLATE_NOOP("ReadingView", "NE"), QT_TRANSLATE_NOOP("ReadingView", "E-NE"),
+        QT_TRANSLATE_NOOP("ReadingView", "E"),  QT_TRANSLATE_NOOP("ReadingView", "E-SE"),
+        QT_TRANSLATE_NOOP("ReadingView", "SE"), QT_TRANSLATE_NOOP("ReadingView", "S-SE"),
+        QT_TRANSLATE_NOOP("ReadingView", "S"),  QT_TRANSLATE_NOOP("ReadingView", "S-SO"),
+        QT_TRANSLATE_NOOP("ReadingView", "SO"), QT_TRANSLATE_NOOP("ReadingView", "O-SO"),
+        QT_TRANSLATE_NOOP("ReadingView", "O"),  QT_TRANSLATE_NOOP("ReadingView", "W-NO"),
+        QT_TRANSLATE_NOOP("ReadingView", "NO"), QT_TRANSLATE_NOOP("ReadingView", "N-NO"),
+        QT_TRANSLATE_NOOP("ReadingView", "N"),
     };
     // Round() halves to even: 11.25 degrees is sector 0, 33.75 is sector 2.
     std::int64_t sector = Round(static_cast<double>(degrees) / 22.5);
@@ -125,7 +135,14 @@ double LightLog10(std::optional<double> signal, double offset, bool &valid) {
 }
 
 double LightToMagnitude(double logLevel) {
-    return 12.4 - logLevel / std::log10(PogsonRatio);
+    // The logarithm of the ratio, worked out again only when the ratio changes: the statistics
+    // and the CSV export convert every point of a year.
+    thread_local double ratio = 0, log10Ratio = 0;
+    if (PogsonRatio != ratio) {
+        ratio = PogsonRatio;
+        log10Ratio = std::log10(PogsonRatio);
+    }
+    return 12.4 - logLevel / log10Ratio;
 }
 
 double SkyVoltsToDeg(double volts) {

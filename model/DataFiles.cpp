@@ -1,9 +1,12 @@
 #include "model/DataFiles.h"
 
+#include "model/InterfaceText.h"
+
 #include "model/AtomicFile.h"
 #include "model/DataRecordCodec.h"
 #include "model/Errors.h"
 #include "model/Folders.h"
+#include "model/HistoryOrder.h"
 #include "model/Locks.h"
 #include "model/Log.h"
 #include "model/NumberText.h"
@@ -15,6 +18,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <map>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,7 +157,7 @@ void logDamage(const std::string &name, std::size_t size, const DecodedDataFile 
 }
 
 std::string formatError(const std::string &name) {
-    return name + " n'a pas le bon format !";
+    return name + TrText("Messages", " n'a pas le bon format !");
 }
 
 // A year of history is tens of megabytes: large pages spare most of the page faults of the
@@ -232,15 +236,41 @@ struct MonthImage {
     static MonthImage empty() { return of({}); }
 };
 
+std::uint64_t digestOf(std::span<const std::uint8_t> bytes) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+}
+
+// The file as it is now, with the digest of what was written to or read from it.
+MonthFileStamp stampOf(const std::string &name, std::uint64_t digest) {
+    MonthFileStamp stamp;
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0)
+        return stamp; // Size -1: never matches a file
+    stamp.Digest = digest;
+    stamp.Size = st.st_size;
+    stamp.ModifiedNs =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.Inode = st.st_ino;
+    return stamp;
+}
+
 // The previous content goes to ".back": a second name for the file about to be replaced (it is
-// never changed in place, only replaced), or a copy where the file system has no links.
+// never changed in place, only replaced), or a copy where the file system has no links. Either
+// way ".back" is replaced whole or not at all, and nothing is left at the temporary name.
 void backUp(const std::string &name) {
     const std::string back = name + ".back", temp = back + ".tmp";
     ::unlink(temp.c_str());
-    if (::link(name.c_str(), temp.c_str()) == 0 && ::rename(temp.c_str(), back.c_str()) == 0)
+    if (::link(name.c_str(), temp.c_str()) == 0 && ::rename(temp.c_str(), back.c_str()) == 0) {
+        // When ".back" is that file already (the last write failed), the rename does nothing
+        // and the temporary name is still there.
+        ::unlink(temp.c_str());
         return;
+    }
     ::unlink(temp.c_str());
-    CopyFileBlock(name, back); // a failed copy leaves the file itself untouched
+    // A failed copy leaves the file itself untouched, and the former ".back" too.
+    if (CopyFileBlock(name, temp) != 0 || ::rename(temp.c_str(), back.c_str()) != 0)
+        ::unlink(temp.c_str());
 }
 
 // Writes one month: ".back" of the previous content, then an atomic replacement.
@@ -299,6 +329,7 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
     // (later appends go next time); the lock is held for this pass only.
     std::map<MonthKey, MonthImage, std::greater<>> months;
     std::set<std::string> whole;
+    std::map<std::string, MonthFileStamp> stamps;
     {
         std::lock_guard dataLock(Data.Lock);
         if (Data.Points.empty())
@@ -310,6 +341,7 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
                 ++months[key].count;
         }
         whole = Data.WholeMonthFiles;
+        stamps = Data.MonthFileStamps;
         for (auto &[key, image] : months) {
             if (whole.count(fileNameOf(Dir, key)) != 0) {
                 image.bytes =
@@ -354,8 +386,18 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
         const std::string name = fileNameOf(Dir, key);
         const bool exists = FileExists(name);
         if (whole.count(name) != 0) {
-            if (image.count != 0 || exists)
+            // A month neither changed in memory nor on disk since it was last written or read
+            // (the previous month, mostly) is not written again.
+            const std::uint64_t digest = digestOf(image.bytes);
+            const auto stamp = stamps.find(name);
+            const bool unchanged = stamp != stamps.end() && stamp->second == stampOf(name, digest);
+            if (!unchanged && (image.count != 0 || exists)) {
                 writeMonthFile(name, image);
+                const MonthFileStamp written = stampOf(name, digest);
+                std::lock_guard dataLock(Data.Lock);
+                if (Data.WholeMonthFiles.count(name) != 0)
+                    Data.MonthFileStamps[name] = written;
+            }
             imageBuffers().give(std::move(image.bytes));
             continue;
         }
@@ -407,6 +449,7 @@ void convertDataBin(const std::string &Dir, TTDataStation &Data) {
         std::lock_guard dataLock(Data.Lock);
         Data.Points = points;
         Data.WholeMonthFiles.clear();
+        Data.MonthFileStamps.clear();
     }
     const Cardinal discarded = CheckChronology(Data);
     TDateTime first = 0, last = 0;
@@ -587,10 +630,108 @@ void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Dat
     saveMonths(Dir, NbMonths, Data, monthKeyOrRaise(NewestMonth.Value));
 }
 
-void ClearHistory(TTDataStation &Data) {
+void THistoryEdit::Touch(TDateTime date) {
+    MonthKey key = 0;
+    if (monthKeyOf(date, key))
+        Months.insert({yearOf(key), monthOf(key)});
+}
+
+bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
+                        const std::function<THistoryEdit(std::vector<TcapteursInfos> &)> &edit) {
+    PumpingLock filesLock(CS_DataFiles);
+    if (!filesLock) {
+        LogMessage("Data files busy, edit refused");
+        return false;
+    }
+    THistoryEdit changes;
+    std::map<MonthKey, std::vector<TcapteursInfos>> months; // the edited points of each month
+    std::set<std::string> whole;
+    {
+        std::lock_guard dataLock(Data.Lock);
+        changes = edit(Data.Points);
+        for (const auto &[year, month] : changes.Months)
+            months[keyOf(year, month)];
+        if (months.empty())
+            return true;
+        PointMonth month;
+        for (const TcapteursInfos &p : Data.Points) {
+            MonthKey key = 0;
+            if (!month.of(p.DateSysteme, key))
+                continue;
+            if (auto it = months.find(key); it != months.end())
+                it->second.push_back(p);
+        }
+        whole = Data.WholeMonthFiles;
+    }
+
+    std::vector<Image> removed;
+    removed.reserve(changes.Removed.size());
+    for (const TcapteursInfos &p : changes.Removed)
+        removed.push_back(imageOf(p));
+    std::sort(removed.begin(), removed.end());
+    const auto editFile = [&](std::vector<TcapteursInfos> &points) {
+        std::erase_if(points, [&](const TcapteursInfos &p) {
+            return std::binary_search(removed.begin(), removed.end(), imageOf(p));
+        });
+        if (changes.Rewrite)
+            for (TcapteursInfos &p : points)
+                changes.Rewrite(p);
+    };
+
+    ForceDirectories(Dir);
+    for (const auto &[key, points] : months) {
+        const std::string name = fileNameOf(Dir, key);
+        const bool exists = FileExists(name);
+        if (whole.count(name) != 0) {
+            if (!points.empty() || exists) {
+                const MonthImage image = MonthImage::of(points);
+                writeMonthFile(name, image);
+                // As a save would have left it: the next save finds the month unchanged.
+                const MonthFileStamp written = stampOf(name, digestOf(image.bytes));
+                std::lock_guard dataLock(Data.Lock);
+                if (Data.WholeMonthFiles.count(name) != 0)
+                    Data.MonthFileStamps[name] = written;
+            }
+            continue;
+        }
+        std::vector<TcapteursInfos> onDisk;
+        if (exists) {
+            std::vector<std::uint8_t> bytes;
+            try {
+                readDataFileInto(name, onDisk, bytes);
+            } catch (const EInOutError &) {
+                throw; // unreadable for now: write nothing rather than lose what it holds
+            } catch (const Exception &) {
+                setAside(name);
+                onDisk.clear();
+            }
+            editFile(onDisk);
+        }
+        Merged merged = merge(onDisk, points);
+        if (merged.points.empty() && !exists)
+            continue;
+        writeMonthFile(name, MonthImage::of(merged.points));
+        if (merged.fileWithinMemory) {
+            std::lock_guard dataLock(Data.Lock);
+            Data.WholeMonthFiles.insert(name);
+        }
+    }
+    return true;
+}
+
+bool ClearHistory(TTDataStation &Data) {
+    // Under the save's own lock: a save still writing would otherwise mark a month held whole
+    // after the clear, and the next save would write the points that came later over its file.
+    PumpingLock filesLock(CS_DataFiles);
+    if (!filesLock) {
+        LogMessage("Data files busy: the history is kept for the save already running");
+        return false;
+    }
     std::lock_guard dataLock(Data.Lock);
     Data.Points.clear();
     Data.WholeMonthFiles.clear();
+    Data.MonthFileStamps.clear();
+    return true;
 }
 
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data) {
@@ -626,13 +767,15 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
     loaded.reserve(expected + kHistoryHeadroom);
     adviseLargePages(loaded);
     std::set<std::string> whole;
+    std::map<std::string, MonthFileStamp> stamps;
     bool anyRead = false;
     std::string firstError;
     std::vector<std::uint8_t> buffer; // one file's bytes at a time
     for (const auto &[key, name] : present) {
         const std::size_t first = loaded.size();
+        bool intact = false;
         try {
-            readDataFileInto(name, loaded, buffer);
+            intact = readDataFileInto(name, loaded, buffer);
         } catch (const Exception &e) {
             // The other months still load; the error is raised once they are in.
             loaded.resize(first);
@@ -651,20 +794,28 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
                             MonthKey pk = 0;
                             return month.of(p.DateSysteme, pk) && pk == key;
                         });
-        if (ownMonthOnly)
+        if (ownMonthOnly) {
             whole.insert(name);
-        else
+            if (intact)
+                stamps[name] = stampOf(name, digestOf(buffer));
+        } else
             LogMessage(name + " holds points of other months: merged when saved");
     }
+    // Files written out of time order by older versions: the history is kept in time order.
+    if (SortByTime(loaded))
+        LogMessage("Loaded points out of time order: put back in order");
     if (anyRead) {
         std::lock_guard dataLock(Data.Lock);
         Data.Points = std::move(loaded);
         // After an error the caller may well drop what was loaded: no month is then held whole,
         // so every later save merges with the files instead of writing over them.
-        if (firstError.empty())
+        if (firstError.empty()) {
             Data.WholeMonthFiles = std::move(whole);
-        else
+            Data.MonthFileStamps = std::move(stamps);
+        } else {
             Data.WholeMonthFiles.clear();
+            Data.MonthFileStamps.clear();
+        }
     }
     if (!firstError.empty())
         throw Exception(firstError);

@@ -5,8 +5,11 @@
 #include "model/DateTime.h"
 #include "model/Records.h"
 
+#include <functional>
+#include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Dates passed by role, so the first and the last point cannot be swapped by mistake:
@@ -43,8 +46,9 @@ Cardinal CheckChronology(TTDataStation &Data);
 // Rewrites the monthly files of the NbMonths months up to the current one from the points of
 // Data, grouped by year and month wherever they lie in the history. A month whose file Data
 // holds whole is written from memory (deletions persist, an emptied month is written with no
-// point); any other month is merged with its file first (in time order, exact duplicates
-// dropped). Each file is copied to ".back", then replaced atomically. Takes CS_DataFiles, then
+// point), unless neither its points nor its file changed since they were last written or read;
+// any other month is merged with its file first (in time order, exact duplicates dropped).
+// Each file is copied to ".back", then replaced atomically. Takes CS_DataFiles, then
 // Data.Lock only to take its points. Raises EInOutError when a file cannot be written.
 void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data);
 // The same with the newest month given: the months up to that of NewestMonth (after a memory
@@ -53,13 +57,39 @@ void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Dat
 void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data,
                    LastDate NewestMonth);
 
+// What an edit of the history in memory changed, for the save that follows it.
+struct THistoryEdit {
+    // (year, month) of every point the edit removed or changed.
+    std::set<std::pair<int, int>> Months;
+    // The points taken out: taken out of their month's file too.
+    std::vector<TcapteursInfos> Removed;
+    // The change made to the points kept, made to the points of the month's file too.
+    std::function<void(TcapteursInfos &)> Rewrite;
+
+    // Adds the month of date (a date no month can hold is left out).
+    void Touch(TDateTime date);
+};
+
+// An edit the user made to the history, saved at once: runs edit on the points under
+// Data.Lock, then rewrites the file of every month in its Months. A month held whole is written
+// from memory, with no point when the edit emptied it (the periodic save never writes an empty
+// history); any other month is merged with its file after Removed and Rewrite were applied to
+// the file's points, so what the edit took out does not come back from the file. Takes
+// CS_DataFiles for the whole; false, with nothing edited, when an outer frame of this thread
+// holds it. What the edit raises leaves the history and the files as they were; EInOutError
+// when a file cannot be written.
+bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
+                        const std::function<THistoryEdit(std::vector<TcapteursInfos> &)> &edit);
+
 // Empties the history in memory (at shutdown): the months are then no longer held whole, so a
-// point appended afterwards is merged into its file rather than written over it.
-void ClearHistory(TTDataStation &Data);
+// point appended afterwards is merged into its file rather than written over it. Takes
+// CS_DataFiles, so it waits for a save running in another thread; false (nothing emptied) when
+// this thread is inside a save further up its stack, which writes the history as it stands.
+bool ClearHistory(TTDataStation &Data);
 
 // Converts AppPath + "Data.bin" when it exists; otherwise loads the files of the last NbMonths
-// months (clamped to 1..12), oldest first, into Data. A damaged file gives the whole records
-// it holds; a file of the wrong format is skipped, the others still load, and then an
+// months (clamped to 1..12), oldest first, into Data, in time order. A damaged file gives the whole
+// records it holds; a file of the wrong format is skipped, the others still load, and then an
 // Exception names it (" n'a pas le bon format !").
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data);
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, TDateTime Today);

@@ -52,6 +52,13 @@ void EncodeDataRecord(const TcapteursInfos &p, DataRecordBytes out) {
     put<float>(b + O::PowerVolts, p.PowerVolts);
 }
 
+bool SameDataRecord(const TcapteursInfos &a, const TcapteursInfos &b) {
+    std::uint8_t x[kDataRecordSize], y[kDataRecordSize];
+    EncodeDataRecord(a, DataRecordBytes(x, kDataRecordSize));
+    EncodeDataRecord(b, DataRecordBytes(y, kDataRecordSize));
+    return std::memcmp(x, y, kDataRecordSize) == 0;
+}
+
 namespace {
 // Inlined into the file decoder's loop: the point is built where it is stored.
 [[gnu::always_inline]] inline TcapteursInfos decodeRecord(const std::uint8_t *b) {
@@ -81,10 +88,6 @@ namespace {
     return p;
 }
 } // namespace
-
-TcapteursInfos DecodeDataRecord(ConstDataRecordBytes in) {
-    return decodeRecord(in.data());
-}
 
 void EncodeDataFileHeader(Cardinal count, std::span<std::uint8_t, kDataFileHeaderSize> out) {
     put<std::uint32_t>(out.data(), DataFileSignature);

@@ -41,8 +41,8 @@ using DataRecordBytes = std::span<std::uint8_t, kDataRecordSize>;
 using ConstDataRecordBytes = std::span<const std::uint8_t, kDataRecordSize>;
 
 void EncodeDataRecord(const TcapteursInfos &point, DataRecordBytes out);
-// Booleans read any non-zero byte as true (and are written back as 1).
-TcapteursInfos DecodeDataRecord(ConstDataRecordBytes in);
+// The two points have the same file image: an exact copy, NaN fields included.
+bool SameDataRecord(const TcapteursInfos &a, const TcapteursInfos &b);
 
 // Header: the signature, then the number of records the writer declared.
 void EncodeDataFileHeader(Cardinal count, std::span<std::uint8_t, kDataFileHeaderSize> out);

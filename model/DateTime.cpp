@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -43,6 +45,27 @@ void splitMs(TDateTime value, std::int64_t &days, std::int64_t &msOfDay) {
         days += value < 0 ? -1 : 1;
     }
     msOfDay = ms;
+}
+
+// Civil date of a day number (H. Hinnant's algorithm); 1899-12-30 is day -25569 of 1970.
+DateParts civilOfDays(std::int64_t days) {
+    std::int64_t z = days - kUnixDelta + 719468;
+    std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    std::int64_t doe = z - era * 146097;
+    std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    std::int64_t y = yoe + era * 400;
+    std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    std::int64_t mp = (5 * doy + 2) / 153;
+    std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    y += (m <= 2);
+    return DateParts{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
+}
+
+char *putTwoDigits(char *p, std::int64_t v) {
+    *p++ = static_cast<char>('0' + v / 10);
+    *p++ = static_cast<char>('0' + v % 10);
+    return p;
 }
 
 } // namespace
@@ -98,18 +121,7 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 DateParts DecodeDate(TDateTime value) {
     std::int64_t days = 0, ms = 0;
     splitMs(value, days, ms);
-    // Civil date from days since 1970-01-01 (H. Hinnant's algorithm); 1899-12-30 is day -25569.
-    std::int64_t z = days - kUnixDelta + 719468;
-    std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    std::int64_t doe = z - era * 146097;
-    std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    std::int64_t y = yoe + era * 400;
-    std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    std::int64_t mp = (5 * doy + 2) / 153;
-    std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    y += (m <= 2);
-    return DateParts{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
+    return civilOfDays(days);
 }
 
 TimeParts DecodeTime(TDateTime value) {
@@ -139,20 +151,6 @@ TDateTime UnixToDateTime(std::int64_t unixSeconds, int milliseconds) {
                           local.tm_min, local.tm_sec, milliseconds);
 }
 
-std::int64_t DateTimeToUnix(TDateTime value) {
-    DateParts d = DecodeDate(value);
-    TimeParts t = DecodeTime(value);
-    std::tm local{};
-    local.tm_year = d.year - 1900;
-    local.tm_mon = d.month - 1;
-    local.tm_mday = d.day;
-    local.tm_hour = t.hour;
-    local.tm_min = t.minute;
-    local.tm_sec = t.second;
-    local.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&local));
-}
-
 TDateTime Now() {
     auto now = std::chrono::system_clock::now();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
@@ -180,20 +178,28 @@ std::string DateTimeToStr(TDateTime value) {
     return DateToStr(value) + " " + TimeToStr(value);
 }
 
-bool TryStrToDateTime(const std::string &text, TDateTime &value) {
-    int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
-    int consumed = 0;
-    if (std::sscanf(text.c_str(), "%d/%d/%d%n", &day, &month, &year, &consumed) != 3)
-        return false;
-    std::string rest = text.substr(static_cast<std::size_t>(consumed));
-    TDateTime date = 0, time = 0;
-    if (!TryEncodeDate(year, month, day, date))
-        return false;
-    if (rest.find_first_not_of(' ') != std::string::npos) {
-        int n = std::sscanf(rest.c_str(), " %d:%d:%d", &hour, &minute, &second);
-        if (n < 2 || !TryEncodeTime(hour, minute, second, 0, time))
-            return false;
+char *WriteDateTimeText(char *out, TDateTime value) {
+    std::int64_t days = 0, ms = 0;
+    splitMs(value, days, ms);
+    thread_local std::int64_t cachedDay = std::numeric_limits<std::int64_t>::min();
+    thread_local char cachedDate[16] = {};
+    thread_local int cachedLength = 0;
+    if (days != cachedDay) {
+        const DateParts d = civilOfDays(days);
+        cachedLength =
+            std::snprintf(cachedDate, sizeof cachedDate, "%02d/%02d/%04d", d.day, d.month, d.year);
+        cachedDay = days;
     }
-    value = date + time;
-    return true;
+    std::memcpy(out, cachedDate, static_cast<std::size_t>(cachedLength));
+    char *p = out + cachedLength;
+    const std::int64_t seconds = ms / 1000;
+    if (seconds != 0) {
+        *p++ = ' ';
+        p = putTwoDigits(p, seconds / 3600);
+        *p++ = ':';
+        p = putTwoDigits(p, seconds / 60 % 60);
+        *p++ = ':';
+        p = putTwoDigits(p, seconds % 60);
+    }
+    return p;
 }

@@ -34,12 +34,12 @@ int DayOfWeek(TDateTime value);
 std::string DateToStr(TDateTime value);
 std::string TimeToStr(TDateTime value);
 std::string DateTimeToStr(TDateTime value);
-// Parses "dd/mm/yyyy" with an optional " hh:nn[:ss]"; false when it is not a valid date.
-bool TryStrToDateTime(const std::string &text, TDateTime &value);
+// Writes DateTimeToStr(value) at out (room for 24 characters) and returns the end of the text;
+// quicker for a run of values of one day (the date text of the last day is kept per thread).
+char *WriteDateTimeText(char *out, TDateTime value);
 
-// Conversion from and to seconds since the Unix epoch (UTC) through the local time zone.
+// Conversion from seconds since the Unix epoch (UTC) through the local time zone.
 TDateTime UnixToDateTime(std::int64_t unixSeconds, int milliseconds = 0);
-std::int64_t DateTimeToUnix(TDateTime value);
 
 constexpr double OneSecond = 1.0 / 86400.0;
 constexpr double OneMinute = 1.0 / 1440.0;

@@ -1,16 +1,29 @@
 // The program's exceptions: every failure carries the message text shown to the user or logged.
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-// Base of the program's own exceptions.
+class CallStack;
+
+// Base of the program's own exceptions. Each keeps the call stack of the place it was raised,
+// for the dialog that shows an exception no handler caught.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string &message)
-        : std::runtime_error(message) {}
+    explicit Exception(const std::string &message);
     std::string Message() const { return what(); }
+    // One line per frame, innermost first, from the function that raised it; empty when no
+    // stack could be taken.
+    std::vector<std::string> StackLines() const;
+
+private:
+    std::shared_ptr<const CallStack> m_stack; // frames only: names are looked up when asked
 };
+
+// The stack lines of any exception: those it kept when it is one of ours, else none.
+std::vector<std::string> ExceptionStackLines(const std::exception &error);
 
 // An index out of bounds, or a rounded value that does not fit its integer type.
 class ERangeError : public Exception {

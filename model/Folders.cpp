@@ -1,5 +1,7 @@
 #include "model/Folders.h"
 
+#include "model/InterfaceText.h"
+
 #include "model/Errors.h"
 #include "model/NumberText.h"
 #include "model/UserPrompts.h"
@@ -94,9 +96,9 @@ bool copyReplacing(const std::string &origin, const std::string &target) {
 }
 
 void showCannotDelete(const std::string &origin) {
-    ShowUserMessage(Format(
-        "Ne peut effacer ce fichier [%s], des droits administrateurs sont sans doute requis !",
-        origin));
+    ShowUserMessage(Format(TrText("Messages", "Ne peut effacer ce fichier [%s], des droits "
+                                              "administrateurs sont sans doute requis !"),
+                           origin));
 }
 
 } // namespace
@@ -124,9 +126,10 @@ void EnsureDirectory(const std::string &folder) {
     if (!folder.empty() &&
         (isDirectory(folder) || (fs::create_directories(folder, error), isDirectory(folder))))
         return;
-    ShowUserMessage(Format("Le chemin suivant [%s] n'existe pas et ne peut pas être créé, le "
-                           "programme sera terminé !",
-                           folder));
+    ShowUserMessage(Format(
+        TrText("Messages", "Le chemin suivant [%s] n'existe pas et ne peut pas être créé, le "
+                           "programme sera terminé !"),
+        folder));
     // The modules started before this one hold nothing that needs releasing.
     std::exit(1);
 }
@@ -164,7 +167,8 @@ void MoveFiles(const std::string &source, const std::string &mask, const std::st
             continue;
         }
         if (!isRegularFile(origin) || !copyReplacing(origin, target)) {
-            ShowUserMessage(Format("Erreur ! Ne peut copier [%s]  vers [%s] !", origin, target));
+            ShowUserMessage(Format(TrText("Messages", "Erreur ! Ne peut copier [%s]  vers [%s] !"),
+                                   origin, target));
             continue;
         }
         if (::unlink(origin.c_str()) != 0)
@@ -203,7 +207,7 @@ void FoldersInit() {
 
         MoveOlderVersionFiles(AppPath);
     } catch (const std::exception &e) {
-        ShowUserMessage(Format("Erreur grave au démarrage : [%s] !", e.what()));
+        ShowUserMessage(Format(TrText("Messages", "Erreur grave au démarrage : [%s] !"), e.what()));
         // Without a documents folder there is nowhere to keep data or logs.
         if (DataPath.empty())
             std::exit(1);

@@ -23,24 +23,24 @@ std::string BuildLogLine(unsigned long threadId, double dateTime, const std::str
            Format("%.3d", t.millisecond) + " : " + message;
 }
 
-void WriteLogLine(const std::string &fileName, const std::string &message) {
+unsigned long CurrentThreadId() {
+    return static_cast<unsigned long>(::syscall(SYS_gettid));
+}
+
+void AppendLogLine(const std::string &fileName, const std::string &line) {
     try {
-        const unsigned long threadId = static_cast<unsigned long>(::syscall(SYS_gettid));
         // Before the folders are set up (or after they are cleared) there is nowhere to write:
         // a bare name would land in whatever the current folder is.
         if (LogPath.empty())
             return;
-        std::string path = LogPath + fileName;
-        // A plain wait, not EnterLockPumping: the lock covers one open-write-close only, and
-        // pumping here would run event handlers from inside whatever code is logging.
-        std::lock_guard<std::mutex> lock(CS_Log);
-        std::string line = BuildLogLine(threadId, Now(), message) + "\r\n";
+        const std::string path = LogPath + fileName;
+        const std::string text = line + "\r\n";
         // One write per line with O_APPEND: lines of two processes never interleave either.
         int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0)
             return;
-        const char *p = line.data();
-        std::size_t left = line.size();
+        const char *p = text.data();
+        std::size_t left = text.size();
         while (left > 0) {
             ssize_t n = ::write(fd, p, left);
             if (n < 0 && errno == EINTR)
@@ -51,6 +51,20 @@ void WriteLogLine(const std::string &fileName, const std::string &message) {
             left -= static_cast<std::size_t>(n);
         }
         ::close(fd);
+    } catch (...) {
+        // A line that cannot be written is lost without notice: logging runs in error paths.
+    }
+}
+
+void WriteLogLine(const std::string &fileName, const std::string &message) {
+    try {
+        const unsigned long threadId = CurrentThreadId();
+        if (LogPath.empty())
+            return;
+        // A plain wait, not EnterLockPumping: the lock covers one open-write-close only, and
+        // pumping here would run event handlers from inside whatever code is logging.
+        std::lock_guard<std::mutex> lock(CS_Log);
+        AppendLogLine(fileName, BuildLogLine(threadId, Now(), message));
     } catch (...) {
         // A line that cannot be written is lost without notice: logging runs in error paths.
     }

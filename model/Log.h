@@ -11,6 +11,11 @@ void WriteLogLine(const std::string &fileName, const std::string &message);
 void LogMessage(const std::string &message);
 // The line as written, without its line end: "Thrd[0A1C]: 04/04/2010 06:40:56.042 : text".
 std::string BuildLogLine(unsigned long threadId, double dateTime, const std::string &message);
+// The system id of the calling thread, as log lines show it.
+unsigned long CurrentThreadId();
+// Appends the line and CR LF to LogPath + fileName in one write; nothing when LogPath is not
+// set. Never raises. Takes no lock: writers sharing a file serialise themselves.
+void AppendLogLine(const std::string &fileName, const std::string &line);
 
 // Module start-up and exit of the log (after the folders, before every module that logs).
 void LogInit();

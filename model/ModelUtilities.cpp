@@ -1,7 +1,10 @@
 #include "model/ModelUtilities.h"
 
+#include <QtGlobal>
+
 #include "model/Conversions.h"
 #include "model/Errors.h"
+#include "model/InterfaceText.h"
 #include "model/NumberText.h"
 #include "model/TextUtf8.h"
 
@@ -71,8 +74,11 @@ std::string DurationToText(double seconds) {
         const char *format;
     };
     static const Unit kUnits[] = {
-        {365.25 * 86400, "%d an(s) "}, {2629800, "%d mois "}, {86400, "%d jour(s) "},
-        {3600, "%d Heure(s) "},        {60, "%d Min(s) "},
+        {365.25 * 86400, QT_TRANSLATE_NOOP("Messages", "%d an(s) ")},
+        {2629800, QT_TRANSLATE_NOOP("Messages", "%d mois ")},
+        {86400, QT_TRANSLATE_NOOP("Messages", "%d jour(s) ")},
+        {3600, QT_TRANSLATE_NOOP("Messages", "%d Heure(s) ")},
+        {60, QT_TRANSLATE_NOOP("Messages", "%d Min(s) ")},
     };
     if (!std::isfinite(seconds))
         return {};
@@ -84,7 +90,7 @@ std::string DurationToText(double seconds) {
             const std::int64_t count = Trunc(left / unit.seconds);
             left -= static_cast<double>(count) * unit.seconds;
             if (count != 0)
-                text += Format(unit.format, count);
+                text += Format(TrText("Messages", unit.format), count);
         }
     }
     const std::int64_t rest = Trunc(left);
@@ -95,7 +101,7 @@ std::string DurationToText(double seconds) {
 
 std::string DaysToText(double days) {
     if (days > 1)
-        return Format("%1.1f J", days);
+        return Format(TrText("Statistics", "%1.1f J"), days);
     return Format("%1.1f h", days * 24);
 }
 

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -167,6 +168,90 @@ std::string generalFormat(double value, int precision) {
     return out;
 }
 
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the digits of n, `count` of them, backwards from end.
+void putDigits(char *end, std::uint64_t n, int count) {
+    while (count >= 2) {
+        end -= 2;
+        std::memcpy(end, kTwoDigits + 2 * (n % 100), 2);
+        n /= 100;
+        count -= 2;
+    }
+    if (count == 1)
+        end[-1] = static_cast<char>('0' + n % 10);
+}
+
+int digitCount(std::uint64_t n) {
+    int count = 1;
+    for (; n >= 10; n /= 10)
+        ++count;
+    return count;
+}
+
+// FormatFixed's text written at out without going through the decimal digits: its end, or null
+// near a rounding tie (or for a value too large or not finite), where only the decimal digits
+// can tell. The number of decimals is a constant so that the divisions become multiplications.
+template <int Decimals> char *quickFixed(char *out, double value) {
+    constexpr std::uint64_t unit = [] {
+        std::uint64_t u = 1;
+        for (int i = 0; i < Decimals; ++i)
+            u *= 10;
+        return u;
+    }();
+    if (!std::isfinite(value))
+        return nullptr;
+    const double scaled = std::fabs(value) * static_cast<double>(unit);
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    // FormatFixed rounds the 15-digit decimal value half away from zero; that value lies within
+    // 0.5e-14 (relative) of this product, so away from a tie both give the nearest integer.
+    if (!(scaled < 1e15) || std::fabs(fraction - 0.5) <= 2e-14 * std::max(scaled, 1.0))
+        return nullptr;
+    const auto rounded = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    if (rounded != 0 && std::signbit(value))
+        *out++ = '-';
+    const std::uint64_t integer = rounded / unit;
+    const int digits = digitCount(integer);
+    putDigits(out + digits, integer, digits);
+    out += digits;
+    if constexpr (Decimals == 0) {
+        return out;
+    } else {
+        *out++ = '.';
+        putDigits(out + Decimals, rounded % unit, Decimals);
+        return out + Decimals;
+    }
+}
+
+char *quickFixed(char *out, double value, int decimals) {
+    switch (decimals) {
+    case 0:
+        return quickFixed<0>(out, value);
+    case 1:
+        return quickFixed<1>(out, value);
+    case 2:
+        return quickFixed<2>(out, value);
+    case 3:
+        return quickFixed<3>(out, value);
+    case 4:
+        return quickFixed<4>(out, value);
+    case 5:
+        return quickFixed<5>(out, value);
+    case 6:
+        return quickFixed<6>(out, value);
+    case 7:
+        return quickFixed<7>(out, value);
+    case 8:
+        return quickFixed<8>(out, value);
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 std::int64_t Round(double value) {
@@ -196,6 +281,14 @@ std::string FormatFixed(double value, int decimals, int width) {
     std::string text =
         std::isfinite(value) ? fixedFromDecimal(toDecimal(value), decimals) : nonFinite(value);
     return pad(std::move(text), width, false);
+}
+
+char *WriteFixed(char *out, double value, int decimals) {
+    if (char *end = quickFixed(out, value, decimals))
+        return end;
+    const std::string text = FormatFixed(value, decimals);
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
 std::string FormatV(std::string_view format, std::initializer_list<FormatArg> args) {

@@ -1,6 +1,7 @@
 // Numbers to text and back, always with "." as the decimal separator whatever the locale.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,12 @@ std::int64_t Trunc(double value);
 // (as the platform's Format does: 22.5 with "%1.0f" gives "23"). Left-padded with blanks to
 // `width`. Non-finite values give "NAN", "INF" or "-INF".
 std::string FormatFixed(double value, int decimals, int width = 0);
+
+// Writes FormatFixed(value, decimals) at out and returns the end of the text; out must have
+// room for kFixedTextRoom characters. The text is made without going through the decimal digits
+// unless the value lies near a rounding tie: for writers of many numbers.
+constexpr std::size_t kFixedTextRoom = 340;
+char *WriteFixed(char *out, double value, int decimals);
 
 // A printf-like subset of the platform's Format: %d %u %x %X %s %f %e %g %% with optional
 // "-" flag, width and precision ("%1.1f", "%2.2f", "%5d", "%.3d"). Floats use FormatFixed.

@@ -3,12 +3,6 @@
 TSetupInfos SetupInfos;
 TcapteursInfos CapteursInfos;
 TTDataStation DataStation;
-
-void AppendToHistory(std::vector<TcapteursInfos> &points, const TcapteursInfos &point) {
-    if (points.size() == points.capacity())
-        points.reserve(points.size() + kHistoryHeadroom);
-    points.push_back(point);
-}
 bool SimulationMode = false;
 bool DebugMode = false;
 bool FormReady = false;

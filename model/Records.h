@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -48,23 +49,35 @@ constexpr std::size_t kCapteursInfosFileSize = 74;
 
 using TADouble = std::vector<double>;
 
-// The in-memory history, oldest first. Writers hold Lock; readers hold it while they walk the
-// points or take a copy (the memory download grows it from the communication thread).
+// A monthly file as this history last wrote or read it: a digest of its content and what the
+// file system said of the file then.
+struct MonthFileStamp {
+    std::uint64_t Digest = 0;
+    std::int64_t Size = -1;
+    std::int64_t ModifiedNs = 0;
+    std::uint64_t Inode = 0;
+    bool operator==(const MonthFileStamp &) const = default;
+};
+
+// The in-memory history, in time order (new points join it through MergeIntoHistory). Writers
+// hold Lock; readers hold it while they walk the points or take a copy (the memory download
+// grows it from the communication thread).
 struct TTDataStation {
     std::vector<TcapteursInfos> Points;
     mutable std::mutex Lock;
     // Monthly files every point of which is in Points (kept by the data files under Lock): a
     // month not listed is merged with its file when saved, so its other points are never lost.
     std::set<std::string> WholeMonthFiles;
+    // Of those, the files as last written or read (kept by the data files under Lock): a month
+    // whose points and file are both unchanged since is not written again.
+    std::map<std::string, MonthFileStamp> MonthFileStamps;
 };
 
-// Room kept after the history's points for the readings to come: a month of one-minute
-// readings. Storing a reading then does not copy the whole history (a year of it is some
-// 40 MB) and its memory stays near the size of its files.
+// Room kept after the history's points for the readings to come (the load leaves it, and
+// MergeIntoHistory grows a full history by it): a month of one-minute readings. Storing a
+// reading then does not copy the whole history (a year of it is some 40 MB) and its memory stays
+// near the size of its files.
 inline constexpr std::size_t kHistoryHeadroom = 31 * 1440;
-// Appends a point to the history's points (the caller holds its lock), making room for
-// kHistoryHeadroom more when they are full rather than doubling them.
-void AppendToHistory(std::vector<TcapteursInfos> &points, const TcapteursInfos &point);
 
 // A head-side value: what the head last reported, what this system wants it to use, and
 // whether Value has been read from the head since start.

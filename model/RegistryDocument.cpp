@@ -90,6 +90,18 @@ std::string hexBytes(std::string_view bytes) {
     return out;
 }
 
+// A further line of a hex list: bytes and commas, perhaps ending in a backslash. Never a key
+// header, a value line or a comment.
+bool isHexContinuation(std::string_view line) {
+    if (!line.empty() && line.back() == '\\')
+        line.remove_suffix(1);
+    if (trim(line).empty())
+        return false;
+    return std::all_of(line.begin(), line.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c)) || c == ',' || c == ' ' || c == '\t';
+    });
+}
+
 bool needsHexText(std::string_view text) {
     return std::any_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
@@ -198,7 +210,8 @@ TRegDocument TRegDocument::parse(std::string_view text) {
                 keep();
                 continue;
             }
-            current = &doc.ensureKey(line.substr(1, line.size() - 2));
+            const std::string_view header = line.substr(1, line.size() - 2);
+            current = &doc.ensureKey(header, header);
             continue;
         }
         if (line.front() == ';' || current == nullptr) {
@@ -219,17 +232,24 @@ TRegDocument TRegDocument::parse(std::string_view text) {
             continue;
         }
         std::string rhs(trim(rest.substr(1)));
+        const std::size_t first = i;
         // hex lists may continue on the next lines after a trailing backslash
         if (startsWithNoCase(rhs, "hex")) {
-            while (!rhs.empty() && rhs.back() == '\\' && i + 1 < lines.size()) {
+            while (!rhs.empty() && rhs.back() == '\\' && i + 1 < lines.size() &&
+                   isHexContinuation(trim(lines[i + 1]))) {
                 rhs.pop_back();
                 rhs += trim(lines[++i]);
             }
         }
-        if (parseValueData(rhs, value))
+        if (parseValueData(rhs, value)) {
             current->Values.push_back(std::move(value));
-        else
+            continue;
+        }
+        // Each line as it was, on its own: what follows stays what it is.
+        for (std::size_t k = first; k <= i; ++k) {
+            line = trim(lines[k]);
             keep();
+        }
     }
     return doc;
 }
@@ -239,7 +259,7 @@ std::string TRegDocument::format() const {
     for (const std::string &line : m_preamble)
         out += line + "\n";
     for (const TRegKey &key : m_keys) {
-        out += "\n[" + key.Path + "]\n";
+        out += "\n[" + key.Header + "]\n";
         for (const TRegValue &v : key.Values) {
             out += v.Name.empty() ? std::string("@") : quoted(v.Name);
             out += '=';
@@ -277,10 +297,12 @@ const TRegKey *TRegDocument::findKey(std::string_view path) const {
     return const_cast<TRegDocument *>(this)->findKey(path);
 }
 
-TRegKey &TRegDocument::ensureKey(std::string_view path) {
+TRegKey &TRegDocument::ensureKey(std::string_view path, std::string_view header) {
     if (TRegKey *key = findKey(path))
         return *key;
-    m_keys.push_back(TRegKey{NormalizeKeyPath(path), {}, {}});
+    std::string normalised = NormalizeKeyPath(path);
+    std::string written = header.empty() ? normalised : std::string(header);
+    m_keys.push_back(TRegKey{std::move(normalised), std::move(written), {}, {}});
     return m_keys.back();
 }
 
@@ -310,10 +332,6 @@ void TRegDocument::setValue(std::string_view keyPath, TRegValue value) {
         }
     }
     key.Values.push_back(std::move(value));
-}
-
-void TRegDocument::createKey(std::string_view path) {
-    ensureKey(path);
 }
 
 bool TRegDocument::deleteKey(std::string_view path) {

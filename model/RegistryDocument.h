@@ -17,6 +17,9 @@ struct TRegValue {
 
 struct TRegKey {
     std::string Path; // normalised: "HKEY_CURRENT_USER\Software\Brumacast\Config"
+    // Between the brackets as the file had it ("\" stays "\", never the empty "[]" that a
+    // later read could not take for a key); the path itself for a key made here.
+    std::string Header;
     std::vector<TRegValue> Values;
     // Comments and lines this program cannot read, kept as found (written after the values).
     std::vector<std::string> OtherLines;
@@ -34,7 +37,6 @@ public:
     const TRegValue *findValue(std::string_view keyPath, std::string_view name) const;
     // Creates the key when missing; a value of the same name (any case) keeps its name's case.
     void setValue(std::string_view keyPath, TRegValue value);
-    void createKey(std::string_view path);
     // Deletes the key and every key below it; false when there was none.
     bool deleteKey(std::string_view path);
     bool deleteValue(std::string_view keyPath, std::string_view name);
@@ -44,7 +46,8 @@ public:
 private:
     TRegKey *findKey(std::string_view path);
     const TRegKey *findKey(std::string_view path) const;
-    TRegKey &ensureKey(std::string_view path);
+    // header: how the file writes the key when it is new (empty: its normalised path).
+    TRegKey &ensureKey(std::string_view path, std::string_view header = {});
 
     std::vector<TRegKey> m_keys;
     std::vector<std::string> m_preamble; // comments and other lines before the first key

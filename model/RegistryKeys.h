@@ -115,21 +115,27 @@ inline constexpr TRegSetting<Word> PortCom{S::Config, N::PortCom, varWord};
 inline constexpr TRegSetting<bool> BlueTooth{S::Config, N::BlueTooth, varBoolean};
 inline constexpr TRegSetting<double> DateDisplay{S::Config, N::DateDisplay, varDouble};
 inline constexpr TRegSetting<double> Offset_Photodiode{S::Config, N::Offset_Photodiode, varDouble};
-// Read as a signed 32-bit value at start-up, as an unsigned 16-bit one by the dialog.
-inline constexpr TRegSetting<std::int32_t> InterVal_REC_EEP_sec{S::Config, N::InterVal_REC_EEP_sec,
-                                                                varInteger};
+// Read as a signed 32-bit value at start-up, as an unsigned 16-bit one by the dialog; the head
+// takes 16 bits, and 0 would have it record without pause.
+inline constexpr TRegSetting<std::int32_t> InterVal_REC_EEP_sec{
+    S::Config, N::InterVal_REC_EEP_sec, varInteger, true, 1, 65535};
 inline constexpr TRegSetting<std::int32_t> InterVal_REC_EEP_secDialog{
-    S::Config, N::InterVal_REC_EEP_sec, varWord};
+    S::Config, N::InterVal_REC_EEP_sec, varWord, true, 1, 65535};
 inline constexpr TRegSetting<TlogVerbose> VerboseLevel{S::Config, N::VerboseLevel, varInteger,
                                                        true,      LogBasic,        LogExpert};
 inline constexpr TRegSetting<bool> DisplayMag{S::Config, N::DisplayMag, varBoolean};
-inline constexpr TRegSetting<std::int32_t> SeuilCloudy{S::Config, N::SeuilCloudy, varInteger};
-inline constexpr TRegSetting<std::int32_t> SeuilVeryCloudy{S::Config, N::SeuilVeryCloudy,
-                                                           varInteger};
-inline constexpr TRegSetting<std::int32_t> SeuilWindy{S::Config, N::SeuilWindy, varInteger};
-inline constexpr TRegSetting<std::int32_t> SeuilVeryWindy{S::Config, N::SeuilVeryWindy, varInteger};
-inline constexpr TRegSetting<std::int32_t> IntSAVDATAS_Min{S::Config, N::IntSAVDATAS_Min,
-                                                           varInteger};
+// The thresholds within what the configuration dialog accepts (degrees, km/h).
+inline constexpr TRegSetting<std::int32_t> SeuilCloudy{
+    S::Config, N::SeuilCloudy, varInteger, true, -50, 50};
+inline constexpr TRegSetting<std::int32_t> SeuilVeryCloudy{
+    S::Config, N::SeuilVeryCloudy, varInteger, true, -50, 50};
+inline constexpr TRegSetting<std::int32_t> SeuilWindy{S::Config, N::SeuilWindy, varInteger, true, 0,
+                                                      100};
+inline constexpr TRegSetting<std::int32_t> SeuilVeryWindy{
+    S::Config, N::SeuilVeryWindy, varInteger, true, 0, 100};
+// Minutes between periodic saves, 0 leaving the save timer off; a day is the dialog's limit.
+inline constexpr TRegSetting<std::int32_t> IntSAVDATAS_Min{
+    S::Config, N::IntSAVDATAS_Min, varInteger, true, 0, 1440};
 // 0 would never let a poll into the history; the dialog offers 1 and more.
 inline constexpr TRegSetting<Word> UnderSampleDataFactor{
     S::Config, N::UnderSampleDataFactor, varWord, true, 1, 65535};
@@ -168,14 +174,22 @@ inline constexpr TRegSetting<std::string> Pass{S::Webpublish, N::Pass, varString
 inline constexpr TRegSetting<std::string> RemotePath{S::Webpublish, N::RemotePath, varString};
 inline constexpr TRegSetting<bool> PassiveFTP{S::Webpublish, N::PassiveFTP, varBoolean};
 // Read as unsigned 16-bit into the 32-bit field, written in the field's width.
-inline constexpr TRegSetting<Cardinal> intervallSec{S::Webpublish, N::intervallSec, varWord};
+inline constexpr TRegSetting<Cardinal> intervallSec{
+    S::Webpublish, N::intervallSec, varWord, true, 0, 65535};
 inline constexpr TRegSetting<Byte> JpegCompress{
     S::Webpublish, N::JpegCompress, varByte, true, 1, 100};
-inline constexpr TRegSetting<std::int32_t> Lx_AllGraphs{S::Webpublish, N::Lx_AllGraphs, varInteger};
-inline constexpr TRegSetting<std::int32_t> Ly_AllGraphs{S::Webpublish, N::Ly_AllGraphs, varInteger};
-inline constexpr TRegSetting<std::int32_t> Lx_GrWspeed{S::Webpublish, N::Lx_GrWspeed, varInteger};
-inline constexpr TRegSetting<std::int32_t> Ly_GrWspeed{S::Webpublish, N::Ly_GrWspeed, varInteger};
-inline constexpr TRegSetting<std::int32_t> L_GrWDir{S::Webpublish, N::L_GrWDir, varInteger};
+// Image sizes in pixels: the snapshot allocates a picture of the stored size.
+inline constexpr std::int64_t kImageSideMin = 100, kImageSideMax = 10000;
+inline constexpr TRegSetting<std::int32_t> Lx_AllGraphs{
+    S::Webpublish, N::Lx_AllGraphs, varInteger, true, kImageSideMin, kImageSideMax};
+inline constexpr TRegSetting<std::int32_t> Ly_AllGraphs{
+    S::Webpublish, N::Ly_AllGraphs, varInteger, true, kImageSideMin, kImageSideMax};
+inline constexpr TRegSetting<std::int32_t> Lx_GrWspeed{
+    S::Webpublish, N::Lx_GrWspeed, varInteger, true, kImageSideMin, kImageSideMax};
+inline constexpr TRegSetting<std::int32_t> Ly_GrWspeed{
+    S::Webpublish, N::Ly_GrWspeed, varInteger, true, kImageSideMin, kImageSideMax};
+inline constexpr TRegSetting<std::int32_t> L_GrWDir{S::Webpublish, N::L_GrWDir,   varInteger,
+                                                    true,          kImageSideMin, kImageSideMax};
 
 // "\Stats\" (day numbers)
 inline constexpr TRegSetting<double> DateDeb{S::Stats, N::DateDeb, varDouble};

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 TDatabaseRegistry DatabaseRegistry;
 
@@ -411,13 +412,13 @@ bool TDatabaseRegistry::finishShortString(const std::string &Path, const std::st
     return true;
 }
 
-void TDatabaseRegistry::WriteCFGtoRegister(const std::string &Path, const TRegVariant &Value,
+bool TDatabaseRegistry::WriteCFGtoRegister(const std::string &Path, const TRegVariant &Value,
                                            const std::string &IDString) {
     TRegValue stored;
     if (!storedForm(Value, stored))
-        return;
+        return true; // a code that writes nothing
     stored.Name = IDString;
-    modify([key = keyPath(Path), stored](TRegDocument &doc) { doc.setValue(key, stored); });
+    return modify([key = keyPath(Path), stored](TRegDocument &doc) { doc.setValue(key, stored); });
 }
 
 void TDatabaseRegistry::DeleteKey(const std::string &Path) {
@@ -448,12 +449,6 @@ bool TDatabaseRegistry::ReadText(const std::string &kp, const std::string &name,
     return true;
 }
 
-bool TDatabaseRegistry::CreateKey(const std::string &kp) {
-    if (document().keyExists(keyPath(kp)))
-        return true;
-    return modify([key = keyPath(kp)](TRegDocument &doc) { doc.createKey(key); });
-}
-
 bool TDatabaseRegistry::DeleteKeyTree(const std::string &kp) {
     if (!document().keyExists(keyPath(kp)))
         return true;
@@ -482,12 +477,18 @@ TDatabaseRegistry::Batch::Batch(TDatabaseRegistry &store)
 }
 
 TDatabaseRegistry::Batch::~Batch() {
+    commit();
+}
+
+bool TDatabaseRegistry::Batch::commit() {
+    if (!std::exchange(m_open, false))
+        return true;
     std::vector<Change> changes;
     {
         std::lock_guard guard(m_store.m_mutex);
         if (--m_store.m_batchDepth > 0 || m_store.m_pending.empty())
-            return;
+            return true;
         changes.swap(m_store.m_pending);
     }
-    m_store.commit(changes);
+    return m_store.commit(changes);
 }

@@ -202,9 +202,6 @@ template <typename T> TRegVariant ToRegVariant(const T &value) {
     else
         return TRegVariant::integer(code, static_cast<std::int64_t>(value));
 }
-inline TRegVariant ToRegVariant(const char *text) {
-    return TRegVariant::string(text);
-}
 
 // One stored setting: section, value name, the type code it is read with and, for integers
 // and enumerations, the range a stored value must lie in (outside: a failed read).
@@ -247,42 +244,25 @@ public:
     // The message of the last failed read; empty until a read fails.
     std::string ErrorMessage;
 
-    // Writes the value as text by its type code under base key + Path. A failure is logged and
-    // leaves the file as it was; nothing is raised.
-    void WriteCFGtoRegister(const std::string &Path, const TRegVariant &Value,
-                            const std::string &IDString);
-    template <typename T>
-    void WriteCFGtoRegister(const std::string &Path, const T &Value, const std::string &IDString) {
-        WriteCFGtoRegister(Path, ToRegVariant(Value), IDString);
-    }
-
-    // Reads into Value by type code; on any failure Value keeps its content (the default),
-    // ErrorMessage is set and the result is false.
-    template <typename T>
-    bool ReadValueRegisterDFset(const std::string &PathVar, T &Value, const std::string &IDString,
-                                int TypeVar) {
-        return readInto(PathVar, IDString, Value, defaultFor(Value, TypeVar), TypeVar,
-                        RegDetail::Range{});
-    }
-    template <typename T>
-    bool ReadValueRegister(const std::string &Path, const std::string &IDString, T &Value,
-                           const TRegVariant &Default, int TypeVar) {
-        return readInto(Path, IDString, Value, Default, TypeVar, RegDetail::Range{});
-    }
-
-    // The same through a setting of RegistryKeys.h, which also carries the allowed range.
+    // Reads the setting into `value` by its type code; on any failure (missing, unreadable, of
+    // the wrong kind or outside the entry's range) `value` keeps its content, which is the
+    // default, ErrorMessage says why and the result is false. The one way a setting is read:
+    // section, name, code and range come from the entry (RegistryKeys.h), never from the caller.
     template <typename T> bool read(const TRegSetting<T> &setting, T &value) {
         return readInto(std::string(setting.Section), std::string(setting.Name), value,
                         defaultFor(value, setting.Type), setting.Type,
                         RegDetail::Range{setting.HasRange, setting.Min, setting.Max});
     }
-    template <typename T> void write(const TRegSetting<T> &setting, const T &value) {
+    // Writes the value as text in its own width (a date entry as the 8-byte binary value). False
+    // when the file could not be written: the failure is logged, the file stays as it was and
+    // LastWriteError() says why. Inside a Batch the write is only noted and returns true.
+    template <typename T> bool write(const TRegSetting<T> &setting, const T &value) {
         TRegVariant v = ToRegVariant(value);
         if constexpr (std::is_floating_point_v<T>) {
             if (setting.Type == varDate)
                 v = TRegVariant::date(value);
         }
-        WriteCFGtoRegister(std::string(setting.Section), v, std::string(setting.Name));
+        return WriteCFGtoRegister(std::string(setting.Section), v, std::string(setting.Name));
     }
 
     void DeleteKey(const std::string &Path);
@@ -294,26 +274,35 @@ public:
     // the reason in LastWriteError().
     bool WriteText(const std::string &keyPath, const std::string &name, const std::string &text);
     bool ReadText(const std::string &keyPath, const std::string &name, std::string &text);
-    bool CreateKey(const std::string &keyPath);
     bool DeleteKeyTree(const std::string &keyPath);
     bool DeleteValue(const std::string &keyPath, const std::string &name);
     bool KeyExists(const std::string &keyPath);
     std::string LastWriteError() const;
 
-    // Groups the writes made while it lives into one update of the file.
+    // Groups the writes made while it lives into one update of the file, made by commit() or,
+    // when nobody called it, at its end.
     class Batch {
     public:
         explicit Batch(TDatabaseRegistry &store);
         ~Batch();
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
+        // Writes what was noted (the outermost batch only); false when the file could not be
+        // written, with LastWriteError() saying why.
+        bool commit();
 
     private:
         TDatabaseRegistry &m_store;
+        bool m_open = true;
     };
 
 private:
     using Change = std::function<void(TRegDocument &)>;
+
+    // Writes the value as text by its type code under base key + Path; false when the file
+    // could not be written (logged, the file left as it was).
+    bool WriteCFGtoRegister(const std::string &Path, const TRegVariant &Value,
+                            const std::string &IDString);
 
     template <typename T> static TRegVariant defaultFor(const T &value, int code) {
         TRegVariant def = ToRegVariant(value);

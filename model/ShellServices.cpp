@@ -1,5 +1,7 @@
 #include "model/ShellServices.h"
 
+#include "model/InterfaceText.h"
+
 #include "model/Errors.h"
 #include "model/Folders.h"
 #include "model/Log.h"
@@ -11,8 +13,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -156,21 +160,22 @@ void RunProgram(const std::string &command) {
     if (balanced && words.empty())
         return;
     const std::string notExecutable =
-        "N'est pas un fichier éxécutable valide : " + command + " [" + Format("%d", -1) + "]";
+        TrText("Messages", "N'est pas un fichier éxécutable valide : ") + command + " [" +
+        Format("%d", -1) + "]";
     if (!balanced)
         throw Exception(notExecutable);
     const std::string program = words.front();
     // Only a path names the program: a bare name is not looked up on the search path, so what
     // runs is exactly the file the user configured.
     if (program.find('/') == std::string::npos || !exists(program))
-        throw Exception("Fichier non trouvé : \"" + program + "\"");
+        throw Exception(TrText("Messages", "Fichier non trouvé : ") + "\"" + program + "\"");
     if (!isExecutableFile(program))
         throw Exception(notExecutable);
     const std::vector<std::string> arguments(words.begin() + 1, words.end());
     const int error = StartDetached(program, arguments, folderOf(program));
     if (error != 0)
-        throw Exception("Erreur lors du lancement de \"" + program + "\" [" + Format("%d", error) +
-                        "]");
+        throw Exception(TrText("Messages", "Erreur lors du lancement de ") + "\"" + program +
+                        "\" [" + Format("%d", error) + "]");
 }
 
 std::string ResolveSoundFile(const std::string &name) {
@@ -189,19 +194,66 @@ namespace {
 std::mutex g_soundLock;
 ca_context *g_sound = nullptr;
 constexpr std::uint32_t kSoundId = 1;
+// What was reported about each sound name (and "" for the sound service): a problem is
+// logged once, not at every alarm, until that sound plays again.
+std::map<std::string, std::string> g_soundProblems;
+
+void reportOnce(const std::string &key, const std::string &problem) {
+    auto [at, added] = g_soundProblems.emplace(key, problem);
+    if (!added && at->second == problem)
+        return;
+    at->second = problem;
+    LogMessage(problem);
+}
+
+// True when the file starts as one the sound service reads (a RIFF WAVE or an Ogg file);
+// otherwise says why not.
+bool looksPlayable(const std::string &file, std::string &why) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    char head[12] = {};
+    const ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    const std::string start(head, n > 0 ? static_cast<std::size_t>(n) : 0);
+    if ((start.size() == 12 && start.compare(0, 4, "RIFF") == 0 &&
+         start.compare(8, 4, "WAVE") == 0) ||
+        start.compare(0, 4, "OggS") == 0)
+        return true;
+    why = "not a WAV file";
+    return false;
+}
+
+// Errors that say the file's content cannot be played; the others come from the sound service
+// (no server, no device: ALSA without a sound card answers "not found"), once the file has
+// been found and checked.
+bool isFileError(int result) {
+    return result == CA_ERROR_CORRUPT || result == CA_ERROR_NOTSUPPORTED;
+}
 } // namespace
 
 void PlaySoundFile(const std::string &name) {
     try {
-        std::string file = ResolveSoundFile(name);
-        if (file.empty())
+        if (name.empty()) // no sound chosen
             return;
+        std::lock_guard<std::mutex> lock(g_soundLock);
+        std::string file = ResolveSoundFile(name);
+        if (file.empty()) {
+            reportOnce(name, "Sound file not found : " + name + " (nor in " + AppPath + ")");
+            return;
+        }
+        std::string why;
+        if (!looksPlayable(file, why)) {
+            reportOnce(name, "Sound file cannot be played : " + file + " -> " + why);
+            return;
+        }
         if (file.front() != '/') {
             char cwd[4096];
             if (::getcwd(cwd, sizeof cwd) != nullptr)
                 file = std::string(cwd) + "/" + file;
         }
-        std::lock_guard<std::mutex> lock(g_soundLock);
         int result = CA_SUCCESS;
         if (g_sound == nullptr) {
             result = ca_context_create(&g_sound);
@@ -214,10 +266,18 @@ void PlaySoundFile(const std::string &name) {
             result = ca_context_play(g_sound, kSoundId, CA_PROP_MEDIA_FILENAME, file.c_str(),
                                      CA_PROP_CANBERRA_CACHE_CONTROL, "never", nullptr);
         }
-        if (result != CA_SUCCESS)
-            LogMessage("PlaySoundFile " + file + " : " + ca_strerror(result));
+        if (result == CA_SUCCESS) {
+            g_soundProblems.erase(name);
+            g_soundProblems.erase("");
+        } else if (isFileError(result)) {
+            reportOnce(name,
+                       "Sound file cannot be played : " + file + " -> " + ca_strerror(result));
+        } else {
+            reportOnce("", std::string("Sounds cannot be played (sound server or device) : ") +
+                               ca_strerror(result));
+        }
     } catch (...) {
-        // Sounds are a courtesy: they never report.
+        // Sounds are a courtesy: they never report to the user.
     }
 }
 
@@ -232,12 +292,12 @@ void ReleaseSoundPlayer() {
 void OpenExplorer(const std::string &folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        ShowUserMessage("Le chemin spécifié n'a pas été trouvé !");
+        ShowUserMessage(TrText("Messages", "Le chemin spécifié n'a pas été trouvé !"));
         return;
     }
     const std::string opener = findOnPath("xdg-open");
     if (opener.empty()) {
-        ShowUserMessage("Le fichier spécifié n'a pas été trouvé !");
+        ShowUserMessage(TrText("Messages", "Le fichier spécifié n'a pas été trouvé !"));
         return;
     }
     // A name starting with "-" would read as an option of the opener.
@@ -247,13 +307,13 @@ void OpenExplorer(const std::string &folder) {
         break;
     case ENOMEM:
     case EAGAIN:
-        ShowUserMessage("Le système n'a plus de ressource mémoire !");
+        ShowUserMessage(TrText("Messages", "Le système n'a plus de ressource mémoire !"));
         break;
     case ENOENT:
-        ShowUserMessage("Le fichier spécifié n'a pas été trouvé !");
+        ShowUserMessage(TrText("Messages", "Le fichier spécifié n'a pas été trouvé !"));
         break;
     default:
-        ShowUserMessage("Le fichier .exe n'est pas valide !");
+        ShowUserMessage(TrText("Messages", "Le fichier .exe n'est pas valide !"));
         break;
     }
 }

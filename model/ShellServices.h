@@ -26,7 +26,9 @@ void RunProgram(const std::string &command);
 // else AppPath + name; empty when neither exists.
 std::string ResolveSoundFile(const std::string &name);
 // Plays a .wav file asynchronously through the desktop's event-sound service; a new sound
-// cancels the one playing. No file: nothing. No sound server or device: a log line.
+// cancels the one playing. An empty name plays nothing. A file that is missing or cannot be
+// played, or a missing sound server or device, is logged once (again only after that sound
+// has played in between); nothing is shown to the user.
 void PlaySoundFile(const std::string &name);
 // Stops the sound and releases the sound service (module exit).
 void ReleaseSoundPlayer();

@@ -1,5 +1,6 @@
-// One monitor per user: a local socket in the user's runtime folder, answered by the running
-// instance, which counts the instances let run and raises its window on request.
+// One monitor per user unless the user asks for more: each running instance answers on a local
+// socket of its own in a folder only the user can enter; a start finds them there, counts the
+// instances let run and raises the window of the last one on request.
 #pragma once
 
 #include <functional>
@@ -14,16 +15,25 @@ struct SingleInstanceCallbacks {
     std::function<void()> raiseWindow;
 };
 
-// True when this instance may run. The first instance (or the first after a crash, whose
-// socket nobody answers) runs without asking. Otherwise the user is asked: Yes records this
-// instance as the one to raise and counts it; No asks the running instance to raise its
-// window and returns false (the caller then ends with exit code 0). Needs a
-// QCoreApplication: the answering runs in its event loop. Raises Exception when no local
+// True when this instance may run. With no other instance of the user's running (those that
+// crashed leave a socket nobody answers), it runs without asking. Otherwise the user is asked:
+// Yes counts this instance and makes it the one later refused starts raise; No asks the
+// instance let run last to raise its window and returns false (the caller then ends with exit
+// code 0). Every further start asks as long as any instance runs. Needs a QCoreApplication:
+// the answering runs in its event loop. Raises Exception when no private folder or local
 // socket can be made at all.
 bool CheckSingleInstance(SingleInstanceCallbacks callbacks);
-// Instances started and let run, this one included, as this instance knows it.
+// Instances started and let run since the first of those still running, this one included, as
+// this instance knows it; never decreases while any instance runs.
 int SingleInstanceCount();
-// Stops answering and removes the socket when it is still ours (program end).
+// Stops answering and removes this instance's socket (program end).
 void ReleaseSingleInstance();
-// "<runtime folder>/Brumac_810AZFR_".
+
+// The folder of the instances' sockets: $XDG_RUNTIME_DIR when it is the user's own and closed
+// to others, else a folder of our own made closed to others, never a folder others can write
+// to. Raises Exception when none can be had.
+std::string SingleInstanceFolder();
+// Every socket of a running instance lies in SingleInstanceFolder() and begins with this name.
+inline constexpr const char *kSingleInstanceName = "Brumac_810AZFR_";
+// This instance's socket while it answers; empty before the check and after the release.
 std::string SingleInstanceSocketPath();

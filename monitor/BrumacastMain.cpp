@@ -1,5 +1,6 @@
 // The monitor's main block: the modules' start-up in their order, the single-instance check,
 // the automation server, the main window and the message loop.
+#include "monitor/ApplicationEvents.h"
 #include "monitor/MainForm_Sky.h"
 #include "monitor/PowerWiring.h"
 #include "monitor/ProgramModules.h"
@@ -16,14 +17,18 @@
 #include <QPointer>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
 int main(int argc, char *argv[]) {
     MarkMainThread();
+    // Past a file-size limit a write must fail with an error the save reports (EFBIG), not end
+    // the monitor with every reading kept since the last save.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The application object first: module start-up may already show a message. It also
     // takes Qt's own options out of the command line.
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brumacast"));
     ProgramModules modules;
 

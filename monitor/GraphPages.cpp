@@ -79,6 +79,11 @@ const SeriesSpec kSeries[7] = {
      true},
 };
 
+// The quantity a graph plots: the sky graph with or without the ground.
+TTypeDataGraph PlottedType(const SeriesSpec &spec, bool skyMinusGround) {
+    return spec.field == GraphField::ImageSkyCl && !skyMinusGround ? IRData : spec.type;
+}
+
 QString qs(const char *text) {
     return QString::fromUtf8(text);
 }
@@ -190,12 +195,19 @@ QFrame *GraphPages::addBottomPanel(QWidget *page, const char *name, int height) 
 
 void GraphPages::addSeriesControls(Slot &s, QWidget *panel, QLayout *layout) {
     const SeriesSpec &spec = s.spec;
-    QToolButton *out = speedButton(panel, layout, spec.zoomOut, "Zoom -", "Zoom arrière");
-    QToolButton *in = speedButton(panel, layout, spec.zoomIn, "Zoom +", "Zoom avant");
-    QToolButton *fit = speedButton(panel, layout, spec.autoscale, "Auto", "Echelle auto");
-    s.follow = checkBox(panel, layout, spec.followBox, "Translater automatiquement", false);
-    if (spec.gridBox != nullptr)
-        s.grid = checkBox(panel, layout, spec.gridBox, "Grille", true);
+    QToolButton *out = speedButton(panel, layout, spec.zoomOut, "Zoom -", "");
+    QToolButton *in = speedButton(panel, layout, spec.zoomIn, "Zoom +", "");
+    QToolButton *fit = speedButton(panel, layout, spec.autoscale, "", "");
+    keepText(out, "toolTip", QT_TRANSLATE_NOOP("GraphPages", "Zoom arrière"));
+    keepText(in, "toolTip", QT_TRANSLATE_NOOP("GraphPages", "Zoom avant"));
+    keepText(fit, "text", QT_TRANSLATE_NOOP("GraphPages", "Auto"));
+    keepText(fit, "toolTip", QT_TRANSLATE_NOOP("GraphPages", "Echelle auto"));
+    s.follow = checkBox(panel, layout, spec.followBox, "", false);
+    keepText(s.follow, "text", QT_TRANSLATE_NOOP("GraphPages", "Translater automatiquement"));
+    if (spec.gridBox != nullptr) {
+        s.grid = checkBox(panel, layout, spec.gridBox, "", true);
+        keepText(s.grid, "text", QT_TRANSLATE_NOOP("GraphPages", "Grille"));
+    }
 
     const GraphField field = spec.field;
     connect(out, &QToolButton::clicked, this, [this, field] {
@@ -248,7 +260,7 @@ void GraphPages::buildPages() {
         clouds->insertLayout(0, row);
         auto *legend = new QToolButton(ui.PanelCLOUDs);
         legend->setObjectName(QStringLiteral("ButtonLegende"));
-        legend->setText(QStringLiteral("Légende"));
+        keepText(legend, "text", QT_TRANSLATE_NOOP("GraphPages", "Légende"));
         clouds->addWidget(legend);
         clouds->addStretch(1);
         connect(legend, &QToolButton::clicked, this, &GraphPages::showLegend);
@@ -293,15 +305,18 @@ void GraphPages::buildPages() {
     bottom->setContentsMargins(3, 1, 3, 3);
     bottom->setSpacing(6);
 
-    auto *roseGroup = new QGroupBox(QStringLiteral("Rose des vents"), PanelBottomWind);
+    auto *roseGroup = new QGroupBox(PanelBottomWind);
+    keepText(roseGroup, "title", QT_TRANSLATE_NOOP("GraphPages", "Rose des vents"));
     roseGroup->setObjectName(QStringLiteral("GroupBoxRose"));
     auto *roseGrid = new QGridLayout(roseGroup);
     roseGrid->setContentsMargins(6, 2, 6, 2);
     roseGrid->setVerticalSpacing(0);
-    CheckBoxAutoscaleWind = new QCheckBox(QStringLiteral("Echelle Auto"), roseGroup);
+    CheckBoxAutoscaleWind = new QCheckBox(roseGroup);
+    keepText(CheckBoxAutoscaleWind, "text", QT_TRANSLATE_NOOP("GraphPages", "Echelle Auto"));
     CheckBoxAutoscaleWind->setObjectName(QStringLiteral("CheckBoxAutoscaleWind"));
     CheckBoxAutoscaleWind->setChecked(true);
-    CheckBoxFixedScale = new QCheckBox(QStringLiteral("Echelle Fixe"), roseGroup);
+    CheckBoxFixedScale = new QCheckBox(roseGroup);
+    keepText(CheckBoxFixedScale, "text", QT_TRANSLATE_NOOP("GraphPages", "Echelle Fixe"));
     CheckBoxFixedScale->setObjectName(QStringLiteral("CheckBoxFixedScale"));
     CheckBoxFixedScale->setEnabled(false);
     SpinEditWindMaxScale = new TSpinEditNoTyping(roseGroup);
@@ -313,16 +328,22 @@ void GraphPages::buildPages() {
     LabelWindspeedUnit = new QLabel(QStringLiteral("km / h"), roseGroup);
     LabelWindspeedUnit->setObjectName(QStringLiteral("LabelWindspeedUnit"));
     LabelWindspeedUnit->setEnabled(false);
-    auto *note1 =
-        new QLabel(QStringLiteral("NB : les points sombres datent de plus de 2 hrs"), roseGroup);
-    auto *note2 = new QLabel(QStringLiteral("et ont 24 heures d'age maximum."), roseGroup);
+    // The note wraps in the room the page leaves it: on one line it would keep the window
+    // wider than small screens.
+    auto *note = new QLabel(roseGroup);
+    keepText(note, "text",
+             QT_TRANSLATE_NOOP("GraphPages", "NB : les points sombres datent de plus de 2 hrs et "
+                                             "ont 24 heures d'age maximum."));
+    note->setObjectName(QStringLiteral("LabelWindNote"));
+    note->setWordWrap(true);
+    note->setMinimumWidth(note->fontMetrics().averageCharWidth() * 24);
     roseGrid->addWidget(CheckBoxAutoscaleWind, 0, 0);
     roseGrid->addWidget(CheckBoxFixedScale, 1, 0);
     roseGrid->addWidget(SpinEditWindMaxScale, 1, 1);
     roseGrid->addWidget(LabelWindspeedUnit, 1, 2);
-    roseGrid->addWidget(note1, 0, 3);
-    roseGrid->addWidget(note2, 1, 3);
-    bottom->addWidget(roseGroup);
+    roseGrid->addWidget(note, 0, 3, 2, 1);
+    roseGrid->setColumnStretch(3, 1);
+    bottom->addWidget(roseGroup, 1);
     connect(CheckBoxAutoscaleWind, &QCheckBox::clicked, this, &GraphPages::windAutoscaleClicked);
     connect(CheckBoxFixedScale, &QCheckBox::clicked, this, &GraphPages::windFixedScaleClicked);
     connect(SpinEditWindMaxScale, &QSpinBox::valueChanged, this, [this](int value) {
@@ -332,7 +353,8 @@ void GraphPages::buildPages() {
         }
     });
 
-    auto *timeGroup = new QGroupBox(QStringLiteral("Graphe temporel"), PanelBottomWind);
+    auto *timeGroup = new QGroupBox(PanelBottomWind);
+    keepText(timeGroup, "title", QT_TRANSLATE_NOOP("GraphPages", "Graphe temporel"));
     timeGroup->setObjectName(QStringLiteral("GroupBoxWindTime"));
     auto *timeColumn = new QVBoxLayout(timeGroup);
     timeColumn->setContentsMargins(6, 2, 6, 2);
@@ -347,8 +369,10 @@ void GraphPages::buildPages() {
     timeColumn->addLayout(timeRow);
     auto *medianRow = new QHBoxLayout();
     CheckBoxWindlast31Points =
-        checkBox(timeGroup, medianRow, "CheckBoxWindlast31Points",
-                 "Ne voir que la médiane des 31 derniers points (10 minutes)", false);
+        checkBox(timeGroup, medianRow, "CheckBoxWindlast31Points", "", false);
+    keepText(CheckBoxWindlast31Points, "text",
+             QT_TRANSLATE_NOOP("GraphPages",
+                               "Ne voir que la médiane des 31 derniers points (10 minutes)"));
     medianRow->addStretch(1);
     timeColumn->addLayout(medianRow);
     bottom->addWidget(timeGroup, 1);
@@ -469,19 +493,14 @@ void GraphPages::rebuildSeries(Slot &s, QWidget *parent, int width, int height) 
         s.control = nullptr;
         retire(old);
     } else {
-        const TDateTime now = Now();
-        LoadGraphScale(DatabaseRegistry, s.spec.key, tg, now - 1.0 / 24, now + 1.0 / 24,
-                       s.spec.minY, s.spec.maxY, now);
-        follow = ReadFollowChoice(DatabaseRegistry, *s.spec.followSetting);
+        readStoredView(s, tg, follow);
         s.follow->setChecked(follow);
     }
     auto *control = new TGraphicSpecial(parent);
     control->setObjectName(QString::fromLatin1(s.spec.key.data(), qsizetype(s.spec.key.size())));
     control->setGeometry(0, 0, std::max(0, width), std::max(0, height));
     TimeSeriesGraph &g = control->graph();
-    g.TypeData = s.spec.type;
-    if (s.spec.field == GraphField::ImageSkyCl && !skyMinusGround())
-        g.TypeData = IRData;
+    g.TypeData = PlottedType(s.spec, skyMinusGround());
     g.unit_Str = s.spec.unit;
     QCheckBox *box = s.follow;
     g.OnEndZoomPan = [box] { box->setChecked(false); };
@@ -505,12 +524,7 @@ void GraphPages::rebuildRose(QWidget *page) {
     auto *rose = new TWindDisplay(PanelWnd);
     rose->setObjectName(QStringLiteral("WindDisplay"));
     rose->setGeometry(0, 0, PanelWnd->width(), PanelWnd->width());
-    WindRose &r = rose->rose();
-    r.Autoscale = CheckBoxAutoscaleWind->isChecked();
-    if (!r.Autoscale)
-        r.Def_MaxSpeed_kmh = SpinEditWindMaxScale->value();
-    r.DisplayGUST = true;
-    r.DisplayMean = false;
+    setUpRose(rose->rose());
     m_rose = rose;
     rose->show();
     rose->Display();
@@ -520,6 +534,39 @@ void GraphPages::rebuildRose(QWidget *page) {
     PanelWindTime->setGeometry(left, 0, std::max(0, page->width() - left), side);
     PanelWnd->show();
     PanelWindTime->show();
+}
+
+void GraphPages::readStoredView(const Slot &s, TgraphicSetupSky &tg, bool &follow) const {
+    const TDateTime now = Now();
+    LoadGraphScale(DatabaseRegistry, s.spec.key, tg, now - 1.0 / 24, now + 1.0 / 24, s.spec.minY,
+                   s.spec.maxY, now);
+    follow = ReadFollowChoice(DatabaseRegistry, *s.spec.followSetting);
+}
+
+void GraphPages::setUpCopy(GraphField field, TimeSeriesGraph &copy) const {
+    const Slot &s = slot(field);
+    copy.TypeData = PlottedType(s.spec, skyMinusGround());
+    copy.unit_Str = s.spec.unit;
+    copy.OnEndZoomPan = nullptr;
+    if (TGraphicSpecial *control = s.control.data()) {
+        const TimeSeriesGraph &g = control->graph();
+        copy.Tg = g.Tg;
+        copy.BoxGrid = g.BoxGrid;
+        copy.Translate = g.Translate;
+        copy.Special = g.Special;
+        return;
+    }
+    readStoredView(s, copy.Tg, copy.Translate);
+    copy.BoxGrid = s.grid == nullptr || s.grid->isChecked();
+    copy.Special = field == GraphField::ImageWindSpeed && CheckBoxWindlast31Points->isChecked();
+}
+
+void GraphPages::setUpRose(WindRose &rose) const {
+    rose.Autoscale = CheckBoxAutoscaleWind->isChecked();
+    if (!rose.Autoscale)
+        rose.Def_MaxSpeed_kmh = SpinEditWindMaxScale->value();
+    rose.DisplayGUST = true;
+    rose.DisplayMean = false;
 }
 
 void GraphPages::ShowLastDays(double Days) {
@@ -578,7 +625,7 @@ void GraphPages::repaintGraphs() {
     }
 }
 
-void GraphPages::writeScales() {
+std::string GraphPages::writeScales() {
     TDatabaseRegistry::Batch batch(DatabaseRegistry);
     const TDateTime now = Now();
     for (Slot *s : m_slots) {
@@ -595,14 +642,14 @@ void GraphPages::writeScales() {
     }
     for (Slot *s : m_slots)
         DatabaseRegistry.write(*s->spec.followSetting, s->follow->isChecked());
+    return batch.commit() ? std::string() : DatabaseRegistry.LastWriteError();
 }
 
 void GraphPages::UpdateLightTabCaption() {
     const int index = ui.PageControl->indexOf(ui.TabSheetLight);
     if (index >= 0)
-        ui.PageControl->setTabText(index, SetupInfos.MagniDisplay
-                                              ? QStringLiteral("Fond ciel (Magn/sec²)")
-                                              : QStringLiteral("Fond ciel (Log A.U)"));
+        ui.PageControl->setTabText(index, SetupInfos.MagniDisplay ? tr("Fond ciel (Magn/sec²)")
+                                                                  : tr("Fond ciel (Log A.U)"));
 }
 
 void GraphPages::copyActivePage() {
@@ -627,4 +674,17 @@ void GraphPages::copyActivePage() {
 void GraphPages::showLegend() {
     TFormLegend legend(&m_window);
     legend.exec();
+}
+
+void GraphPages::keepText(QWidget *control, const char *property, const char *french) {
+    m_texts.push_back({control, property, french});
+    control->setProperty(property, QCoreApplication::translate("GraphPages", french));
+}
+
+void GraphPages::retranslate() {
+    for (const KeptText &kept : m_texts)
+        if (kept.control)
+            kept.control->setProperty(kept.property,
+                                      QCoreApplication::translate("GraphPages", kept.french));
+    UpdateLightTabCaption();
 }

@@ -6,7 +6,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include "model/Records.h"
+
 #include <array>
+#include <vector>
 
 class QCheckBox;
 class QFrame;
@@ -17,7 +20,9 @@ class QSpinBox;
 class QStackedWidget;
 class QWidget;
 class TGraphicSpecial;
+class TimeSeriesGraph;
 class TWindDisplay;
+class WindRose;
 namespace Ui {
 class TMainForm_Sky;
 }
@@ -53,10 +58,12 @@ public:
     // Repaints the time-series graphs (after a change of settings).
     void repaintGraphs();
     // Writes the scales of the graphs that exist (the debug ones in debug mode only) and the
-    // seven follow choices.
-    void writeScales();
+    // seven follow choices in one update of the settings file; empty when written, else why not.
+    std::string writeScales();
     // The light page's caption for the magnitude choice of SetupInfos.
     void UpdateLightTabCaption();
+    // The controls built here and the light page's caption in the interface's language.
+    void retranslate();
     // Shows the last Days days on every graph and makes them follow new data.
     void ShowLastDays(double Days);
 
@@ -69,6 +76,13 @@ public:
     int windMaxScale() const;
     bool skyMinusGround() const;
 
+    // Sets up a graph painted elsewhere (a published image) as the field's graph stands at
+    // this moment: its quantity, unit, window, grid, follow and median choices; before the
+    // first build, as the first build will set it up.
+    void setUpCopy(GraphField field, TimeSeriesGraph &copy) const;
+    // The same for the wind rose: the page's scale choices, the gusts shown.
+    void setUpRose(WindRose &rose) const;
+
 private:
     struct Slot;
 
@@ -78,6 +92,8 @@ private:
     void addSeriesControls(Slot &slot, QWidget *panel, QLayout *layout);
     void rebuildSeries(Slot &slot, QWidget *parent, int width, int height);
     void rebuildRose(QWidget *page);
+    // The window and follow choice stored for the graph (its first build reads them).
+    void readStoredView(const Slot &slot, TgraphicSetupSky &tg, bool &follow) const;
     void retire(QWidget *control);
     Slot &slot(GraphField field) const;
     void copyActivePage();
@@ -85,6 +101,9 @@ private:
     void applyRoseScale();
     void windAutoscaleClicked();
     void windFixedScaleClicked();
+    // Sets a text property of a control built here, in the interface's language, and keeps it
+    // for retranslate().
+    void keepText(QWidget *control, const char *property, const char *french);
 
     Ui::TMainForm_Sky &ui;
     QMainWindow &m_window;
@@ -100,4 +119,10 @@ private:
     QLabel *LabelWindspeedUnit = nullptr;
     QCheckBox *CheckBoxWindlast31Points = nullptr;
     bool m_followsLoaded = false;
+    struct KeptText {
+        QPointer<QWidget> control;
+        const char *property;
+        const char *french;
+    };
+    std::vector<KeptText> m_texts;
 };

@@ -3,6 +3,7 @@
 #include "model/NumberText.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -31,7 +32,29 @@ void swatchLine(QPainter &p, int y, const QColor &first, const QString &firstTex
     p.drawText(x + 18, y + 11, secondText);
 }
 
+// The sample plot: sky minus ground from -30 to +10 degrees, thresholds at -15 and -5, and
+// the two strips (conditions above, rain below) at its bottom.
+struct SamplePlot {
+    const QRect frame{40, 22, 335, 270};
+    int rowOf(double v) const {
+        return frame.top() + 1 + static_cast<int>((10 - v) / 40.0 * (frame.height() - 2));
+    }
+    const int rowVeryCloudy = rowOf(-5);
+    const int rowCloudy = rowOf(-15);
+    const int stripRain = frame.bottom() - 25;
+    const int stripCond = frame.bottom() - 50;
+};
+
 } // namespace
+
+std::array<QRect, 3> LegendBandRects() {
+    const SamplePlot plot;
+    const int left = plot.frame.left() + 1;
+    const int right = plot.frame.right() - 1;
+    return {QRect(QPoint(left, plot.frame.top() + 1), QPoint(right, plot.rowVeryCloudy - 1)),
+            QRect(QPoint(left, plot.rowVeryCloudy), QPoint(right, plot.rowCloudy - 1)),
+            QRect(QPoint(left, plot.rowCloudy), QPoint(right, plot.stripCond - 1))};
+}
 
 QImage LegendPicture() {
     QImage image(383, 414, QImage::Format_RGB888);
@@ -41,13 +64,11 @@ QImage LegendPicture() {
     font.setPixelSize(11);
     p.setFont(font);
 
-    // A sample plot: sky minus ground from -30 to +10 degrees, thresholds at -15 and -5.
-    const QRect frame(40, 22, 335, 270);
-    auto rowOf = [&](double v) {
-        return frame.top() + 1 + static_cast<int>((10 - v) / 40.0 * (frame.height() - 2));
-    };
-    const int rowVeryCloudy = rowOf(-5);
-    const int rowCloudy = rowOf(-15);
+    const SamplePlot plot;
+    const QRect &frame = plot.frame;
+    auto rowOf = [&plot](double v) { return plot.rowOf(v); };
+    const int rowVeryCloudy = plot.rowVeryCloudy;
+    const int rowCloudy = plot.rowCloudy;
     p.fillRect(
         QRect(QPoint(frame.left() + 1, frame.top() + 1), QPoint(frame.right() - 1, rowVeryCloudy)),
         kBandLightGrey);
@@ -55,8 +76,8 @@ QImage LegendPicture() {
                kBandGrey);
 
     // The two strips at the bottom of the plot: conditions above, rain below.
-    const int stripRain = frame.bottom() - 25;
-    const int stripCond = frame.bottom() - 50;
+    const int stripRain = plot.stripRain;
+    const int stripCond = plot.stripCond;
     for (int x = frame.left() + 1; x < frame.right(); x += 6) {
         const double t = double(x - frame.left()) / frame.width();
         const bool rain = t > 0.42 && t < 0.58;
@@ -85,32 +106,46 @@ QImage LegendPicture() {
     for (double v : {10.0, 0.0, -10.0, -20.0, -30.0})
         p.drawText(QRect(0, rowOf(v) - 7, 34, 14), Qt::AlignRight | Qt::AlignVCenter,
                    QString::fromStdString(Format("%1.0f°", v)));
-    p.drawText(QRect(40, 2, 335, 16), Qt::AlignLeft,
-               QStringLiteral("Température du ciel moins celle du sol"));
+    p.drawText(
+        QRect(40, 2, 335, 16), Qt::AlignLeft,
+        QCoreApplication::translate("TFormLegend", "Température du ciel moins celle du sol"));
 
-    auto note = [&](int top, int bottom, const QString &text, const QColor &colour) {
+    auto note = [&](int top, int bottom, const QString &text, const QColor &colour,
+                    Qt::Alignment vertical) {
         p.setPen(colour);
-        p.drawText(QRect(frame.left() + 8, top, frame.width() - 16, bottom - top),
-                   Qt::AlignRight | Qt::AlignVCenter, text);
+        p.drawText(QRect(frame.left() + 8, top + 2, frame.width() - 16, bottom - top - 4),
+                   Qt::AlignRight | vertical, text);
     };
-    note(frame.top() + 1, rowVeryCloudy, QStringLiteral("Très nuageux (couvert)"), Qt::black);
-    note(rowVeryCloudy, rowCloudy, QStringLiteral("Nuageux"), Qt::black);
-    note(rowCloudy, stripCond, QStringLiteral("Ciel clair"), Qt::white);
+    note(frame.top() + 1, rowVeryCloudy,
+         QCoreApplication::translate("TFormLegend", "Très nuageux (couvert)"), Qt::black,
+         Qt::AlignVCenter);
+    note(rowVeryCloudy, rowCloudy, QCoreApplication::translate("TFormLegend", "Nuageux"), Qt::black,
+         Qt::AlignVCenter);
+    // The clear night of the sample lies across the middle of its band: the note goes under it.
+    note(rowCloudy, stripCond, QCoreApplication::translate("TFormLegend", "Ciel clair"), Qt::white,
+         Qt::AlignBottom);
 
     p.setPen(Qt::white);
-    p.drawText(8, 318, QStringLiteral("Bandes du bas, de haut en bas :"));
-    swatchLine(p, 328, kGood, QStringLiteral("bonnes conditions d'observation"), kBad,
-               QStringLiteral("mauvaises"));
-    swatchLine(p, 348, kRain, QStringLiteral("pluie"), kNoRain, QStringLiteral("pas de pluie"));
-    p.drawText(8, 382, QStringLiteral("Les seuils des bandes grises se règlent dans la"));
-    p.drawText(8, 396, QStringLiteral("configuration (ciel nuageux, ciel très nuageux)."));
+    p.drawText(8, 318,
+               QCoreApplication::translate("TFormLegend", "Bandes du bas, de haut en bas :"));
+    swatchLine(p, 328, kGood,
+               QCoreApplication::translate("TFormLegend", "bonnes conditions d'observation"), kBad,
+               QCoreApplication::translate("TFormLegend", "mauvaises"));
+    swatchLine(p, 348, kRain, QCoreApplication::translate("TFormLegend", "pluie"), kNoRain,
+               QCoreApplication::translate("TFormLegend", "pas de pluie"));
+    p.drawText(8, 382,
+               QCoreApplication::translate("TFormLegend",
+                                           "Les seuils des bandes grises se règlent dans la"));
+    p.drawText(8, 396,
+               QCoreApplication::translate("TFormLegend",
+                                           "configuration (ciel nuageux, ciel très nuageux)."));
     return image;
 }
 
 TFormLegend::TFormLegend(QWidget *parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("FormLegend"));
-    setWindowTitle(QStringLiteral("Légende"));
+    setWindowTitle(QCoreApplication::translate("TFormLegend", "Légende"));
     setFixedSize(410, 460);
     Image = new QLabel(this);
     Image->setObjectName(QStringLiteral("Image"));

@@ -3,12 +3,18 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QRect>
+
+#include <array>
 
 class QLabel;
 class QPushButton;
 
 // The annotated sample sky graph, 383 x 414 pixels.
 QImage LegendPicture();
+// The bands of its sample plot, top to bottom: very cloudy, cloudy, clear sky; each holds its
+// note.
+std::array<QRect, 3> LegendBandRects();
 
 class TFormLegend final : public QDialog {
     Q_OBJECT

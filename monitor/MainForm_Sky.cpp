@@ -1,38 +1,58 @@
 #include "monitor/MainForm_Sky.h"
 
+#include "dialogs/ConfigurationSequence.h"
+#include "dialogs/FormConfigBrumac.h"
+#include "monitor/ApplicationEvents.h"
+#include "monitor/CsvExport.h"
+#include "monitor/DataTablePage.h"
+#include "monitor/FormExcept.h"
 #include "monitor/GraphPages.h"
 #include "monitor/ReadingEffects.h"
 #include "monitor/RelayRearm.h"
 #include "monitor/StartupSequence.h"
+#include "monitor/StatisticsPage.h"
 #include "monitor/StatusLoadDatas.h"
 #include "monitor/StatusTexts.h"
+#include "monitor/ThreadsAtExit.h"
+#include "monitor/WebPublishing.h"
 #include "ui_MainForm_Sky.h"
 
+#include "graphs/GraphWidgets.h"
 #include "model/AutomationState.h"
 #include "model/DataFiles.h"
 #include "model/Errors.h"
 #include "model/Folders.h"
+#include "model/InterfaceText.h"
 #include "model/Locks.h"
 #include "model/Log.h"
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
+#include "model/RegistryKeys.h"
+#include "model/SettingsStore.h"
+#include "model/ShellServices.h"
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/ComObjRs232.h"
 #include "sensorlink/ComThread.h"
+#include "webpublish/FtpLoaderThread.h"
+#include "webpublish/WebPassword.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -41,16 +61,35 @@ QString qs(const std::string &text) {
     return QString::fromStdString(text);
 }
 
-// The language identifier of the user's locale: primary language in the low 10 bits.
-int UserLanguageId() {
-    switch (QLocale::system().language()) {
-    case QLocale::French:
-        return 1036;
-    case QLocale::English:
-        return 1033;
-    default:
-        return 0;
+// A text the evaluation keeps in French, in the interface's language.
+QString viewText(const std::string &text) {
+    return QCoreApplication::translate("ReadingView", text.c_str());
+}
+
+// Gives the label the size of the widest of its possible texts: a new text then repaints the
+// label alone, where a label sized by its text would lay the window out again at each change.
+void FixSizeForTexts(QLabel *label, const std::vector<std::string> &samples) {
+    const QString text = label->text();
+    QSize size;
+    for (const std::string &sample : samples) {
+        label->setText(qs(sample));
+        size = size.expandedTo(label->sizeHint());
     }
+    label->setText(text);
+    label->setFixedSize(size);
+}
+
+// The countdown labels of the information page change every second.
+void FixCountdownSizes(Ui::TMainForm_Sky &form) {
+    const std::vector<std::string> periods = {SecondsToText(59), SecondsToText(3599),
+                                              SecondsToText(359999)};
+    for (QLabel *label : {form.LabelInterValMes, form.LabelDateRemaining,
+                          form.LabelInterValMesLight, form.LabelDateRemainingLight})
+        FixSizeForTexts(label, periods);
+    const TDateTime sample = EncodeDateTime(2088, 12, 28, 20, 58, 58, 0);
+    const std::vector<std::string> ages = {ReadingAgeText(sample, sample + 9999.9 / 24)};
+    for (QLabel *label : {form.LabelLastDateMeasurments, form.LabelLastDateMeasurmentslight})
+        FixSizeForTexts(label, ages);
 }
 
 } // namespace
@@ -59,33 +98,124 @@ TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TMainForm_Sky>()) {
     ui->setupUi(this);
+    FixCountdownSizes(*ui);
     m_graphPages = std::make_unique<GraphPages>(*ui, *this);
+    buildPages();
     buildStatusBar();
     buildTray();
     TimerMain.setInterval(1000);
     TimerLight.setInterval(1000);
     TimerSAVDataPeriodic.setInterval(1800000);
     TimerFTP.setInterval(60000);
+    makePublishing();
     wire();
     makeShutdown();
+    makeConfiguration();
+    TApplication::setExceptionHandler(
+        [this](const std::string &message, const std::vector<std::string> &stack) {
+            ApplicationEventsException(message, stack);
+        });
     FormCreate(arguments);
+}
+
+void TMainForm_Sky::makePublishing() {
+    WebPublishing::Hooks hooks;
+    GraphPages &pages = *m_graphPages;
+    hooks.Sources.shownGraph = [&pages](GraphField field) -> TimeSeriesGraph * {
+        TGraphicSpecial *control = pages.graph(field);
+        return control != nullptr ? &control->graph() : nullptr;
+    };
+    hooks.Sources.shownRose = [&pages]() -> WindRose * {
+        TWindDisplay *rose = pages.WindDisplay();
+        return rose != nullptr ? &rose->rose() : nullptr;
+    };
+    hooks.Sources.setUpGraph = [&pages](GraphField field, TimeSeriesGraph &copy) {
+        pages.setUpCopy(field, copy);
+    };
+    hooks.Sources.setUpRose = [&pages](WindRose &rose) { pages.setUpRose(rose); };
+    hooks.Sources.infoPage = [this]() -> QWidget * { return ui->TabSheetInfos; };
+    hooks.ShowError = [this](const std::string &text) { showError(text); };
+    hooks.ShowNotice = [this](const std::string &text) { showNotice(text); };
+    hooks.MayStartUpload = [this] { return m_shutdown->measuringAllowed(); };
+    hooks.IntervalChanged = [this] { applyPublishingInterval(); };
+    m_publishing = std::make_unique<WebPublishing>(std::move(hooks));
+    // An upload still running when the message loop ends is waited for (and told to stop).
+    static std::once_flag exitWait;
+    std::call_once(exitWait, [] { AddExitWait([] { return FtpInProgress.load(); }); });
+}
+
+void TMainForm_Sky::applyPublishingInterval() {
+    const int interval = SecondsTimerIntervalMs(SetupInfos.SetupWebPublish.IntervallSec, 1);
+    if (interval > 0) {
+        TimerFTP.setInterval(interval);
+        TimerFTP.start();
+    } else {
+        TimerFTP.stop();
+    }
 }
 
 void TMainForm_Sky::makeShutdown() {
     ShutdownHooks hooks;
     hooks.Receiver = this;
-    hooks.StopMeasuringTimers = [this] {
-        TimerMain.stop();
-        TimerLight.stop();
-        TimerSAVDataPeriodic.stop();
-    };
+    hooks.StopMeasuringTimers = [this] { stopMeasuringTimers(); };
     hooks.ResumeListEnded = [this](TThread_Communicate &list) { OnAfterStartUp_threadOver(list); };
     hooks.ShowError = [this](const std::string &text) {
         QMessageBox::critical(this, QStringLiteral("Brumacast"), qs(text));
     };
-    hooks.WriteGraphScales = [this] { m_graphPages->writeScales(); };
+    hooks.StopPublishing = [this] {
+        TimerFTP.stop();
+        m_publishing->stop();
+    };
+    hooks.WriteGraphScales = [this] { return m_graphPages->writeScales(); };
     hooks.Finished = [] { QCoreApplication::quit(); };
     m_shutdown = std::make_unique<ShutdownCoordinator>(ComObjRs232, std::move(hooks));
+}
+
+void TMainForm_Sky::makeConfiguration() {
+    ConfigurationHooks hooks;
+    hooks.Receiver = this;
+    hooks.MeasuringAllowed = [this] { return m_shutdown->measuringAllowed(); };
+    hooks.StopPolls = [this] {
+        stopMeasuringTimers();
+        m_scheduler.restart();
+    };
+    hooks.StartPolls = [this] { startMeasuringTimers(); };
+    hooks.ShowComStatus = [this](const std::string &text, bool error) {
+        ShowComStatus(text, error);
+    };
+    hooks.ShowError = [this](const std::string &text) { showError(text); };
+    hooks.SettingsApplied = [this] {
+        ui->LabelInterValMes->setText(qs(SecondsToText(SetupInfos.InterValQuickPoolSec)));
+        ui->LabelInterValMesLight->setText(qs(SecondsToText(SetupInfos.InterValLightPoolSec)));
+        for (QLabel *label : {ui->LabelDateRemaining, ui->LabelLastDateMeasurments,
+                              ui->LabelDateRemainingLight, ui->LabelLastDateMeasurmentslight})
+            label->setText(QStringLiteral("???"));
+        m_graphPages->UpdateLightTabCaption();
+        m_graphPages->repaintGraphs();
+        UpdateCloudLegendHint();
+        m_scheduler.restart();
+        m_evaluator.resetUndersampling(SetupInfos.UnderSampleDataFactor);
+    };
+    hooks.RunningChanged = [this](bool running) {
+        ui->Configuration1->setEnabled(!running);
+        m_dataPage->refreshMaintenance(); // its order list may download the head's memory
+    };
+    hooks.ShowDialog = [this](const ConfigForm &form, ConfigurationHooks::Check check,
+                              ConfigurationHooks::Done done) {
+        auto *dialog = new TFormConfigBrumac(this);
+        dialog->setObjectName(QStringLiteral("FormConfigBrumac"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setForm(form);
+        dialog->setAcceptCheck(std::move(check));
+        dialog->setDarkCountLink(ComObjRs232, SecondTimerIntervalMs(m_pollScale));
+        // Modal without a loop of its own: the polls, messages and automation calls go on.
+        connect(dialog, &QDialog::finished, this, [dialog, done = std::move(done)](int result) {
+            done(result == QDialog::Accepted ? std::optional<ConfigForm>(dialog->form())
+                                             : std::nullopt);
+        });
+        dialog->open();
+    };
+    m_configuration = new ConfigurationSequence(ComObjRs232, std::move(hooks), this);
 }
 
 void TMainForm_Sky::showEvent(QShowEvent *event) {
@@ -113,6 +243,7 @@ TMainForm_Sky::~TMainForm_Sky() {
     TimerLight.stop();
     TimerSAVDataPeriodic.stop();
     TimerFTP.stop();
+    m_publishing->stop();
     delete StatusLoadDatas;
     // Order lists still running stop between orders; the modules they use close after us.
     if (ComObjRs232) {
@@ -121,6 +252,7 @@ TMainForm_Sky::~TMainForm_Sky() {
         while (NbThreadComRunning.load() > 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    TApplication::setExceptionHandler({});
     LogMessage("Application closed");
     LogMessage("");
 }
@@ -144,11 +276,29 @@ void TMainForm_Sky::buildTray() {
     PopupMenuTray->addAction(ui->FermerMenu);
     TrayIcon = new QSystemTrayIcon(this);
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
-    TrayIcon->setToolTip(QStringLiteral("Moniteur de nuages"));
+    TrayIcon->setToolTip(tr("Moniteur de nuages"));
     TrayIcon->setContextMenu(PopupMenuTray);
     TrayIcon->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     if (QSystemTrayIcon::isSystemTrayAvailable())
         TrayIcon->show();
+}
+
+void TMainForm_Sky::buildPages() {
+    const auto host = [](QWidget *tab, QWidget *page) {
+        auto *layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+    };
+    m_dataPage = new TDataTablePage([this] { return m_graphPages->skyMinusGround(); });
+    host(ui->TabSheetDatas, m_dataPage);
+    // The statistics controls keep their sizes: a window made smaller than them scrolls the page
+    // rather than growing.
+    m_statisticsPage = new TStatisticsPage();
+    auto *statisticsArea = new QScrollArea();
+    statisticsArea->setFrameShape(QFrame::NoFrame);
+    statisticsArea->setWidgetResizable(true);
+    statisticsArea->setWidget(m_statisticsPage);
+    host(ui->TabSheetStats, statisticsArea);
 }
 
 void TMainForm_Sky::wire() {
@@ -156,23 +306,44 @@ void TMainForm_Sky::wire() {
     connect(&TimerLight, &QTimer::timeout, this, &TMainForm_Sky::TimerLightTimer);
     connect(&TimerSAVDataPeriodic, &QTimer::timeout, this,
             &TMainForm_Sky::TimerSAVDataPeriodicTimer);
+    WebPublishing *publishing = m_publishing.get();
+    connect(&TimerFTP, &QTimer::timeout, publishing, &WebPublishing::TimerFTPTimer);
+    connect(ui->Sauvercopiecran1, &QAction::triggered, publishing,
+            &WebPublishing::SauvercopiecranClick);
+    connect(ui->SauverimagesFTP1, &QAction::triggered, publishing,
+            &WebPublishing::SauverimagespourtransfertFTP1Click);
+    connect(ui->PublicationWeb1, &QAction::triggered, publishing,
+            [this, publishing] { publishing->PublicationWebSetupMenuClick(this); });
     connect(ui->ButtonDesarmRain, &QPushButton::clicked, this,
             &TMainForm_Sky::ButtonDesarmRainClick);
+    connect(ui->ExporterCSV1, &QAction::triggered, this,
+            &TMainForm_Sky::ExporterlesdonnesenCSVClick);
+    connect(ui->Configuration1, &QAction::triggered, this,
+            [this] { m_configuration->ConfigurationMenuClick(); });
     connect(ui->Quitter1, &QAction::triggered, this, &QWidget::close);
     connect(ui->FermerMenu, &QAction::triggered, this, &QWidget::close);
-    connect(ui->RestaureMenu, &QAction::triggered, this, [this] {
-        showNormal();
-        activateWindow();
-    });
+    connect(ui->RestaureMenu, &QAction::triggered, this, &TMainForm_Sky::RestoreFromTray);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    RestoreFromTray();
+            });
+    connect(ui->AnglaisMenu, &QAction::triggered, this, &TMainForm_Sky::AnglaisMenuClick);
+    connect(ui->FrancaisMenu, &QAction::triggered, this, &TMainForm_Sky::FrancaisMenuClick);
+    connect(ui->VoirRepDonnees1, &QAction::triggered, this, [] { OpenExplorer(DataPath); });
+    connect(ui->VoirRepImages1, &QAction::triggered, this, [] { OpenExplorer(JpegPath); });
+    connect(ui->ButtontextE, &QPushButton::clicked, this, &TMainForm_Sky::ButtontextEClick);
 }
 
 void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     // Numbers are formatted by NumberText with "." whatever the locale; Qt's own conversions
     // are kept to the C locale as well.
     QLocale::setDefault(QLocale::c());
+    // The user's own language when its texts are here (the French source always is).
     Langue_courante = UserLanguageId();
-    setWindowTitle(QStringLiteral("Moniteur de nuages KESTRIX -> Version v1.41 01/04/10"));
-    IndexTableSelected = -1;
+    if (Langue_courante == kLanguageEnglish && !m_language.use(kLanguageEnglish))
+        Langue_courante = kLanguageFrench;
+    setWindowTitle(QString::fromStdString(caption()));
     m_pollScale = PollScaleFromEnvironment();
 
     LogMessage(Format("Application start : %s", windowTitle().toStdString()));
@@ -191,18 +362,24 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
         ui->CheckBoxDisplaySkyMinusGround->setVisible(false);
     }
 
-    DateStartFTP = Now();
-    const StartupSettings settings = ReadStartupSettings(DateStartFTP);
+    const StartupSettings settings = ReadStartupSettings(m_publishing->DateStartFTP);
+    m_statisticsPage->setPeriodDays(settings.StatsFrom, settings.StatsTo);
     std::string languageText;
-    if (settings.CurrentLang == 1036) {
-        Langue_courante = 1036;
+    if (settings.CurrentLang == kLanguageFrench) {
+        // The program's own texts are French: a translation the user's locale brought goes.
+        m_language.use(kLanguageFrench);
+        Langue_courante = kLanguageFrench;
         languageText = "French";
         ui->FrancaisMenu->setChecked(true);
         ui->AnglaisMenu->setChecked(false);
-    } else if (Langue_courante == 1033) {
-        languageText = "English";
-        ui->AnglaisMenu->setChecked(true);
-        ui->FrancaisMenu->setChecked(false);
+    } else {
+        if (settings.CurrentLang == kLanguageEnglish)
+            SetLanguage_English();
+        if (Langue_courante == kLanguageEnglish) {
+            languageText = "English";
+            ui->AnglaisMenu->setChecked(true);
+            ui->FrancaisMenu->setChecked(false);
+        }
     }
     LogMessage(Format("Application language : %s  (%d)", languageText, Langue_courante));
     m_graphPages->UpdateLightTabCaption();
@@ -224,6 +401,7 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
 
     ui->PanelRS232Stat->setText(QString());
     ComObjRs232 = std::make_shared<TComObjRs232>();
+    std::vector<std::string> startupErrorStack;
     try {
         if (!SimulationMode)
             ComObjRs232->OpenCom(SetupInfos.SetupInfos_HW.PortCOM,
@@ -233,18 +411,20 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     } catch (const std::exception &e) {
         // The window still opens; the polls stay off until the configuration is confirmed.
         m_startupError = e.what();
+        startupErrorStack = ExceptionStackLines(e);
     }
 
     FormReady = true;
     ui->PageControl->setCurrentWidget(ui->TabSheetInfos);
     UpdateCloudLegendHint();
-    const int ftpInterval = SecondsTimerIntervalMs(SetupInfos.SetupWebPublish.IntervallSec, 1);
-    if (ftpInterval > 0) {
-        TimerFTP.setInterval(ftpInterval);
-        TimerFTP.start();
-    }
+    applyPublishingInterval();
+    // Publishing needs the password: the keyring is asked now, not at the first tick.
+    if (SetupInfos.SetupWebPublish.Enabled)
+        m_publishing->password().whenKnown([] {});
+    // An error nothing here can mend: it goes to the dialog of errors no handler caught, as if
+    // it had left the start-up through the event loop.
     if (!m_startupError.empty())
-        showError(m_startupError);
+        ApplicationEventsException(m_startupError, startupErrorStack);
 }
 
 void TMainForm_Sky::ReloadDatas() {
@@ -272,33 +452,51 @@ void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
     // shows it must not stay on top of everything for good.
     delete StatusLoadDatas;
     StatusLoadDatas = nullptr;
+    m_dataPage->refreshMaintenance(); // the download, if any, is over
     try {
         const TComOutcome outcome = list.Outcome();
-        if (outcome.Stopped || (outcome.Succeeded() && !m_shutdown->measuringAllowed())) {
+        if (outcome.Stopped) {
             LogMessage("Order list ended while closing or suspended: the timers stay off");
         } else if (outcome.Succeeded()) {
-            m_scheduler.restart();
-            ui->LabelInterValMes->setText(qs(SecondsToText(SetupInfos.InterValQuickPoolSec)));
-            ui->LabelInterValMesLight->setText(qs(SecondsToText(SetupInfos.InterValLightPoolSec)));
-            TimerMain.setInterval(SecondTimerIntervalMs(m_pollScale));
-            TimerLight.setInterval(SecondTimerIntervalMs(m_pollScale));
-            TimerMain.start();
-            TimerLight.start();
-            const int save = SaveTimerIntervalMs(SetupInfos.TimeMinIntSavDatas, m_pollScale);
-            if (save > 0) {
-                TimerSAVDataPeriodic.setInterval(save);
-                TimerSAVDataPeriodic.start();
-            } else {
-                TimerSAVDataPeriodic.stop();
-            }
-            LogMessage("Startup complete...");
+            if (startMeasuringTimers())
+                LogMessage("Startup complete...");
         } else {
             ShowComStatus(outcome.Error, true);
             LogMessage("Startup failed ! -> " + outcome.Error);
         }
+        // The graphs show what the download brought without waiting for the first poll.
+        m_graphPages->FormResize();
     } catch (const std::exception &e) {
         showError(std::string("OnAfterStartUp_threadOver -> ") + e.what());
     }
+}
+
+bool TMainForm_Sky::startMeasuringTimers() {
+    if (!m_shutdown->measuringAllowed()) {
+        LogMessage("Order list ended while closing or suspended: the timers stay off");
+        return false;
+    }
+    m_scheduler.restart();
+    ui->LabelInterValMes->setText(qs(SecondsToText(SetupInfos.InterValQuickPoolSec)));
+    ui->LabelInterValMesLight->setText(qs(SecondsToText(SetupInfos.InterValLightPoolSec)));
+    TimerMain.setInterval(SecondTimerIntervalMs(m_pollScale));
+    TimerLight.setInterval(SecondTimerIntervalMs(m_pollScale));
+    TimerMain.start();
+    TimerLight.start();
+    const int save = SaveTimerIntervalMs(SetupInfos.TimeMinIntSavDatas, m_pollScale);
+    if (save > 0) {
+        TimerSAVDataPeriodic.setInterval(save);
+        TimerSAVDataPeriodic.start();
+    } else {
+        TimerSAVDataPeriodic.stop();
+    }
+    return true;
+}
+
+void TMainForm_Sky::stopMeasuringTimers() {
+    TimerMain.stop();
+    TimerLight.stop();
+    TimerSAVDataPeriodic.stop();
 }
 
 void TMainForm_Sky::TimerMainTimer() {
@@ -308,7 +506,7 @@ void TMainForm_Sky::TimerMainTimer() {
     if (tick.LastReading)
         ui->LabelLastDateMeasurments->setText(qs(*tick.LastReading));
     if (tick.StartPoll) {
-        setStatusPanel(1, DisplaySpanText(SetupInfos.RangeDateDisplay));
+        setStatusPanel(1, [] { return DisplaySpanText(SetupInfos.RangeDateDisplay); });
         startList({TCom_getSensorInfos}, &TMainForm_Sky::AffData_threadOver);
     }
 }
@@ -330,7 +528,7 @@ void TMainForm_Sky::TimerSAVDataPeriodicTimer() {
         LogMessage("Periodic datasave done");
     } catch (const std::exception &e) {
         // The history in memory is untouched; the timer tries again at its next tick.
-        showError(std::string("Erreur lors de la sauvegarde périodique -> ") + e.what());
+        showError(TrText("Messages", "Erreur lors de la sauvegarde périodique -> ") + e.what());
     }
 }
 
@@ -372,19 +570,24 @@ void TMainForm_Sky::evaluateReading() {
             m_evaluator.evaluate(reading, ReadHistoryTail(), ClarityIIData, ClarityData);
         applyView(outcome.View);
         ui->ButtonDesarmRain->setEnabled(outcome.RelaySignalled);
-        for (const std::string &error : CarryOutReading(outcome, reading))
+        const ReadingEffectsResult effects = CarryOutReading(outcome, reading);
+        for (const std::string &error : effects.Errors)
             showError(error);
         m_graphPages->repaintAfterReading();
-        ShowComStatus("Ok", false);
-        setStatusPanel(2,
-                       StoredPointsText(ReadHistoryTail().Count, SetupInfos.SetupWebPublish.Enabled,
-                                        false, DateStartFTP, Now()));
+        if (const auto status =
+                ReadingStatus(effects.WeatherFileFailure, ui->PanelRS232Stat->text().toStdString()))
+            ShowComStatus(status->Text, status->Error);
+        setStatusPanel(2, [this] {
+            return StoredPointsText(ReadHistoryTail().Count, SetupInfos.SetupWebPublish.Enabled,
+                                    FtpInProgress.load(), m_publishing->DateStartFTP, Now());
+        });
     } catch (const std::exception &e) {
         showError(EvaluationErrorText(e.what()));
     }
 }
 
 void TMainForm_Sky::applyView(const ReadingView &view) {
+    m_lastView = view;
     ui->LabelLastDateMeasurments->setText(qs(view.LastMeasurement));
     ui->StaticTextTempSF->setText(qs(view.TempSF));
     ui->StaticTextRainTempSF->setText(qs(view.RainTempSF));
@@ -395,22 +598,22 @@ void TMainForm_Sky::applyView(const ReadingView &view) {
     setPanel(ui->PanelHumidity, view.Humidity);
     ui->StaticTextDewpointSF->setText(qs(view.DewpointSF));
     setPanel(ui->Panel_RainSF, view.RainSF);
-    ui->StaticTextSpeedWindSFG->setText(qs(view.SpeedWindSFG));
-    ui->StaticTextDirWindSFG->setText(qs(view.DirWindSFG));
+    ui->StaticTextSpeedWindSFG->setText(viewText(view.SpeedWindSFG));
+    ui->StaticTextDirWindSFG->setText(viewText(view.DirWindSFG));
     setPanel(ui->PanelWIND, view.Wind);
-    ui->PanelTempWindChill->setText(qs(view.TempWindChill));
+    ui->PanelTempWindChill->setText(viewText(view.TempWindChill));
     ui->PanelPower->setText(qs(view.Power));
     ui->StaticTextPowerVolts->setText(qs(view.PowerVolts));
-    ui->LabelDefrost->setText(qs(view.Defrost));
+    ui->LabelDefrost->setText(viewText(view.Defrost));
     setPanel(ui->PanelAbriDome, view.AbriDome);
-    ui->StaticTextLightSF->setText(qs(view.LightSF));
-    ui->StaticTextMag->setText(qs(view.Mag));
+    ui->StaticTextLightSF->setText(viewText(view.LightSF));
+    ui->StaticTextMag->setText(viewText(view.Mag));
     setPanel(ui->PanelSkyBgd, view.SkyBgd);
 }
 
 void TMainForm_Sky::setPanel(QLabel *panel, const PanelState &state) {
-    panel->setText(qs(state.Text));
-    panel->setToolTip(qs(state.Hint));
+    panel->setText(viewText(state.Text));
+    panel->setToolTip(state.Hint.empty() ? QString() : viewText(state.Hint));
     QPalette palette = panel->palette();
     const Rgb rgb = PanelRgb(state.Colour);
     palette.setColor(QPalette::Window, state.Colour == PanelColour::Neutral
@@ -422,12 +625,14 @@ void TMainForm_Sky::setPanel(QLabel *panel, const PanelState &state) {
     panel->repaint();
 }
 
-void TMainForm_Sky::setStatusPanel(int index, const std::string &text) {
-    m_statusPanels[index]->setText(qs(text));
+void TMainForm_Sky::setStatusPanel(int index, std::function<std::string()> text) {
+    m_statusTexts[index] = std::move(text);
+    m_statusPanels[index]->setText(qs(m_statusTexts[index]()));
 }
 
 void TMainForm_Sky::ShowComStatus(const std::string &text, bool error) {
     const ComStatusView view = MakeComStatus(text, error, Now());
+    m_comStatus = view;
     ui->PanelRS232Stat->setToolTip(qs(view.Hint));
     ui->PanelRS232Stat->setText(qs(view.Text));
     QPalette palette = ui->PanelRS232Stat->palette();
@@ -453,12 +658,35 @@ void TMainForm_Sky::OnterminateRearm(TThread_Communicate &list) {
             result = ApplyRearmOutcome(list.Outcome().Succeeded(), SetupInfos, ClarityIIData);
         }
         setPanel(ui->PanelAbriDome, result.AbriDome);
+        if (m_lastView)
+            m_lastView->AbriDome = result.AbriDome;
         if (!result.ButtonEnabled) {
             m_evaluator.relayRearmed();
             ui->ButtonDesarmRain->setEnabled(false);
         }
     } catch (const std::exception &e) {
         showError(std::string("OnterminateRearm -> ") + e.what());
+    }
+}
+
+void TMainForm_Sky::ExporterlesdonnesenCSVClick() {
+    auto *SaveDialog = new QFileDialog(this, QString(), QString(), tr("Fichier CSV (*.CSV)"));
+    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite); // replaced without a question
+    SaveDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(SaveDialog, &QFileDialog::fileSelected, this,
+            [this](const QString &chosen) { exportCsv(chosen.toStdString()); });
+    SaveDialog->open();
+}
+
+void TMainForm_Sky::exportCsv(const std::string &chosen) {
+    const std::string fileName = CsvFileName(chosen);
+    try {
+        ExportHistoryCsv(fileName, DataStation);
+        LogMessage("CSV export -> " + fileName);
+    } catch (const std::exception &e) {
+        showError(CsvExportErrorText(e.what()));
     }
 }
 
@@ -480,48 +708,189 @@ bool TMainForm_Sky::event(QEvent *event) {
 
 void TMainForm_Sky::WMComError(const TComMessageEvent &message) {
     // The text travels with the message: the shared text may belong to a later list by now.
-    ShowComStatus("Erreur : " + message.Text(), true);
+    ShowComStatus(TrText("StatusTexts", "Erreur : ") + message.Text(), true);
 }
 
 void TMainForm_Sky::WMComVersion(const TComMessageEvent &) {
     try {
         const std::string version = "Version -> " + SetupInfos.SetupInfos_HW.Version;
-        setStatusPanel(0, version);
+        setStatusPanel(0, [version] { return version; });
         ShowComStatus(version, false);
         const StatusBarTexts texts = VersionTexts(SetupInfos.SetupInfos_HW);
-        setStatusPanel(1, *texts.Panel1);
-        setStatusPanel(2, *texts.Panel2);
+        const TSetupInfos_Hardware hw = SetupInfos.SetupInfos_HW;
+        setStatusPanel(1, [hw] { return *VersionTexts(hw).Panel1; });
+        setStatusPanel(2, [] { return std::string(); });
     } catch (const std::exception &e) {
         showError(e.what());
     }
 }
 
 void TMainForm_Sky::WMComProgress(const TComMessageEvent &message) {
+    m_dataPage->refreshMaintenance();
     if (StatusLoadDatas == nullptr) {
         StatusLoadDatas = new TStatusLoadDatas();
         StatusLoadDatas->show();
     }
-    const ProgressView progress = DownloadProgress(message.WParam(), message.LParam());
+    const long done = message.WParam(), total = message.LParam();
+    const ProgressView progress = DownloadProgress(done, total);
+    setStatusPanel(2, [done, total] { return DownloadProgress(done, total).Text; });
     if (!progress.Finished) {
         StatusLoadDatas->setTextNow(qs(progress.Text));
-        setStatusPanel(2, progress.Text);
         return;
     }
     delete StatusLoadDatas;
     StatusLoadDatas = nullptr;
-    setStatusPanel(2, progress.Text);
 }
 
 void TMainForm_Sky::showError(const std::string &text) {
     LogMessage(text);
+    showBox(text, true);
+}
+
+void TMainForm_Sky::showNotice(const std::string &text) {
+    LogMessage(text);
+    showBox(text, false);
+}
+
+void TMainForm_Sky::showBox(const std::string &text, bool error) {
     if (m_errorBoxShown)
         return;
     m_errorBoxShown = true;
     // Not modal to the event loop: the polls and the automation calls keep running meanwhile.
-    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Brumacast"), qs(text),
-                                QMessageBox::Ok, this);
+    auto *box = new QMessageBox(error ? QMessageBox::Critical : QMessageBox::Warning,
+                                QStringLiteral("Brumacast"), qs(text), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("ErrorBox"));
     connect(box, &QObject::destroyed, this, [this] { m_errorBoxShown = false; });
     box->open();
+}
+
+std::string TMainForm_Sky::caption() const {
+    return TrText("TMainForm_Sky", "Moniteur de nuages KESTRIX") + " -> Version " +
+           TrText("TMainForm_Sky", "v1.41 01/04/10");
+}
+
+void TMainForm_Sky::SetLanguage_English() {
+    setLanguage(kLanguageEnglish);
+}
+
+void TMainForm_Sky::SetLanguage_French() {
+    setLanguage(kLanguageFrench);
+}
+
+void TMainForm_Sky::setLanguage(int languageId) {
+    if (Langue_courante == languageId)
+        return;
+    // Every open form gets the new texts by its LanguageChange event (changeEvent).
+    if (!m_language.use(languageId))
+        return;
+    Langue_courante = languageId;
+    DatabaseRegistry.write(RegSetting::CurrentLang, std::int32_t{languageId});
+    ui->PageControl->setCurrentWidget(ui->TabSheetInfos);
+    m_graphPages->FormResize();
+    QLocale::setDefault(QLocale::c());
+    setWindowTitle(QString::fromStdString(caption()));
+    m_comStatus = {};
+    ui->PanelRS232Stat->setText(QString());
+}
+
+void TMainForm_Sky::AnglaisMenuClick() {
+    SetLanguage_English();
+    ui->AnglaisMenu->setChecked(true);
+    ui->FrancaisMenu->setChecked(false);
+}
+
+void TMainForm_Sky::FrancaisMenuClick() {
+    SetLanguage_French();
+    ui->FrancaisMenu->setChecked(true);
+    ui->AnglaisMenu->setChecked(false);
+}
+
+void TMainForm_Sky::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange)
+        reapplyRuntimeTexts();
+    else if (event->type() == QEvent::WindowStateChange && isMinimized())
+        MinimizeToTray();
+    QMainWindow::changeEvent(event);
+}
+
+void TMainForm_Sky::reapplyRuntimeTexts() {
+    // The form's own texts come back from the translation, and with them the placeholders of
+    // the labels that show readings: those are shown again as they were.
+    QList<QPair<QLabel *, QString>> kept;
+    for (QLabel *label : {ui->LabelInterValMes, ui->LabelInterValMesLight, ui->LabelDateRemaining,
+                          ui->LabelDateRemainingLight, ui->LabelLastDateMeasurments,
+                          ui->LabelLastDateMeasurmentslight, ui->Labelsize})
+        kept.append({label, label->text()});
+    ui->retranslateUi(this);
+    for (const auto &[label, text] : kept)
+        label->setText(text);
+    setWindowTitle(QString::fromStdString(caption()));
+    TrayIcon->setToolTip(tr("Moniteur de nuages"));
+    m_graphPages->retranslate();
+    UpdateCloudLegendHint();
+    if (m_lastView)
+        applyView(*m_lastView);
+    ui->PanelRS232Stat->setText(qs(m_comStatus.Text));
+    ui->PanelRS232Stat->setToolTip(qs(m_comStatus.Hint));
+    for (int i = 0; i < 3; ++i) {
+        if (!m_statusTexts[i])
+            continue;
+        try {
+            m_statusPanels[i]->setText(qs(m_statusTexts[i]()));
+        } catch (const std::exception &) {
+            // The panel keeps its former text.
+        }
+    }
+}
+
+void TMainForm_Sky::MinimizeToTray() {
+    // Without a tray the icon could never bring the window back: it stays a minimized window.
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || !TrayIcon->isVisible())
+        return;
+    m_hiddenInTray.clear();
+    for (QWidget *form : QApplication::topLevelWidgets()) {
+        if (form->isVisible() && form->isWindow() && qobject_cast<QMenu *>(form) == nullptr) {
+            m_hiddenInTray.emplace_back(form);
+            form->hide();
+        }
+    }
+}
+
+void TMainForm_Sky::RestoreFromTray() {
+    for (auto form = m_hiddenInTray.rbegin(); form != m_hiddenInTray.rend(); ++form)
+        if (*form && *form != this)
+            (*form)->show();
+    m_hiddenInTray.clear();
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TMainForm_Sky::ButtontextEClick() {
+    // Caught by nothing on purpose: it goes through the event loop to the exception dialog.
+    throw Exception(TrText("TMainForm_Sky", "Erreur de test levée par le bouton TEST EXCEPTION"));
+}
+
+void TMainForm_Sky::ApplicationEventsException(const std::string &message,
+                                               const std::vector<std::string> &stack) {
+    LogMessage("Exception : " + message);
+    for (const std::string &line : stack)
+        LogMessage("    " + line);
+    // One dialog at a time: a fault that repeats on every timer tick must not pile up modal
+    // dialogs on an unattended screen.
+    if (m_exceptionDialog) {
+        m_exceptionDialog->addException(message, stack);
+        return;
+    }
+    auto *dialog = new TFormExcept(this);
+    dialog->setObjectName(QStringLiteral("FormExcept"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->addException(message, stack);
+    // Modal without a loop of its own: the timers keep firing while it is open.
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    if (const QScreen *screen = QApplication::primaryScreen())
+        dialog->move(screen->availableGeometry().center() - dialog->rect().center());
+    m_exceptionDialog = dialog;
 }

@@ -2,20 +2,31 @@
 // the evaluation classes; the logic lives in those classes.
 #pragma once
 
+#include "monitor/FormExcept.h"
+#include "monitor/InterfaceLanguage.h"
 #include "monitor/PanelState.h"
 #include "monitor/PollingScheduler.h"
 #include "monitor/ReadingEvaluator.h"
 #include "monitor/ShutdownCoordinator.h"
+#include "monitor/StatusTexts.h"
 #include "sensorlink/Commands.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+class ConfigurationSequence;
 class GraphPages;
+class TDataTablePage;
+class TStatisticsPage;
+class WebPublishing;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
@@ -47,6 +58,10 @@ public:
     QLabel *statusPanel(int index) const { return m_statusPanels[index]; }
     // The graph pages: their graphs, controls and stored scales.
     GraphPages &graphPages() { return *m_graphPages; }
+    TDataTablePage &dataPage() { return *m_dataPage; }
+    TStatisticsPage &statisticsPage() { return *m_statisticsPage; }
+    // The publishing of the images: timer tick, menu saves, FTP password.
+    WebPublishing &publishing() { return *m_publishing; }
 
     QTimer TimerMain;
     QTimer TimerLight;
@@ -56,8 +71,25 @@ public:
     // The close, log-off, suspend and resume steps of this window.
     ShutdownCoordinator &shutdown() { return *m_shutdown; }
 
+    // The interface's language (1036 French, 1033 English); a switch to a language without
+    // translation changes nothing.
+    int language() const { return Langue_courante; }
+    void SetLanguage_English();
+    void SetLanguage_French();
+
+    // Every form hidden, only the tray icon left (when the desktop has a tray), and back.
+    void MinimizeToTray();
+    void RestoreFromTray();
+
+    // An exception no handler caught: shown in the exception dialog, or added to the one open.
+    void ApplicationEventsException(const std::string &message,
+                                    const std::vector<std::string> &stack);
+    TFormExcept *exceptionDialog() const { return m_exceptionDialog; }
+
 protected:
     bool event(QEvent *event) override;
+    // A language switch: the form's texts, then what the window shows at run time.
+    void changeEvent(QEvent *event) override;
     // Every close (close box, "Quitter", "Fermer") runs the shutdown steps first.
     void closeEvent(QCloseEvent *event) override;
     // Centres the window the first time it is shown.
@@ -66,20 +98,37 @@ protected:
 private:
     void FormCreate(const QStringList &arguments);
     void makeShutdown();
+    void makePublishing();
+    // The publishing timer at IntervallSec; off at 0 (a Qt timer of 0 ms never pauses).
+    void applyPublishingInterval();
+    void makeConfiguration();
     void buildStatusBar();
     void buildTray();
+    void buildPages();
     void wire();
     void ReloadDatas();
+    std::string caption() const;
+    void setLanguage(int languageId);
+    void AnglaisMenuClick();
+    void FrancaisMenuClick();
+    void reapplyRuntimeTexts();
+    void ButtontextEClick();
 
     void TimerMainTimer();
     void TimerLightTimer();
     void TimerSAVDataPeriodicTimer();
     void UpdateCloudLegendHint();
 
+    // The weather, light and save timers from zero at the test scale, unless the monitor is
+    // closing or asleep; false when they stay off.
+    bool startMeasuringTimers();
+    void stopMeasuringTimers();
     void OnAfterStartUp_threadOver(TThread_Communicate &list);
     void AffData_threadOver(TThread_Communicate &list);
     void evaluateReading();
     void ButtonDesarmRainClick();
+    void ExporterlesdonnesenCSVClick();
+    void exportCsv(const std::string &chosen);
     void OnterminateRearm(TThread_Communicate &list);
 
     void WMComError(const TComMessageEvent &message);
@@ -88,16 +137,23 @@ private:
 
     void applyView(const ReadingView &view);
     void setPanel(QLabel *panel, const PanelState &state);
-    void setStatusPanel(int index, const std::string &text);
+    // A status-bar panel's text, made again in the new language after a switch.
+    void setStatusPanel(int index, std::function<std::string()> text);
     // Logs the text and shows it in a message box unless one is already up: repeated failures
     // must not stack boxes on an unattended screen.
     void showError(const std::string &text);
+    // The same for a notice that is no failure.
+    void showNotice(const std::string &text);
+    void showBox(const std::string &text, bool error);
     void startList(std::vector<Tcommand> orders,
                    void (TMainForm_Sky::*handler)(TThread_Communicate &));
 
     std::unique_ptr<Ui::TMainForm_Sky> ui;
     std::unique_ptr<GraphPages> m_graphPages; // goes before the form it works on
+    std::unique_ptr<WebPublishing> m_publishing;
     QLabel *m_statusPanels[3] = {};
+    TDataTablePage *m_dataPage = nullptr;
+    TStatisticsPage *m_statisticsPage = nullptr;
     QSystemTrayIcon *TrayIcon = nullptr;
     QMenu *PopupMenuTray = nullptr;
 
@@ -105,12 +161,18 @@ private:
     PollingScheduler m_scheduler;    // TimerSec, TimerSecLight
     std::shared_ptr<TComObjRs232> ComObjRs232;
     std::unique_ptr<ShutdownCoordinator> m_shutdown;
+    ConfigurationSequence *m_configuration = nullptr; // child of the window
     TStatusLoadDatas *StatusLoadDatas = nullptr;
     double m_pollScale = 1;
     bool m_errorBoxShown = false;
+    InterfaceLanguage m_language;
+    // What the window shows at run time, kept to show it again after a language switch.
+    std::optional<ReadingView> m_lastView;
+    ComStatusView m_comStatus;
+    std::function<std::string()> m_statusTexts[3];
+    QPointer<TFormExcept> m_exceptionDialog;
+    std::vector<QPointer<QWidget>> m_hiddenInTray;
     bool m_centred = false;
     std::string m_startupError;
-    TDateTime DateStartFTP = 0;
     int Langue_courante = 0;
-    int IndexTableSelected = -1;
 };

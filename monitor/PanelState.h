@@ -1,6 +1,8 @@
 // What one condition panel of the information tab shows: text, colour code and hint.
 #pragma once
 
+#include <QtGlobal>
+
 #include <cstdint>
 #include <string>
 
@@ -36,4 +38,6 @@ struct PanelState {
     bool operator==(const PanelState &) const = default;
 };
 
-inline const char *const kNotAvailable = "Pas disponible";
+// The view's texts are kept in French, as the source of the translation: the window shows them
+// in the interface's language (context "ReadingView"), also again after a language switch.
+inline const char *const kNotAvailable = QT_TRANSLATE_NOOP("ReadingView", "Pas disponible");

@@ -1,5 +1,7 @@
 #include "monitor/PollingScheduler.h"
 
+#include "model/InterfaceText.h"
+
 #include "model/Errors.h"
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
@@ -38,13 +40,16 @@ std::string ReadingAgeText(TDateTime when, TDateTime now) {
 }
 
 std::string DisplaySpanText(double rangeDateDisplay) {
-    return Format("Affichage des données des %1.0f dernier(s) jour(s)", rangeDateDisplay);
+    return Format(TrText("StatusTexts", "Affichage des données des %1.0f dernier(s) jour(s)"),
+                  rangeDateDisplay);
 }
 
 std::string CloudLegendHint(const TSetupInfos &setup) {
-    return Format("En vert clair, SI le vent est inférieur à %d", setup.SeuilVeryWindy_km) +
+    return Format(TrText("StatusTexts", "En vert clair, SI le vent est inférieur à %d"),
+                  setup.SeuilVeryWindy_km) +
            " Km/h" +
-           Format(" + ciel trés dégagé (Tciel<%d°C) + pas de pluie, et ciel noir (Magn/sec²>%1.0f)",
+           Format(TrText("StatusTexts", " + ciel trés dégagé (Tciel<%d°C) + pas de pluie, et ciel "
+                                        "noir (Magn/sec²>%1.0f)"),
                   setup.SeuilCloudy, setup.SeuilDawn);
 }
 

@@ -1,5 +1,7 @@
 #include "monitor/ProgramModules.h"
 
+#include "monitor/QtTranslation.h"
+
 #include "model/AutomationState.h"
 #include "model/ModuleStartup.h"
 #include "model/UserPrompts.h"
@@ -25,6 +27,9 @@ ProgramModules::ProgramModules() {
     // Conversions, folders, logging, measurement records; the settings store is a global
     // object ready before main; then the automation state and the sensor link.
     ModelModulesInit();
+    // The interface is French from the start, and so are the buttons of Qt's message boxes
+    // (the second-instance question comes next). Logged when missing, now that the log is up.
+    UseQtTranslation(1036);
     VavuvarezovVarsInit();
     InstallSensorOrders();
 }

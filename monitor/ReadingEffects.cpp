@@ -1,6 +1,9 @@
 #include "monitor/ReadingEffects.h"
 
+#include "model/InterfaceText.h"
+
 #include "model/Errors.h"
+#include "model/HistoryOrder.h"
 #include "model/Log.h"
 #include "model/ModelUtilities.h"
 #include "model/ShellServices.h"
@@ -9,7 +12,8 @@
 #include <mutex>
 
 std::string EvaluationErrorText(const std::string &message) {
-    return "Erreur dans la procédure \"AffData_threadOver\", message -> " + message;
+    return TrText("Messages", "Erreur dans la procédure \"AffData_threadOver\", message -> ") +
+           message;
 }
 
 HistoryTail ReadHistoryTail() {
@@ -21,9 +25,8 @@ HistoryTail ReadHistoryTail() {
     return tail;
 }
 
-std::vector<std::string> CarryOutReading(const ReadingOutcome &outcome,
-                                         const TcapteursInfos &reading) {
-    std::vector<std::string> errors;
+ReadingEffectsResult CarryOutReading(const ReadingOutcome &outcome, const TcapteursInfos &reading) {
+    ReadingEffectsResult result;
     for (const ReadingAction &action : outcome.Actions) {
         if (action.What == ReadingAction::Kind::PlaySound) {
             LogMessage("Play sound : " + action.Name);
@@ -34,15 +37,13 @@ std::vector<std::string> CarryOutReading(const ReadingOutcome &outcome,
         try {
             RunProgram(action.Name);
         } catch (const Exception &e) {
-            errors.push_back(EvaluationErrorText(e.Message()));
+            result.Errors.push_back(EvaluationErrorText(e.Message()));
         }
     }
-    if (outcome.StorePoint) {
-        std::lock_guard<std::mutex> lock(DataStation.Lock);
-        AppendToHistory(DataStation.Points, reading);
-    }
+    if (outcome.StorePoint) // in time order even when the PC's clock has stepped back
+        MergeIntoHistory(DataStation, {&reading, 1});
     if (outcome.WriteWeatherFile)
-        WriteVavuvArezovFile(reading, SetupInfos.BoltWoodFileName,
-                             SetupInfos.FileVAvuvArezovVersion);
-    return errors;
+        result.WeatherFileFailure = WriteVavuvArezovFile(reading, SetupInfos.BoltWoodFileName,
+                                                         SetupInfos.FileVAvuvArezovVersion);
+    return result;
 }

@@ -7,10 +7,16 @@
 #include <string>
 #include <vector>
 
-// Returns the error texts of what failed (a relay program that cannot start); everything else
-// still happens, so one broken program never stops storing or publishing readings.
-std::vector<std::string> CarryOutReading(const ReadingOutcome &outcome,
-                                         const TcapteursInfos &reading);
+struct ReadingEffectsResult {
+    // What failed and goes to the error box (a relay program that cannot start).
+    std::vector<std::string> Errors;
+    // Why the weather file was not written; empty when it was, or when none is configured.
+    std::string WeatherFileFailure;
+};
+
+// Everything happens even when a part fails, so one broken program never stops storing or
+// publishing readings.
+ReadingEffectsResult CarryOutReading(const ReadingOutcome &outcome, const TcapteursInfos &reading);
 
 // The history's size and newest rain state, read under its lock.
 HistoryTail ReadHistoryTail();

@@ -5,57 +5,67 @@
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 
 namespace {
 
-const char *const kGreyNight = "NUIT \"GRISE\"";
+const char *const kGreyNight = QT_TRANSLATE_NOOP("ReadingView", "NUIT \"GRISE\"");
 
 } // namespace
 
 Classification SkyClass(double medianDelta, int seuilCloudy, int seuilVeryCloudy) {
     if (medianDelta > seuilVeryCloudy)
-        return {{"TRES COUVERT", PanelColour::Red, {}}, 3};
+        return {{QT_TRANSLATE_NOOP("ReadingView", "TRES COUVERT"), PanelColour::Red, {}}, 3};
     if (medianDelta > seuilCloudy)
-        return {{"COUVERT", PanelColour::Orange, {}}, 2};
-    return {{"DEGAGE", PanelColour::Lime, {}}, 1};
+        return {{QT_TRANSLATE_NOOP("ReadingView", "COUVERT"), PanelColour::Orange, {}}, 2};
+    return {{QT_TRANSLATE_NOOP("ReadingView", "DEGAGE"), PanelColour::Lime, {}}, 1};
 }
 
 Classification HumidityClass(double humidity, double seuilHumidity, double seuilDry) {
     if (humidity > seuilHumidity)
-        return {{"TRES HUMIDE", PanelColour::Red, {}}, 2};
+        return {{QT_TRANSLATE_NOOP("ReadingView", "TRES HUMIDE"), PanelColour::Red, {}}, 2};
     if (humidity > seuilDry)
-        return {{"HUMIDE", PanelColour::Orange, {}}, 2};
-    return {{"SEC", PanelColour::Lime, {}}, 1};
+        return {{QT_TRANSLATE_NOOP("ReadingView", "HUMIDE"), PanelColour::Orange, {}}, 2};
+    return {{QT_TRANSLATE_NOOP("ReadingView", "SEC"), PanelColour::Lime, {}}, 1};
 }
 
 Classification WindClass(double speed, int seuilWindy, int seuilVeryWindy) {
     if (speed > seuilVeryWindy)
-        return {{"TRES VENTEUX", PanelColour::Red, {}}, 3};
+        return {{QT_TRANSLATE_NOOP("ReadingView", "TRES VENTEUX"), PanelColour::Red, {}}, 3};
     if (speed > seuilWindy)
-        return {{"VENTEUX", PanelColour::Orange, {}}, 2};
-    return {{"CALME", PanelColour::Lime, {}}, 1};
+        return {{QT_TRANSLATE_NOOP("ReadingView", "VENTEUX"), PanelColour::Orange, {}}, 2};
+    return {{QT_TRANSLATE_NOOP("ReadingView", "CALME"), PanelColour::Lime, {}}, 1};
 }
 
 Classification SkyBackgroundClass(double magnitude, double seuilNight, double seuilDawn,
                                   double seuilDay) {
     if (magnitude > seuilNight)
-        return {{"NUIT NOIRE", PanelColour::Lime, "Nuit noire sans Lune"}, 1};
+        return {{QT_TRANSLATE_NOOP("ReadingView", "NUIT NOIRE"), PanelColour::Lime,
+                 QT_TRANSLATE_NOOP("ReadingView", "Nuit noire sans Lune")},
+                1};
     if (magnitude > seuilDawn)
         return {{kGreyNight, PanelColour::YellowGreen,
-                 "Crépuscule terminant, présence de Lune ou de forte pollution lumineuse..."},
+                 QT_TRANSLATE_NOOP(
+                     "ReadingView",
+                     "Crépuscule terminant, présence de Lune ou de forte pollution lumineuse...")},
                 1};
     if (magnitude > seuilDay)
-        return {{"CREPUSCULE", PanelColour::Orange, "Crépuscule avancé"}, 2};
-    return {{"JOUR", PanelColour::Red, "Jour (Soleil levé)"}, 3};
+        return {{QT_TRANSLATE_NOOP("ReadingView", "CREPUSCULE"), PanelColour::Orange,
+                 QT_TRANSLATE_NOOP("ReadingView", "Crépuscule avancé")},
+                2};
+    return {{QT_TRANSLATE_NOOP("ReadingView", "JOUR"), PanelColour::Red,
+             QT_TRANSLATE_NOOP("ReadingView", "Jour (Soleil levé)")},
+            3};
 }
 
 PanelState RelayPanel(const TT_Bool &roofSwitch) {
     if (!roofSwitch.Valid)
         return {kNotAvailable, PanelColour::Neutral, {}};
     if (roofSwitch.Value)
-        return {"Actif", PanelColour::Red, {}};
-    return {"Non Actif", PanelColour::Lime, {}};
+        return {QT_TRANSLATE_NOOP("ReadingView", "Actif"), PanelColour::Red, {}};
+    return {QT_TRANSLATE_NOOP("ReadingView", "Non Actif"), PanelColour::Lime, {}};
 }
 
 ReadingEvaluator::ReadingEvaluator(Word undersampleFactor)
@@ -112,8 +122,9 @@ ReadingOutcome ReadingEvaluator::evaluate(const TcapteursInfos &reading, const H
     clarity2.DewPointT = reading.DewPoint;
 
     const bool raining = reading.RainStatus != 0;
-    view.RainSF = raining ? PanelState{"OUI", PanelColour::Red, {}}
-                          : PanelState{"NON", PanelColour::Lime, {}};
+    view.RainSF = raining
+                      ? PanelState{QT_TRANSLATE_NOOP("ReadingView", "OUI"), PanelColour::Red, {}}
+                      : PanelState{QT_TRANSLATE_NOOP("ReadingView", "NON"), PanelColour::Lime, {}};
     clarity2.RainF = raining;
     clarity2.WetF = raining;
     clarity.WetF = raining ? WordBoolTrue : WordBoolFalse;
@@ -132,7 +143,7 @@ ReadingOutcome ReadingEvaluator::evaluate(const TcapteursInfos &reading, const H
                                  ? Format("%1.2f °C", chill)
                                  : kNotAvailable;
     } else {
-        view.SpeedWindSFG = view.DirWindSFG = "Pas de données";
+        view.SpeedWindSFG = view.DirWindSFG = QT_TRANSLATE_NOOP("ReadingView", "Pas de données");
         clarity2.WindCondition = 0;
         view.Wind = {kNotAvailable, PanelColour::Neutral, {}};
         view.TempWindChill = kNotAvailable;
@@ -143,9 +154,9 @@ ReadingOutcome ReadingEvaluator::evaluate(const TcapteursInfos &reading, const H
     view.PowerVolts = Format("%1.2f V", reading.PowerVolts);
     const auto &hw = setup.SetupInfos_HW;
     if (hw.DefrostEnabled.Valid && hw.DefrostEnabled.Value)
-        view.Defrost = "Dégivrage actif";
+        view.Defrost = QT_TRANSLATE_NOOP("ReadingView", "Dégivrage actif");
     else if (hw.RainCleanEnabled.Valid && hw.RainCleanEnabled.Value)
-        view.Defrost = "Séchage consécutif à la pluie/neige";
+        view.Defrost = QT_TRANSLATE_NOOP("ReadingView", "Séchage consécutif à la pluie/neige");
 
     // The relay's first closing since start or since the last re-arm is signalled once, even
     // when its program cannot start: an alarm every poll while it rains helps nobody.

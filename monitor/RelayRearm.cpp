@@ -1,5 +1,7 @@
 #include "monitor/RelayRearm.h"
 
+#include <QtGlobal>
+
 #include "model/AutomationState.h"
 
 RearmResult ApplyRearmOutcome(bool succeeded, TSetupInfos &setup, TClarityIIData &clarity2) {
@@ -11,7 +13,7 @@ RearmResult ApplyRearmOutcome(bool succeeded, TSetupInfos &setup, TClarityIIData
         criteria.Valid = true;
         criteria.Value = false;
         clarity2.RoofCloseRequested = 0;
-        return {{"Non Actif", PanelColour::Lime, {}}, false};
+        return {{QT_TRANSLATE_NOOP("ReadingView", "Non Actif"), PanelColour::Lime, {}}, false};
     }
     roof.Valid = false;
     criteria.Valid = false;

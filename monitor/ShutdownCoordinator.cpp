@@ -1,5 +1,7 @@
 #include "monitor/ShutdownCoordinator.h"
 
+#include "model/InterfaceText.h"
+
 #include "monitor/ThreadsAtExit.h"
 
 #include "model/DataFiles.h"
@@ -11,6 +13,7 @@
 #include "model/Records.h"
 #include "sensorlink/ComObjRs232.h"
 #include "sensorlink/ComThread.h"
+#include "sensorlink/HeadMemory.h"
 
 #include <QCoreApplication>
 
@@ -111,6 +114,8 @@ bool ShutdownCoordinator::runCloseSteps(CloseCause cause) {
         }
     };
     attempt([this] {
+        if (m_hooks.StopPublishing)
+            m_hooks.StopPublishing();
         if (m_hooks.StopMeasuringTimers)
             m_hooks.StopMeasuringTimers();
         // Lists still running stop between orders instead of finishing a long download or a
@@ -134,20 +139,20 @@ bool ShutdownCoordinator::runCloseSteps(CloseCause cause) {
         LogMessage("ComObjRs232 destroyed");
     });
     attempt([this] {
-        if (saveHistory()) {
-            ClearHistory(DataStation);
+        if (saveHistory() && ClearHistory(DataStation))
             LogMessage("Data saved");
-        }
     });
     attempt([this] {
         FormReady = false;
-        if (m_hooks.WriteGraphScales)
-            m_hooks.WriteGraphScales();
-        LogMessage("Registry saved");
+        const std::string notWritten =
+            m_hooks.WriteGraphScales ? m_hooks.WriteGraphScales() : std::string();
+        LogMessage(notWritten.empty() ? std::string("Registry saved")
+                                      : "Registry not saved -> " + notWritten);
         LogMessage("Registry exit");
     });
     if (!failure.empty()) {
-        const std::string text = "Erreur lors de la fermeture de l'application : " + failure;
+        const std::string text =
+            TrText("Messages", "Erreur lors de la fermeture de l'application : ") + failure;
         LogMessage(text);
         if (cause == CloseCause::User && m_hooks.ShowError)
             m_hooks.ShowError(text);
@@ -211,6 +216,13 @@ bool ShutdownCoordinator::saveHistory() {
 }
 
 bool ShutdownCoordinator::setHeadClock() {
+    if (HeadMemoryHoldsUnreadRecords()) {
+        // Setting the clock resets the head's memory pointer: the records not downloaded yet
+        // would be gone. The head keeps them, and the next start or wake downloads them.
+        LogMessage("Thread set date skipped: records of the head's memory are still unread, "
+                   "the next download reads them");
+        return false;
+    }
     auto list =
         std::make_unique<TThread_Communicate>(ClockOrders(), m_hooks.Receiver, m_port, false);
     list->Start();
@@ -272,6 +284,9 @@ void ShutdownCoordinator::runSuspendSteps() {
     if (setHeadClock())
         LogMessage("Starts to hibernate -> SetTime DS done!");
     LogMessage("");
+    // The head records while the PC sleeps: until the wake's download has read those records,
+    // no clock setting may erase them.
+    MarkHeadMemoryUnread();
     setState(State::Suspended);
 }
 

@@ -31,10 +31,13 @@ struct ShutdownHooks {
     QObject *Receiver = nullptr;
     // Disables the weather, light and save timers.
     std::function<void()> StopMeasuringTimers;
+    // The close only: stops the publishing timer and a running upload.
+    std::function<void()> StopPublishing;
     // End of the resume order list (the start-up list's end handler).
     std::function<void(TThread_Communicate &)> ResumeListEnded;
-    // Writes the graphs' scales and follow choices; absent while there are no graph pages.
-    std::function<void()> WriteGraphScales;
+    // Writes the graphs' scales and follow choices: empty when written, else why not. Absent
+    // while there are no graph pages.
+    std::function<std::string()> WriteGraphScales;
     // Automation objects still held by clients.
     std::function<bool()> ClientsAlive;
     // The "COM Server Warning" question; true for Yes. Absent: never close under clients.
@@ -75,7 +78,8 @@ public:
     // well go on running afterwards).
     void saveForSession();
 
-    // Timers off, history saved, head's clock set. Ignored while closing or suspended.
+    // Timers off, history saved, head's clock set (unless records of the head's memory are still
+    // unread). Ignored while closing or suspended.
     void suspend();
     // The resume order list on every wake; its good end restarts the timers. A wake seen
     // during the suspend steps runs once they have finished.
@@ -94,7 +98,9 @@ private:
     bool runCloseSteps(CloseCause cause);
     void runSuspendSteps();
     void runResumeSteps();
-    // Runs the clock-setting list, waiting at most ClockWait; false when it was abandoned.
+    // Runs the clock-setting list, waiting at most ClockWait; false when it was abandoned, or
+    // skipped because the head's memory holds records not downloaded yet (the clock setting
+    // would erase them).
     bool setHeadClock();
     // False when the data files are busy further up this thread's stack (nothing written).
     bool saveHistory();

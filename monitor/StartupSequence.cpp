@@ -7,6 +7,7 @@
 #include "model/Log.h"
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
+#include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "observatory/WeatherFile.h"
 
@@ -23,8 +24,7 @@ bool DebugMarkerPresent() {
 }
 
 void ReadMonthsToLoad() {
-    DatabaseRegistry.ReadValueRegisterDFset("\\Config", SetupInfos.NbMonthtoLoad, "NbMonthtoLoad",
-                                            varWord);
+    DatabaseRegistry.read(RegSetting::NbMonthtoLoad, SetupInfos.NbMonthtoLoad);
     LogMessage(Format("Amount of months to load : %d", SetupInfos.NbMonthtoLoad));
 }
 
@@ -52,70 +52,60 @@ void SetWindowDefaults(TSetupInfos &s) {
     s.BoltWoodFileName = DefaultBoltWoodFileName();
 }
 
+// Each read keeps the default already in place when the value is missing, unreadable or
+// outside its entry's range.
 void ReadConfig(TSetupInfos &s) {
     auto &r = DatabaseRegistry;
     auto &hw = s.SetupInfos_HW;
-    r.ReadValueRegisterDFset("\\Config", hw.PortCOM, "PortCom", varWord);
-    r.ReadValueRegisterDFset("\\Config", hw.OverBlueTooth, "BlueTooth", varBoolean);
-    r.ReadValueRegisterDFset("\\Config", s.RangeDateDisplay, "DateDisplay", varDouble);
+    r.read(RegSetting::PortCom, hw.PortCOM);
+    r.read(RegSetting::BlueTooth, hw.OverBlueTooth);
+    r.read(RegSetting::DateDisplay, s.RangeDateDisplay);
     hw.OffsetLevelLight = 0.0025;
-    r.ReadValueRegisterDFset("\\Config", hw.OffsetLevelLight, "Offset_Photodiode", varDouble);
-    r.ReadValueRegisterDFset("\\Config", hw.InterVal_Rec_EEPROM.DefaultValue,
-                             "InterVal_REC_EEP_sec", varInteger);
-    // Only the low byte holds the level.
-    std::int32_t verbose = s.Log.VerboseLevel;
-    if (r.ReadValueRegisterDFset("\\Config", verbose, "VerboseLevel", varInteger))
-        s.Log.VerboseLevel = static_cast<TlogVerbose>(verbose & 0xFF);
-    r.ReadValueRegisterDFset("\\Config", s.MagniDisplay, "DisplayMag", varBoolean);
+    r.read(RegSetting::Offset_Photodiode, hw.OffsetLevelLight);
+    r.read(RegSetting::InterVal_REC_EEP_sec, hw.InterVal_Rec_EEPROM.DefaultValue);
+    r.read(RegSetting::VerboseLevel, s.Log.VerboseLevel);
+    r.read(RegSetting::DisplayMag, s.MagniDisplay);
 }
 
 void ReadThresholds(TSetupInfos &s) {
     auto &r = DatabaseRegistry;
-    r.ReadValueRegisterDFset("\\Config", s.SeuilCloudy, "SeuilCloudy", varInteger);
-    r.ReadValueRegisterDFset("\\Config", s.SeuilVeryCloudy, "SeuilVeryCloudy", varInteger);
+    r.read(RegSetting::SeuilCloudy, s.SeuilCloudy);
+    r.read(RegSetting::SeuilVeryCloudy, s.SeuilVeryCloudy);
     ClarityIIData.CloudyThreshT = ClarityData.CloudyThreshT = s.SeuilCloudy;
     ClarityIIData.VCloudyThreshT = ClarityData.VCloudyThreshT = s.SeuilVeryCloudy;
-    r.ReadValueRegisterDFset("\\Config", s.SeuilWindy_km, "SeuilWindy", varInteger);
-    r.ReadValueRegisterDFset("\\Config", s.SeuilVeryWindy_km, "SeuilVeryWindy", varInteger);
+    r.read(RegSetting::SeuilWindy, s.SeuilWindy_km);
+    r.read(RegSetting::SeuilVeryWindy, s.SeuilVeryWindy_km);
     ClarityIIData.WindyThreshSpeed = s.SeuilWindy_km;
     ClarityIIData.VWindyThreshSpeed = s.SeuilVeryWindy_km;
 }
 
 void ReadStoringAndFiles(TSetupInfos &s) {
     auto &r = DatabaseRegistry;
-    r.ReadValueRegisterDFset("\\Config", s.TimeMinIntSavDatas, "IntSAVDATAS_Min", varInteger);
-    // 0 would never store a reading (or wrap the countdown): only an edited store holds it.
-    Word factor = s.UnderSampleDataFactor;
-    if (r.ReadValueRegisterDFset("\\Config", factor, "UnderSampleDataFactor", varWord) &&
-        factor != 0)
-        s.UnderSampleDataFactor = factor;
-    Word format = s.FileVAvuvArezovVersion;
-    if (r.ReadValueRegisterDFset("\\Config", format, "FileVAvuvArezovVersion", varWord) &&
-        format <= VavuvArezovII_File)
-        s.FileVAvuvArezovVersion = static_cast<TFileVersionDataCS>(format);
-    r.ReadValueRegisterDFset("\\Config", s.BoltWoodFileName, "BoltWoodFileName", varString);
-    r.ReadValueRegisterDFset("\\Config", s.SetupInfos_HW.RH_Correction, "RH_Correction", varDouble);
+    r.read(RegSetting::IntSAVDATAS_Min, s.TimeMinIntSavDatas);
+    r.read(RegSetting::UnderSampleDataFactor, s.UnderSampleDataFactor);
+    r.read(RegSetting::FileVAvuvArezovVersion, s.FileVAvuvArezovVersion);
+    r.read(RegSetting::BoltWoodFileName, s.BoltWoodFileName);
+    r.read(RegSetting::RH_Correction, s.SetupInfos_HW.RH_Correction);
     s.FileDataStored = DataPath;
 }
 
 void ReadWebPublish(TSetupInfos &s) {
     auto &r = DatabaseRegistry;
     auto &web = s.SetupWebPublish;
-    r.ReadValueRegisterDFset("\\Webpublish", web.Enabled, "Enabled", varBoolean);
-    r.ReadValueRegisterDFset("\\Webpublish", web.HostName, "Hostname", varString);
-    r.ReadValueRegisterDFset("\\Webpublish", web.login, "Login", varString);
-    r.ReadValueRegisterDFset("\\Webpublish", web.PassWord, "Pass", varString);
-    r.ReadValueRegisterDFset("\\Webpublish", web.RemotePath, "RemotePath", varString);
-    r.ReadValueRegisterDFset("\\Webpublish", web.PassiveFTP, "PassiveFTP", varBoolean);
-    Word interval = static_cast<Word>(web.IntervallSec);
-    if (r.ReadValueRegisterDFset("\\Webpublish", interval, "intervallSec", varWord))
-        web.IntervallSec = interval;
-    r.ReadValueRegisterDFset("\\Webpublish", web.CompressionLevelJPEG, "JpegCompress", varByte);
-    r.ReadValueRegisterDFset("\\Webpublish", web.Lx_AllGraphs, "Lx_AllGraphs", varInteger);
-    r.ReadValueRegisterDFset("\\Webpublish", web.Ly_AllGraphs, "Ly_AllGraphs", varInteger);
-    r.ReadValueRegisterDFset("\\Webpublish", web.Lx_GrWspeed, "Lx_GrWspeed", varInteger);
-    r.ReadValueRegisterDFset("\\Webpublish", web.Ly_GrWspeed, "Ly_GrWspeed", varInteger);
-    r.ReadValueRegisterDFset("\\Webpublish", web.L_GrWDir, "L_GrWDir", varInteger);
+    r.read(RegSetting::WebpublishEnabled, web.Enabled);
+    r.read(RegSetting::Hostname, web.HostName);
+    r.read(RegSetting::Login, web.login);
+    // "Pass" is not read here: the password lives in the keyring (an old value in the file is
+    // moved there when the password is first needed).
+    r.read(RegSetting::RemotePath, web.RemotePath);
+    r.read(RegSetting::PassiveFTP, web.PassiveFTP);
+    r.read(RegSetting::intervallSec, web.IntervallSec);
+    r.read(RegSetting::JpegCompress, web.CompressionLevelJPEG);
+    r.read(RegSetting::Lx_AllGraphs, web.Lx_AllGraphs);
+    r.read(RegSetting::Ly_AllGraphs, web.Ly_AllGraphs);
+    r.read(RegSetting::Lx_GrWspeed, web.Lx_GrWspeed);
+    r.read(RegSetting::Ly_GrWspeed, web.Ly_GrWspeed);
+    r.read(RegSetting::L_GrWDir, web.L_GrWDir);
 }
 
 void ReadSounds(TSetupInfos &s) {
@@ -124,13 +114,10 @@ void ReadSounds(TSetupInfos &s) {
     s.Soft_OnRelayClose.clear();
     s.Sound_on_goodCond = "GoodConditions.wav";
     s.Sound_on_BadCond = "BadConditions.wav";
-    r.ReadValueRegisterDFset("\\Config\\Sounds", s.Sound_at_RelayClose, "Sound_at_RelayClose",
-                             varString);
-    r.ReadValueRegisterDFset("\\Config\\Sounds", s.Soft_OnRelayClose, "Soft_OnRelayClose",
-                             varString);
-    r.ReadValueRegisterDFset("\\Config\\Sounds", s.Sound_on_goodCond, "Sound_on_goodCond",
-                             varString);
-    r.ReadValueRegisterDFset("\\Config\\Sounds", s.Sound_on_BadCond, "Sound_on_BadCond", varString);
+    r.read(RegSetting::Sound_at_RelayClose, s.Sound_at_RelayClose);
+    r.read(RegSetting::Soft_OnRelayClose, s.Soft_OnRelayClose);
+    r.read(RegSetting::Sound_on_goodCond, s.Sound_on_goodCond);
+    r.read(RegSetting::Sound_on_BadCond, s.Sound_on_BadCond);
 }
 
 } // namespace
@@ -139,16 +126,15 @@ StartupSettings ReadStartupSettings(TDateTime now) {
     TSetupInfos &s = SetupInfos;
     SetWindowDefaults(s);
     StartupSettings settings;
-    DatabaseRegistry.ReadValueRegisterDFset("\\Config", settings.CurrentLang, "CurrentLang",
-                                            varInteger);
+    DatabaseRegistry.read(RegSetting::CurrentLang, settings.CurrentLang);
     ReadConfig(s);
     ReadThresholds(s);
     ReadStoringAndFiles(s);
     ReadWebPublish(s);
     settings.StatsFrom = now - 5;
     settings.StatsTo = now;
-    DatabaseRegistry.ReadValueRegisterDFset("\\Stats\\", settings.StatsFrom, "DateDeb", varDouble);
-    DatabaseRegistry.ReadValueRegisterDFset("\\Stats\\", settings.StatsTo, "DateFin", varDouble);
+    DatabaseRegistry.read(RegSetting::DateDeb, settings.StatsFrom);
+    DatabaseRegistry.read(RegSetting::DateFin, settings.StatsTo);
     ReadSounds(s);
     return settings;
 }

@@ -27,8 +27,8 @@ struct StartupSettings {
 // "NbMonthtoLoad", logged as the start-up does.
 void ReadMonthsToLoad();
 // The defaults the window sets itself, then every other start-up setting in the order the
-// window reads them; a missing or unreadable value keeps its default. An UnderSampleDataFactor
-// of 0 (only an edited store can hold it) is treated as missing.
+// window reads them, each through its typed entry; a missing or unreadable value, or one outside
+// the entry's range (only an edited store can hold it), keeps its default.
 StartupSettings ReadStartupSettings(TDateTime now);
 // The placeholder server of the web publishing until one is configured.
 inline const char *const kDefaultFtpHost = "ftp.example.org";

@@ -1,6 +1,9 @@
 #include "monitor/StatusLoadDatas.h"
 
+#include <QCoreApplication>
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,8 +21,10 @@ TStatusLoadDatas::TStatusLoadDatas(QWidget *parent)
     panel->setFrameShadow(QFrame::Raised);
     outer->addWidget(panel);
     auto *row = new QHBoxLayout(panel);
-    Label_s =
-        new QLabel(QStringLiteral("Chargement des points préalablement enregistrés...... "), panel);
+    Label_s = new QLabel(
+        QCoreApplication::translate("TStatusLoadDatas",
+                                    "Chargement des points préalablement enregistrés...... "),
+        panel);
     Label_s->setObjectName(QStringLiteral("Label_s"));
     row->addWidget(Label_s, 1);
     // A busy indicator in place of the stock "searching" clip.

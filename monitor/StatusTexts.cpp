@@ -3,6 +3,7 @@
 #include "model/DataFiles.h"
 
 #include "model/Errors.h"
+#include "model/InterfaceText.h"
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
 #include <QString>
@@ -12,9 +13,20 @@ ComStatusView MakeComStatus(const std::string &text, bool error, TDateTime now) 
     // Counted in characters, not bytes: French error texts carry accents.
     const auto characters = QString::fromStdString(text).size();
     view.Text = characters > 80 ? "...." + text : text;
-    view.Hint = "Affiché à " + DateTimeToStr(now);
+    view.Hint = TrText("StatusTexts", "Affiché à ") + DateTimeToStr(now);
     view.Error = error;
     return view;
+}
+
+std::optional<ComStatusLine> ReadingStatus(const std::string &weatherFileFailure,
+                                           const std::string &panelText) {
+    if (weatherFileFailure.empty())
+        return ComStatusLine{"Ok", false};
+    ComStatusLine failure{
+        TrText("StatusTexts", "Erreur : fichier météo non écrit -> ") + weatherFileFailure, true};
+    if (MakeComStatus(failure.Text, true, 0).Text == panelText)
+        return std::nullopt;
+    return failure;
 }
 
 StatusBarTexts VersionTexts(const TSetupInfos_Hardware &hw) {
@@ -27,7 +39,7 @@ StatusBarTexts VersionTexts(const TSetupInfos_Hardware &hw) {
         texts.Panel1 =
             " -> " +
             Format("%d", EepromRecordCount(static_cast<Cardinal>(hw.AdresseEEPROM.Value))) +
-            " enregistrements";
+            TrText("StatusTexts", " enregistrements");
     } else
         texts.Panel1 = std::string();
     return texts;
@@ -35,16 +47,18 @@ StatusBarTexts VersionTexts(const TSetupInfos_Hardware &hw) {
 
 ProgressView DownloadProgress(long done, long total) {
     if (done != total)
-        return {false, "Récupère les donnée(s) EEPROM Kestrix : " + Format("%d", done) + "/" +
-                           Format("%d", total)};
-    return {true, "A récupéré " + Format("%d", done) + " donnée(s) EEPROM Kestrix"};
+        return {false,
+                Format(TrText("StatusTexts", "Récupère les donnée(s) EEPROM Kestrix : %d/%d"), done,
+                       total)};
+    return {true, Format(TrText("StatusTexts", "A récupéré %d donnée(s) EEPROM Kestrix"), done)};
 }
 
 std::string StoredPointsText(std::size_t points, bool publishing, bool uploadRunning,
                              TDateTime uploadStart, TDateTime now) {
-    std::string text = Format("%d données totales", points);
+    std::string text = Format(TrText("StatusTexts", "%d données totales"), points);
     if (publishing)
-        text += (uploadRunning ? "   Transfert FTP en cours (" : "   Transfert FTP en attente (") +
+        text += (uploadRunning ? TrText("StatusTexts", "   Transfert FTP en cours (")
+                               : TrText("StatusTexts", "   Transfert FTP en attente (")) +
                 SecondsToText(DaysToSeconds(now - uploadStart)) + ")";
     return text;
 }

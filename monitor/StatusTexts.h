@@ -16,6 +16,17 @@ struct ComStatusView {
 };
 ComStatusView MakeComStatus(const std::string &text, bool error, TDateTime now);
 
+// What an evaluated reading writes in the status panel: "Ok", or, while the weather file cannot
+// be written, that failure and its cause in red, written once: nothing while the panel shows it
+// already, so observatory software's stale line is never hidden behind an "Ok".
+struct ComStatusLine {
+    std::string Text;
+    bool Error = false;
+    bool operator==(const ComStatusLine &) const = default;
+};
+std::optional<ComStatusLine> ReadingStatus(const std::string &weatherFileFailure,
+                                           const std::string &panelText);
+
 // The three status-bar panels; an empty optional leaves a panel as it is.
 struct StatusBarTexts {
     std::optional<std::string> Panel0, Panel1, Panel2;

@@ -1,5 +1,8 @@
 #include "observatory/ClassRegistration.h"
 
+#include "model/InterfaceText.h"
+#include "model/NumberText.h"
+
 #include "model/DateTime.h"
 #include "model/Log.h"
 #include "observatory/ReplaceFile.h"
@@ -197,9 +200,9 @@ void TAutoObjectFactoryEnhanced::FixEXENAME(const std::string &Guid,
 }
 
 std::string RegistrationFailureText(const std::string &className, const std::string &error) {
-    return "L'enregistrement de la classe \"" + className +
-           "\" a échoué, vous devez executer ce programme en tant qu'administrateur : [" + error +
-           "]";
+    return Format(TrText("Messages", "L'enregistrement de la classe \"%s\" a échoué, vous devez "
+                                     "executer ce programme en tant qu'administrateur : [%s]"),
+                  className, error);
 }
 
 std::vector<std::string> RegisterAutomationClasses(const RegistrationTarget &target,

@@ -131,18 +131,22 @@ std::string BuildVavuvArezovLine(const TcapteursInfos &reading, TFileVersionData
     return layoutII(reading, age, now, clarityII);
 }
 
-void WriteVavuvArezovFile(TcapteursInfos reading, const std::string &fileName,
-                          TFileVersionDataCS format) {
+std::string WriteVavuvArezovFile(TcapteursInfos reading, const std::string &fileName,
+                                 TFileVersionDataCS format) {
+    std::string cause;
     try {
         const std::string line =
             BuildVavuvArezovLine(reading, format, Now(), ClarityData, ClarityIIData);
         ReplaceFileContent(fileName, line + "\r\n");
+        return {};
     } catch (const std::exception &e) {
-        LogMessage("Write of " + fileName + " CSII/I file has failed !");
-        LogMessage(std::string("  reason: ") + e.what());
+        cause = e.what();
     } catch (...) {
-        LogMessage("Write of " + fileName + " CSII/I file has failed !");
+        cause = "unknown error";
     }
+    LogMessage("Write of " + fileName + " CSII/I file has failed !");
+    LogMessage("  reason: " + cause);
+    return cause;
 }
 
 std::string DefaultBoltWoodFileName() {

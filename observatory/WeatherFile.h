@@ -20,9 +20,10 @@ std::string BuildVavuvArezovLine(const TcapteursInfos &reading, TFileVersionData
                                  const TClarityIIData &clarityII);
 
 // Writes the line (CR LF) for the reading just evaluated, from the automation records. Never
-// raises: a failure is logged as "Write of <file> CSII/I file has failed !".
-void WriteVavuvArezovFile(TcapteursInfos reading, const std::string &fileName,
-                          TFileVersionDataCS format);
+// raises: a failure is logged as "Write of <file> CSII/I file has failed !" and its cause is
+// returned (empty when the line was written).
+std::string WriteVavuvArezovFile(TcapteursInfos reading, const std::string &fileName,
+                                 TFileVersionDataCS format);
 
 // "recfile.txt" in the user's own runtime folder ($XDG_RUNTIME_DIR), else in the data folder:
 // never in the temporary folder that every user shares.

@@ -1,9 +1,14 @@
 #!/bin/sh
-# Installs, builds and starts the monitor. With no serial port mapped in ports.conf it starts
-# in simulation mode (/Sim=1); without a display it runs on a virtual one (Xvfb).
+# Installs what is missing (through sudo, or it says what to run as root), then builds and
+# starts the monitor as the user who runs it. With no serial port mapped in ports.conf it
+# starts in simulation mode (/Sim=1); without a display it runs on a virtual one (Xvfb).
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/install-deps.sh
+sh scripts/install-deps.sh --run
+if [ -e build ] && [ ! -w build ]; then
+    echo "build/ belongs to another user (built as root?): remove it, or run as that user." >&2
+    exit 1
+fi
 sh scripts/build.sh
 ports="${XDG_CONFIG_HOME:-$HOME/.config}/Brumacast/ports.conf"
 set --

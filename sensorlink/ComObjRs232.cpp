@@ -1,5 +1,7 @@
 #include "sensorlink/ComObjRs232.h"
 
+#include "model/InterfaceText.h"
+
 #include "model/Errors.h"
 #include "model/Log.h"
 #include "model/NumberText.h"
@@ -45,7 +47,7 @@ void TComObjRs232::OpenCom(int NumCom, bool OverBlueTooth) {
         LogMessage("Failed to open COM : " + name);
         LogMessage(name + " -> " + (device.empty() ? std::string("no device") : device) + " : " +
                    e.Message());
-        throw Exception(Format("Ne peut ouvrir le port COM%d !", NumCom));
+        throw Exception(Format(TrText("Messages", "Ne peut ouvrir le port COM%d !"), NumCom));
     }
     LogMessage("Succes opening open COM : " + name);
     LogMessage(name + " -> " + device);

@@ -51,7 +51,6 @@ public:
     bool IsOpen() const { return line() != nullptr; }
 
     const TComTimings &Timings() const { return m_timings; }
-    void SetTimings(const TComTimings &timings) { m_timings = timings; }
 
     // Set at shutdown: order lists stop between orders (and long orders between steps).
     // Cleared again before the last list at shutdown (the clock setting) runs.

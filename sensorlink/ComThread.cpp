@@ -1,5 +1,7 @@
 #include "sensorlink/ComThread.h"
 
+#include "model/InterfaceText.h"
+
 #include "model/Errors.h"
 #include "model/Locks.h"
 #include "model/Log.h"
@@ -176,7 +178,7 @@ void TThread_Communicate::Execute() {
             outcome.Error = e.what();
         } catch (...) {
             outcome.Failed = true;
-            outcome.Error = "Erreur inconnue";
+            outcome.Error = TrText("Messages", "Erreur inconnue");
         }
         // Still holding the port: the shared copy then always follows the order of the lists.
         if (outcome.Failed)
@@ -188,7 +190,7 @@ void TThread_Communicate::Execute() {
         LastComError.Set(outcome.Error);
     } catch (...) {
         outcome.Failed = true;
-        outcome.Error = "Erreur inconnue";
+        outcome.Error = TrText("Messages", "Erreur inconnue");
         LastComError.Set(outcome.Error);
     }
     m_commands.clear();

@@ -1,5 +1,7 @@
 #include "sensorlink/Frames.h"
 
+#include "model/InterfaceText.h"
+
 #include "model/Errors.h"
 #include "model/NumberText.h"
 
@@ -57,27 +59,33 @@ TArrayByte ReplyPayload(const TArrayByte &frame) {
 std::string ExchangeTexts::writeError(int comNum, std::size_t written, std::size_t expected) const {
     if (quick)
         return Format("WriteBuffer Error %d , %d!", written, expected);
-    return Format("Erreur d'écriture sur COM%d [%d,%d] !", comNum, written, expected);
+    return Format(TrText("Messages", "Erreur d'écriture sur COM%d [%d,%d] !"), comNum, written,
+                  expected);
 }
 
 std::string ExchangeTexts::headerShort(int comNum, std::size_t read) const {
-    return Format("Erreur de lecture port COM%d (Entete)  lus=%d (octets), attendus=%d! (octets) !",
-                  comNum, read, 2);
+    return Format(
+        TrText("Messages",
+               "Erreur de lecture port COM%d (Entete)  lus=%d (octets), attendus=%d! (octets) !"),
+        comNum, read, 2);
 }
 
 std::string ExchangeTexts::dataShort(int comNum, std::size_t read, std::size_t expected) const {
-    return Format("Erreur de lecture port COM%d (Données) lus=%d (octets), attendus=%d! (octets) !",
-                  comNum, read, expected);
+    return Format(
+        TrText("Messages",
+               "Erreur de lecture port COM%d (Données) lus=%d (octets), attendus=%d! (octets) !"),
+        comNum, read, expected);
 }
 
 std::string ExchangeTexts::wrongStart(int comNum) const {
     if (quick)
         return "Error -> Back order failed !!";
-    return Format("Pas de réponse du système distant (COM%d)", comNum);
+    return Format(TrText("Messages", "Pas de réponse du système distant (COM%d)"), comNum);
 }
 
 std::string ExchangeTexts::badChecksum() const {
-    return quick ? "Error -> Back order checksum failed !!" : "Erreur de checksum !!";
+    return quick ? "Error -> Back order checksum failed !!"
+                 : TrText("Messages", "Erreur de checksum !!");
 }
 
 std::string HexBytes(const TArrayByte &bytes) {

@@ -1,26 +1,55 @@
 // The memory download: every record stored by the head since its pointer was last reset.
+
+#include "model/InterfaceText.h"
 #include "sensorlink/SensorOrders.h"
 
 #include "model/DataFiles.h"
 #include "model/Errors.h"
 #include "model/Folders.h"
+#include "model/HistoryOrder.h"
 #include "model/Locks.h"
 #include "model/Log.h"
 #include "model/NumberText.h"
 #include "sensorlink/ComMessages.h"
+#include "sensorlink/HeadMemory.h"
 #include "sensorlink/MemoryRecord.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
-const std::string kReadErrorText =
-    "Erreur de lecture des données EEPROM, erreur de conversion, index : ";
+std::string readErrorText() {
+    return TrText("Messages",
+                  "Erreur de lecture des données EEPROM, erreur de conversion, index : ");
+}
 
 constexpr int kRecordAttempts = 6;
+// Points read join the history this many at a time: each merge may move the newer part of the
+// history, so it is not done for every record.
+constexpr std::size_t kMergeEvery = 100;
+
+// Shutdown or sleep asked the list to stop: record n and the ones after it stay in the head.
+[[noreturn]] void stopBefore(std::uint32_t n) {
+    throw Exception(TrText("Messages", "Lecture des données EEPROM interrompue, index : ") +
+                    std::to_string(n));
+}
+
+std::atomic<int> g_downloadsRunning{0};
+
+// Counts a download from its first exchange to its end, whichever way it ends.
+class RunningDownload {
+public:
+    RunningDownload() { ++g_downloadsRunning; }
+    ~RunningDownload() { --g_downloadsRunning; }
+    RunningDownload(const RunningDownload &) = delete;
+    RunningDownload &operator=(const RunningDownload &) = delete;
+};
 
 // One record, with up to six attempts and a pause between them.
 TArrayByte readRecord(TOrderContext &context, std::uint32_t n) {
@@ -34,11 +63,13 @@ TArrayByte readRecord(TOrderContext &context, std::uint32_t n) {
             ++tries;
             LogMessage("EEPROM COM error #" + std::to_string(tries) +
                        " at index=" + std::to_string(n));
-            const bool lastTry = tries >= kRecordAttempts;
-            if (lastTry)
+            if (tries >= kRecordAttempts) {
                 LogMessage("EEPROM Read COM error -> Fatal");
-            if (lastTry || !context.Pause(context.Timings().DownloadRetryPause))
-                throw Exception(kReadErrorText + std::to_string(n) + " -> " + e.what());
+                throw Exception(readErrorText() + std::to_string(n) + " -> " + e.what());
+            }
+            // A pause cut short by a close or a sleep is a stop, not a read error.
+            if (!context.Pause(context.Timings().DownloadRetryPause))
+                stopBefore(n);
         }
     }
 }
@@ -49,6 +80,7 @@ public:
         : m_context(context) {}
 
     void run() {
+        MarkHeadMemoryUnread();
         TArrayByte version;
         m_context.Port().SendOrder_ReceiveFeedBack({OrderCode::Version}, version);
         const MemoryState state = DecodeMemoryState(version);
@@ -65,18 +97,28 @@ public:
             m_point = CapteursInfos;
             m_hardware = SetupInfos.SetupInfos_HW;
         }
-        if (plan.total == 0)
+        if (plan.total == 0) {
+            MarkHeadMemoryRead();
             return;
+        }
 
         const auto start = std::chrono::steady_clock::now();
-        for (const RecordRange &range : plan.ranges)
-            for (std::uint32_t n = range.first; n <= range.last; ++n) {
-                if (m_context.Closing())
-                    return stopForClosing(n);
-                store(n, readRecord(m_context, n));
-            }
-
-        saveMonths();
+        try {
+            for (const RecordRange &range : plan.ranges)
+                for (std::uint32_t n = range.first; n <= range.last; ++n) {
+                    if (m_context.Closing())
+                        stopBefore(n);
+                    store(n, readRecord(m_context, n));
+                }
+        } catch (...) {
+            // Stopped or failed: what was read is kept all the same. The head keeps its pointer
+            // (no clock is set after this), so the next download reads these records again and
+            // the history drops the copies.
+            keepWhatWasRead();
+            throw;
+        }
+        saveWhatWasRead();
+        MarkHeadMemoryRead();
         m_context.PostMessage(WM_COMPROGRESS, m_total, m_total);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -86,12 +128,33 @@ public:
     }
 
 private:
-    // Each month the downloaded points fall in, merged with its file when memory does not hold
-    // the month whole: a download across a month's end (or from a head whose clock is off)
-    // loses nothing, and no empty month in between is written.
-    void saveMonths() {
+    void mergeIntoHistory() {
+        const std::span<const TcapteursInfos> pending =
+            std::span<const TcapteursInfos>(m_read).subspan(m_merged);
+        MergeIntoHistory(DataStation, pending);
+        m_merged = m_read.size();
+    }
+
+    // Every point read joins the history, and each month the points fall in is merged with its
+    // file: saved from the points read rather than from the history, so a month is neither
+    // written from a history emptied meanwhile (log-off) nor loses what its file holds.
+    void saveWhatWasRead() {
+        mergeIntoHistory();
+        if (m_read.empty())
+            return;
+        TTDataStation read;
+        read.Points = m_read;
         for (const auto &[year, month] : m_months)
-            SaveDataFiles(DataPath, 1, DataStation, LastDate{EncodeDate(year, month, 1)});
+            SaveDataFiles(DataPath, 1, read, LastDate{EncodeDate(year, month, 1)});
+    }
+
+    // The same on the way out of a stop or a failure, whose own message must reach the list.
+    void keepWhatWasRead() {
+        try {
+            saveWhatWasRead();
+        } catch (const std::exception &e) {
+            LogMessage(std::string("EEPROM datas read not saved -> ") + e.what());
+        }
     }
 
     void store(std::uint32_t n, const TArrayByte &record) {
@@ -101,32 +164,23 @@ private:
         } catch (const std::exception &e) {
             LogMessage("EEPROM read error (not a COM error) at index [=" + std::to_string(n) +
                        "] -> " + e.what());
-            throw Exception(kReadErrorText + std::to_string(n) + " -> " + e.what());
+            throw Exception(readErrorText() + std::to_string(n) + " -> " + e.what());
         }
         m_point = point;
         {
             std::lock_guard<std::mutex> data(CS_Data);
             CapteursInfos = point;
         }
-        {
-            // The window reads the history meanwhile: it only ever grows under its lock.
-            std::lock_guard<std::mutex> history(DataStation.Lock);
-            AppendToHistory(DataStation.Points, point);
-        }
+        m_read.push_back(point);
         const DateParts day = DecodeDate(point.DateSysteme);
         m_months.insert({day.year, day.month});
         ++m_count;
+        if (m_read.size() - m_merged >= kMergeEvery)
+            mergeIntoHistory();
         if (m_count % 10 == 0)
             m_context.PostMessage(WM_COMPROGRESS, m_count, m_total);
         if (m_count % 100 == 0)
             LogMessage("100 more datas read successfuly");
-    }
-
-    // Shutdown asked the list to stop: keep what was read, then stop the list.
-    void stopForClosing(std::uint32_t n) {
-        if (m_count > 0)
-            saveMonths();
-        throw Exception("Lecture des données EEPROM interrompue, index : " + std::to_string(n));
     }
 
     TOrderContext &m_context;
@@ -135,15 +189,24 @@ private:
     std::uint16_t m_interval = 0;
     std::uint32_t m_total = 0;
     std::uint32_t m_count = 0;
+    std::vector<TcapteursInfos> m_read;     // every point read, in the order read
+    std::size_t m_merged = 0;               // of which the first ones are in the history
     std::set<std::pair<int, int>> m_months; // (year, month) of the points read
 };
 
 } // namespace
 
+bool MemoryDownloadRunning() {
+    return g_downloadsRunning.load() > 0;
+}
+
 void SensorOrder::DownLoadData(TOrderContext &context) {
-    if (SimulationMode)
+    if (SimulationMode) {
+        MarkHeadMemoryRead(); // no head: nothing is ever stored for later
         return;
+    }
     LogMessage("Start get EEPROM Datas");
+    const RunningDownload running;
     try {
         Download(context).run();
     } catch (...) {

@@ -1,5 +1,7 @@
 #include "sensorlink/MemoryRecord.h"
 
+#include "model/InterfaceText.h"
+
 #include "model/Conversions.h"
 #include "model/Errors.h"
 #include "sensorlink/PayloadReader.h"
@@ -9,8 +11,10 @@
 DownloadPlan PlanDownload(std::uint32_t pointer, std::uint32_t passes) {
     // The pointer comes from the head: a corrupted one must not hold the port for hours.
     if (pointer > EEPROMSize)
-        throw Exception("Erreur de lecture des données EEPROM, pointeur mémoire invalide : " +
-                        std::to_string(pointer));
+        throw Exception(
+            TrText("Messages",
+                   "Erreur de lecture des données EEPROM, pointeur mémoire invalide : ") +
+            std::to_string(pointer));
     DownloadPlan plan;
     plan.nbRecords = pointer / EEPROMRecordSize;
     if (passes == 0) {

@@ -22,6 +22,10 @@ void CalibratePD(TOrderContext &context);
 void DownLoadData(TOrderContext &context);
 } // namespace SensorOrder
 
+// True while a memory download adds the head's records to the history (the data page's
+// maintenance waits for it: the indexes it shows would move under it).
+bool MemoryDownloadRunning();
+
 // Runs every order of Tcommand.
 class TSensorOrders final : public TOrderExecutor {
 public:

@@ -5,6 +5,7 @@
 #include "graphs/GraphWidgets.h"
 #include "model/Errors.h"
 #include "tests/graphs/GraphFixture.h"
+#include "tests/support/ModalBoxes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,25 +21,6 @@ void sendMouse(QWidget &w, QEvent::Type type, QPoint at, Qt::MouseButton button,
                Qt::MouseButtons held) {
     QMouseEvent event(type, QPointF(at), QPointF(w.mapToGlobal(at)), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(&w, &event);
-}
-
-// Runs the event loop until a modal box opens (its text is returned and the box closed) or
-// the deadline passes (empty text).
-QString closeNextBox(int deadlineMs) {
-    QString seen;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            seen = box->text();
-            box->done(0);
-        }
-    });
-    poll.start(5);
-    QElapsedTimer clock;
-    clock.start();
-    while (seen.isEmpty() && clock.elapsed() < deadlineMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return seen;
 }
 
 class WidgetTest : public GraphFixture {};

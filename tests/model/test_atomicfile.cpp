@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 // Two running instances may save the same file (the information file, a month's data) at the
@@ -54,4 +58,60 @@ TEST(AtomicFile, ALinkPlantedAtTheTemporaryNameIsNeverWrittenThrough) {
     EXPECT_THROW(WriteFileAtomically(name, std::string("ours")), EInOutError);
     EXPECT_EQ(ReadFileText(victim), "theirs");
     EXPECT_FALSE(FileExists(name));
+}
+
+namespace {
+// Runs `write` in a child process; its exit code, or -1 when it had not ended within the bound
+// (then it is killed: a write that waits for ever would hang the monitor's main thread).
+int exitCodeWithin(const std::function<int()> &write, std::chrono::seconds bound) {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(write());
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+} // namespace
+
+// In a shared folder (the weather file for observatory software under another account) anyone
+// can put something at the temporary name before us.
+TEST(AtomicFile, OnlyARegularFileOfOursIsWrittenAtTheTemporaryName) {
+    struct Planted {
+        const char *what;
+        std::function<int(const std::string &temp, const std::string &victim)> plant;
+    } cases[] = {
+        {"a FIFO nobody reads",
+         [](const std::string &temp, const std::string &) { return ::mkfifo(temp.c_str(), 0666); }},
+        {"a second name of another file of ours",
+         [](const std::string &temp, const std::string &victim) {
+             return ::link(victim.c_str(), temp.c_str());
+         }},
+    };
+    for (const Planted &c : cases) {
+        const std::string folder = MakeTestFolder("atomic-planted");
+        const std::string victim = folder + "/other.txt", name = folder + "/recfile.txt";
+        WriteFileAtomically(victim, std::string("theirs"));
+        ASSERT_EQ(c.plant(name + ".tmp", victim), 0) << c.what;
+        const int code = exitCodeWithin(
+            [&] {
+                try {
+                    WriteFileAtomically(name, std::string("ours"));
+                } catch (const EInOutError &e) {
+                    return std::string(e.what()).find("regular file") != std::string::npos ? 0 : 2;
+                }
+                return 1;
+            },
+            std::chrono::seconds(10));
+        EXPECT_EQ(code, 0) << c.what << (code == -1 ? ": still blocked after 10 s" : "");
+        EXPECT_EQ(ReadFileText(victim), "theirs") << c.what;
+        EXPECT_FALSE(FileExists(name)) << c.what;
+    }
 }

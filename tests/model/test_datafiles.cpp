@@ -3,7 +3,9 @@
 #include "model/DataRecordCodec.h"
 #include "model/Errors.h"
 #include "model/Folders.h"
+#include "model/HistoryOrder.h"
 #include "model/Log.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,11 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <sys/wait.h>
+#include <thread>
 #include <type_traits>
 #include <unistd.h>
 
@@ -260,11 +266,12 @@ TEST_F(DataFilesTest, TheLoadedHistoryHasRoomForAMonthOfReadings) {
     TcapteursInfos reading = march.back();
     for (std::size_t i = 0; i < kHistoryHeadroom; ++i) {
         reading.DateSysteme += 1.0 / 1440;
-        AppendToHistory(data.Points, reading);
+        MergeIntoHistory(data, {&reading, 1});
     }
     EXPECT_EQ(data.Points.data(), array);
     // Full, it grows by another month, not twice its size; the points stay.
-    AppendToHistory(data.Points, reading);
+    reading.DateSysteme += 1.0 / 1440;
+    MergeIntoHistory(data, {&reading, 1});
     EXPECT_EQ(data.Points.capacity(), 3000u + 2 * kHistoryHeadroom);
     EXPECT_EQ(data.Points.size(), 3000u + kHistoryHeadroom + 1);
     EXPECT_EQ(data.Points[2999].DateSysteme, march.back().DateSysteme);
@@ -435,4 +442,111 @@ TEST_F(DataFilesTest, DataBinIsConvertedIntoEveryMonthBeforeItGoes) {
         EXPECT_EQ(e.Message(), AppPath + "Data.bin n'a pas le bon format !");
     }
     EXPECT_TRUE(FileExists(AppPath + "Data.bin"));
+}
+
+namespace {
+// Runs in the saving thread, between writing a month and renaming it into place.
+std::function<void()> g_duringSave;
+} // namespace
+
+TEST_F(DataFilesTest, ClearingTheHistoryWaitsForASaveStillWriting) {
+    const TDateTime today = EncodeDateTime(2024, 5, 20, 12, 0);
+    TTDataStation data;
+    append(data, minutes(EncodeDate(2024, 5, 1), 100));
+    // The log-off clears the history while a save from another thread is still writing May.
+    std::thread clearing;
+    std::promise<void> cleared;
+    g_duringSave = [&] {
+        clearing = std::thread([&] {
+            ClearHistory(data);
+            cleared.set_value();
+        });
+        // Room for the clear to run now, if nothing holds it back.
+        cleared.get_future().wait_for(std::chrono::milliseconds(300));
+    };
+    BeforeAtomicRenameHook = [](const std::string &) {
+        if (auto once = std::exchange(g_duringSave, nullptr))
+            once();
+    };
+    std::thread saving([&] { SaveDataFiles(DataPath, 1, data, LastDate{today}); });
+    saving.join();
+    clearing.join();
+    BeforeAtomicRenameHook = nullptr;
+    EXPECT_TRUE(data.Points.empty());
+
+    // A reading that comes after the clear joins the month instead of replacing it.
+    append(data, minutes(EncodeDateTime(2024, 5, 20, 11, 0), 1, 900));
+    SaveDataFiles(DataPath, 1, data, LastDate{today});
+    EXPECT_EQ(readFile(file(2024, 5)).size(), 101u);
+}
+
+TEST_F(DataFilesTest, OnlyMonthsThatChangedAreWrittenAgain) {
+    const TDateTime today = EncodeDateTime(2024, 5, 20, 12, 0);
+    const auto april = minutes(EncodeDate(2024, 4, 10), 300);
+    writeFile(file(2024, 4), april);
+    writeFile(file(2024, 5), minutes(EncodeDate(2024, 5, 19), 50, 500));
+    TTDataStation data;
+    LoadDataFiles(DataPath, 2, data, today);
+    const auto writesOf = [&](int month) {
+        return CountOccurrences(log(), "Saving -> " + file(2024, month));
+    };
+
+    SaveDataFiles(DataPath, 2, data, LastDate{today}); // nothing new
+    EXPECT_EQ(writesOf(4) + writesOf(5), 0u);
+    for (int save = 0; save < 3; ++save) { // the periodic saves of a day
+        append(data, minutes(EncodeDateTime(2024, 5, 20, 8, save), 1, 900 + save));
+        SaveDataFiles(DataPath, 2, data, LastDate{today});
+    }
+    EXPECT_EQ(writesOf(4), 0u);
+    EXPECT_EQ(writesOf(5), 3u);
+    EXPECT_EQ(readFile(file(2024, 5)).size(), 53u);
+
+    // A file replaced behind the monitor's back is written again from memory, which holds the
+    // month whole; so is a month whose points were deleted.
+    writeFile(file(2024, 4), {april.begin(), april.begin() + 10});
+    SaveDataFiles(DataPath, 2, data, LastDate{today});
+    EXPECT_EQ(readFile(file(2024, 4)), april);
+    {
+        std::lock_guard lock(data.Lock);
+        data.Points.erase(data.Points.begin(), data.Points.begin() + 300);
+    }
+    SaveDataFiles(DataPath, 2, data, LastDate{today});
+    EXPECT_TRUE(readFile(file(2024, 4)).empty());
+    EXPECT_EQ(writesOf(4), 2u);
+}
+
+TEST_F(DataFilesTest, AFileWrittenOutOfOrderLoadsInTimeOrderAndIsWrittenSo) {
+    const TDateTime today = EncodeDateTime(2024, 5, 20, 12, 0);
+    auto may = minutes(EncodeDate(2024, 5, 19), 20);
+    auto shuffled = may;
+    std::rotate(shuffled.begin(), shuffled.begin() + 15, shuffled.end());
+    writeFile(file(2024, 5), shuffled);
+    TTDataStation data;
+    LoadDataFiles(DataPath, 1, data, today);
+    EXPECT_EQ(timesOf(data.Points), timesOf(may));
+    SaveDataFiles(DataPath, 1, data, LastDate{today});
+    EXPECT_EQ(timesOf(readFile(file(2024, 5))), timesOf(may));
+}
+
+TEST_F(DataFilesTest, FailedWritesLeaveTheMonthItsBackAndNothingElse) {
+    const TDateTime today = EncodeDateTime(2024, 5, 20, 12, 0);
+    const auto may = minutes(EncodeDate(2024, 5, 1), 30);
+    writeFile(file(2024, 5), may);
+    TTDataStation data;
+    LoadDataFiles(DataPath, 1, data, today);
+    append(data, minutes(EncodeDate(2024, 5, 19), 1, 900));
+    // The temporary file cannot be made (a full disk, a size limit would fail the same way).
+    ForceDirectories(file(2024, 5) + ".tmp");
+    for (int save = 0; save < 2; ++save)
+        EXPECT_THROW(SaveDataFiles(DataPath, 1, data, LastDate{today}), EInOutError);
+
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(DataPath))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    // The folder planted above, and no ".back.tmp" beside it.
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"2024_05.bin", "2024_05.bin.back", "2024_05.bin.tmp"}));
+    EXPECT_EQ(readFile(file(2024, 5)), may);
+    EXPECT_EQ(readFile(file(2024, 5) + ".back"), may);
 }

@@ -3,15 +3,18 @@
 #include "model/Log.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
 #include "tests/support/LocaleGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +37,13 @@ struct StoreFile {
     }
 };
 
+// A value the program itself does not keep, read and written the one typed way.
+template <typename T>
+TRegSetting<T> Entry(std::string_view section, std::string_view name,
+                     int code = RegDetail::naturalCode<T>()) {
+    return {section, name, code};
+}
+
 } // namespace
 
 TEST(SettingsStore, ValueTextsAreLocaleFreeAndReadBack) {
@@ -42,17 +52,17 @@ TEST(SettingsStore, ValueTextsAreLocaleFreeAndReadBack) {
     StoreFile f;
     auto store = f.open();
     const TDateTime april5 = EncodeDateTime(2010, 4, 5, 12, 0, 0);
-    store.WriteCFGtoRegister("\\Config", 0.0025, "Offset_Photodiode");
-    store.WriteCFGtoRegister("\\Config", std::int32_t{30}, "IntSAVDATAS_Min");
-    store.WriteCFGtoRegister("\\Stats\\", april5, "DateDeb");
-    store.WriteCFGtoRegister("\\Config", 0.00001, "Tiny");
-    store.WriteCFGtoRegister("\\Config", 2.5e20, "Huge");
-    store.WriteCFGtoRegister("\\Config", -0.0000123456789012345678, "SmallDigits");
-    store.WriteCFGtoRegister("\\Config", -20.0, "Negative");
-    store.WriteCFGtoRegister("\\Config", true, "BlueTooth");
-    store.WriteCFGtoRegister("\\Config", false, "DisplayMag");
-    store.WriteCFGtoRegister("\\Webpublish", std::string("a \"quoted\" name"), "Login");
-    store.WriteCFGtoRegister("\\Config", TRegVariant::integer(varShortInt, -5), "Signed8");
+    store.write(RegSetting::Offset_Photodiode, 0.0025);
+    store.write(RegSetting::IntSAVDATAS_Min, std::int32_t{30});
+    store.write(RegSetting::DateDeb, april5);
+    store.write(Entry<double>("\\Config", "Tiny"), 0.00001);
+    store.write(Entry<double>("\\Config", "Huge"), 2.5e20);
+    store.write(Entry<double>("\\Config", "SmallDigits"), -0.0000123456789012345678);
+    store.write(Entry<double>("\\Config", "Negative"), -20.0);
+    store.write(RegSetting::BlueTooth, true);
+    store.write(RegSetting::DisplayMag, false);
+    store.write(RegSetting::Login, std::string("a \"quoted\" name"));
+    store.write(Entry<std::int8_t>("\\Config", "Signed8"), std::int8_t{-5});
 
     struct Case {
         const char *section, *name, *text;
@@ -74,8 +84,8 @@ TEST(SettingsStore, ValueTextsAreLocaleFreeAndReadBack) {
 
     double offset = 0, date = 0;
     std::string login;
-    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Config", offset, "Offset_Photodiode", varDouble));
-    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Stats\\", date, "DateDeb", varDouble));
+    EXPECT_TRUE(store.read(RegSetting::Offset_Photodiode, offset));
+    EXPECT_TRUE(store.read(RegSetting::DateDeb, date));
     EXPECT_TRUE(store.read(RegSetting::Login, login));
     EXPECT_DOUBLE_EQ(offset, 0.0025);
     EXPECT_DOUBLE_EQ(date, april5);
@@ -102,17 +112,17 @@ TEST(SettingsStore, ReadRulesKeepTheDefaultOnEveryFailure) {
     raw("UnderSampleDataFactor", "0");
 
     bool lowerYes = true, yes = false, missing = true;
-    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Config", lowerYes, "LowerYes", varBoolean));
+    EXPECT_TRUE(store.read(Entry<bool>("\\Config", "LowerYes"), lowerYes));
     EXPECT_FALSE(lowerYes);
-    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Config", yes, "yes", varBoolean));
+    EXPECT_TRUE(store.read(Entry<bool>("\\Config", "yes"), yes));
     EXPECT_TRUE(yes);
-    EXPECT_FALSE(store.ReadValueRegisterDFset("\\Config", missing, "NoSuchValue", varBoolean));
+    EXPECT_FALSE(store.read(Entry<bool>("\\Config", "NoSuchValue"), missing));
     EXPECT_TRUE(missing);
 
     std::string two = "d", one = "d", quoted = "d";
-    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Config", two, "Two", varString));
-    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Config", one, "One", varString));
-    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Config", quoted, "Quoted", varString));
+    EXPECT_TRUE(store.read(Entry<std::string>("\\Config", "Two"), two));
+    EXPECT_TRUE(store.read(Entry<std::string>("\\Config", "One"), one));
+    EXPECT_TRUE(store.read(Entry<std::string>("\\Config", "Quoted"), quoted));
     EXPECT_EQ(two, "");
     EXPECT_EQ(one, "");
     EXPECT_EQ(quoted, "abc");
@@ -127,7 +137,7 @@ TEST(SettingsStore, ReadRulesKeepTheDefaultOnEveryFailure) {
         {"integer text 12.5",
          [&](std::int64_t &out) {
              std::int32_t v = static_cast<std::int32_t>(out);
-             bool ok = store.ReadValueRegisterDFset("\\Config", v, "Half", varInteger);
+             bool ok = store.read(Entry<std::int32_t>("\\Config", "Half"), v);
              out = v;
              return ok;
          },
@@ -150,10 +160,10 @@ TEST(SettingsStore, ReadRulesKeepTheDefaultOnEveryFailure) {
              return ok;
          },
          LogExpert, "VerboseLevel : value out of range."},
-        {"log level read by its type code alone",
+        {"log level read without the entry's range",
          [&](std::int64_t &out) {
              TlogVerbose v = static_cast<TlogVerbose>(out);
-             bool ok = store.ReadValueRegisterDFset("\\Config", v, "VerboseLevel", varInteger);
+             bool ok = store.read(Entry<TlogVerbose>("\\Config", "VerboseLevel", varInteger), v);
              out = v;
              return ok;
          },
@@ -177,7 +187,7 @@ TEST(SettingsStore, ReadRulesKeepTheDefaultOnEveryFailure) {
         {"negative unsigned 32-bit",
          [&](std::int64_t &out) {
              Cardinal v = static_cast<Cardinal>(out);
-             bool ok = store.ReadValueRegisterDFset("\\Config", v, "Negative", varLongWord);
+             bool ok = store.read(Entry<Cardinal>("\\Config", "Negative"), v);
              out = v;
              return ok;
          },
@@ -185,7 +195,7 @@ TEST(SettingsStore, ReadRulesKeepTheDefaultOnEveryFailure) {
         {"missing value",
          [&](std::int64_t &out) {
              Word v = static_cast<Word>(out);
-             bool ok = store.ReadValueRegisterDFset("\\Config", v, "Absent", varWord);
+             bool ok = store.read(Entry<Word>("\\Config", "Absent"), v);
              out = v;
              return ok;
          },
@@ -195,7 +205,7 @@ TEST(SettingsStore, ReadRulesKeepTheDefaultOnEveryFailure) {
         {"missing section",
          [&](std::int64_t &out) {
              Word v = static_cast<Word>(out);
-             bool ok = store.ReadValueRegisterDFset("\\Nowhere", v, "PortCom", varWord);
+             bool ok = store.read(RegSetting::PortCom.in("\\Nowhere"), v);
              out = v;
              return ok;
          },
@@ -203,7 +213,7 @@ TEST(SettingsStore, ReadRulesKeepTheDefaultOnEveryFailure) {
         {"default that is no integer",
          [&](std::int64_t &out) {
              double v = 2.5;
-             bool ok = store.ReadValueRegisterDFset("\\Config", v, "PortCom", varInteger);
+             bool ok = store.read(Entry<double>("\\Config", "PortCom", varInteger), v);
              out = v == 2.5 ? out : -999;
              return ok;
          },
@@ -211,7 +221,7 @@ TEST(SettingsStore, ReadRulesKeepTheDefaultOnEveryFailure) {
         {"currency code",
          [&](std::int64_t &out) {
              std::int64_t v = out;
-             bool ok = store.ReadValueRegisterDFset("\\Config", v, "PortCom", varCurrency);
+             bool ok = store.read(Entry<std::int64_t>("\\Config", "PortCom", varCurrency), v);
              out = v;
              return ok;
          },
@@ -219,7 +229,7 @@ TEST(SettingsStore, ReadRulesKeepTheDefaultOnEveryFailure) {
         {"signed 8-bit code is write-only",
          [&](std::int64_t &out) {
              std::int8_t v = static_cast<std::int8_t>(out);
-             bool ok = store.ReadValueRegisterDFset("\\Config", v, "PortCom", varShortInt);
+             bool ok = store.read(Entry<std::int8_t>("\\Config", "PortCom"), v);
              out = v;
              return ok;
          },
@@ -235,7 +245,7 @@ TEST(SettingsStore, ReadRulesKeepTheDefaultOnEveryFailure) {
     }
 
     std::string shortString = "default";
-    EXPECT_FALSE(store.ReadValueRegisterDFset("\\Config", shortString, "Long", varShortString));
+    EXPECT_FALSE(store.read(Entry<std::string>("\\Config", "Long", varShortString), shortString));
     EXPECT_EQ(shortString, "default");
     EXPECT_EQ(store.ErrorMessage, "Read register for \\ConfigLong String too long !");
 
@@ -252,7 +262,8 @@ TEST(SettingsStore, TwoStoresShareOneFileWithoutLosingValues) {
     first.write(RegSetting::PortCom, Word{3});
     first.write(RegSetting::VerboseLevel, LogExpert);
     first.write(RegSetting::DateFin, 45000.25);
-    first.WriteCFGtoRegister("\\Stats", TRegVariant::date(45001.5), "Binary");
+    const auto binaryDate = Entry<double>("\\Stats", "Binary", varDate);
+    first.write(binaryDate, 45001.5);
 
     Word port = 1;
     TlogVerbose level = LogBasic;
@@ -260,14 +271,14 @@ TEST(SettingsStore, TwoStoresShareOneFileWithoutLosingValues) {
     EXPECT_TRUE(second.read(RegSetting::PortCom, port));
     EXPECT_TRUE(second.read(RegSetting::VerboseLevel, level));
     EXPECT_TRUE(second.read(RegSetting::DateFin, dateFin));
-    EXPECT_TRUE(second.ReadValueRegisterDFset("\\Stats\\", binary, "Binary", varDate));
+    EXPECT_TRUE(second.read(binaryDate.in("\\Stats\\"), binary));
     EXPECT_EQ(port, 3);
     EXPECT_EQ(level, LogExpert);
     EXPECT_EQ(dateFin, 45000.25);
     EXPECT_EQ(binary, 45001.5);
 
     // Each writes after the other's last write: neither value is lost, names keep their case.
-    second.WriteCFGtoRegister("\\config", std::int32_t{1036}, "CURRENTLANG");
+    second.write(Entry<std::int32_t>("\\config", "CURRENTLANG"), std::int32_t{1036});
     first.write(RegSetting::SeuilCloudy, std::int32_t{-18});
     first.write(RegSetting::CurrentLang, std::int32_t{1033});
     std::int32_t lang = 0, cloudy = 0;
@@ -296,10 +307,12 @@ TEST(SettingsStore, ConcurrentProcessesKeepEveryValue) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             auto store = f.open();
-            for (int i = 0; i < kValues; ++i)
-                store.WriteCFGtoRegister("\\Config", std::int32_t{p * 100 + i},
-                                         "P" + std::to_string(p) + "V" + std::to_string(i));
-            ::_exit(store.LastWriteError().empty() ? 0 : 1);
+            int failed = 0;
+            for (int i = 0; i < kValues; ++i) {
+                const std::string name = "P" + std::to_string(p) + "V" + std::to_string(i);
+                failed += store.write(Entry<std::int32_t>("\\Config", name), p * 100 + i) ? 0 : 1;
+            }
+            ::_exit(failed);
         }
         children.push_back(pid);
     }
@@ -312,8 +325,8 @@ TEST(SettingsStore, ConcurrentProcessesKeepEveryValue) {
     for (int p = 0; p < kProcesses; ++p) {
         for (int i = 0; i < kValues; ++i) {
             std::int32_t v = -1;
-            EXPECT_TRUE(store.ReadValueRegisterDFset(
-                "\\Config", v, "P" + std::to_string(p) + "V" + std::to_string(i), varInteger));
+            const std::string name = "P" + std::to_string(p) + "V" + std::to_string(i);
+            EXPECT_TRUE(store.read(Entry<std::int32_t>("\\Config", name), v)) << name;
             EXPECT_EQ(v, p * 100 + i);
         }
     }
@@ -327,7 +340,7 @@ TEST(SettingsStore, FailedWriteIsLoggedAndLeavesTheFileWhole) {
     const std::string before = f.text();
     // A folder where the temporary file should go makes the write fail, even for root.
     ASSERT_EQ(::mkdir((f.name + ".tmp").c_str(), 0700), 0);
-    store.write(RegSetting::PortCom, Word{5});
+    EXPECT_FALSE(store.write(RegSetting::PortCom, Word{5}));
     EXPECT_FALSE(store.LastWriteError().empty());
     EXPECT_EQ(f.text(), before);
     auto logBytes = ReadWholeFile(LogPath + LogFileName());
@@ -353,11 +366,11 @@ TEST(SettingsStore, HandEditedFileIsReadAndItsOtherLinesSurviveARewrite) {
     Word port = 1;
     std::string path;
     EXPECT_TRUE(store.read(RegSetting::PortCom, port));
-    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Config", path, "Path", varString));
+    EXPECT_TRUE(store.read(Entry<std::string>("\\Config", "Path"), path));
     EXPECT_EQ(port, 7);
     EXPECT_EQ(path, "C:\\data");
     store.write(RegSetting::PortCom, Word{8});
-    store.WriteCFGtoRegister("\\Config", std::string("two\nlines"), "Note");
+    store.write(Entry<std::string>("\\Config", "Note"), std::string("two\nlines"));
     const std::string text = f.text();
     EXPECT_NE(text.find("\"portcom\"=\"8\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"Flags\"=dword:0000000a"), std::string::npos) << text;
@@ -367,9 +380,9 @@ TEST(SettingsStore, HandEditedFileIsReadAndItsOtherLinesSurviveARewrite) {
     // A value under a deleted key belongs to no key: kept, but never read as one.
     EXPECT_NE(text.find("; \"Stray\"=\"1\"\n"), std::string::npos) << text;
     std::string stray;
-    EXPECT_FALSE(store.ReadValueRegisterDFset("\\Config", stray, "Stray", varString));
+    EXPECT_FALSE(store.read(Entry<std::string>("\\Config", "Stray"), stray));
     std::string note;
-    EXPECT_TRUE(store.ReadValueRegisterDFset("\\Config", note, "Note", varString));
+    EXPECT_TRUE(store.read(Entry<std::string>("\\Config", "Note"), note));
     EXPECT_EQ(note, "two\nlines");
 }
 
@@ -415,4 +428,73 @@ TEST(SettingsStore, BatchWritesOnceAndTheGlobalUsesThePerUserFile) {
     struct stat st {};
     ASSERT_EQ(::stat((std::string(std::getenv("XDG_CONFIG_HOME")) + "/Brumacast").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Lines a person or an older tool may leave in the file: each stays what it is, and rewrites
+// neither move values between keys nor eat further lines.
+TEST(SettingsStore, BrokenLinesStayAloneThroughRewrites) {
+    StoreFile f;
+    const std::string base = "[HKEY_CURRENT_USER\\Software\\Brumacast";
+    WriteFileAtomically(f.name, "REGEDIT4\n" + base + "\\Config]\n" +
+                                    "\"Blob\"=hex:01,02,\\\n" + // continued by nothing
+                                    base + "\\CloseCriteria]\n" +
+                                    "\"RH\"=\"90\"\n"
+                                    "\"Raw\"=hex:0a,\\\n" +
+                                    "\"Wind\"=\"40\"\n"
+                                    "[\\]\n"
+                                    "\"Odd\"=\"1\"\n");
+    auto store = f.open();
+    for (int rewrite = 0; rewrite < 3; ++rewrite) {
+        Byte rh = 100, wind = 100;
+        EXPECT_TRUE(store.read(RegSetting::CloseCriteriaRH, rh)) << rewrite;
+        EXPECT_TRUE(store.read(RegSetting::CloseCriteriaWind, wind)) << rewrite;
+        EXPECT_EQ(rh, 90) << rewrite;
+        EXPECT_EQ(wind, 40) << rewrite;
+        const TRegDocument doc = TRegDocument::parse(f.text());
+        EXPECT_EQ(doc.findValue("HKEY_CURRENT_USER\\Software\\Brumacast\\Config", "RH"), nullptr);
+        ASSERT_NE(doc.findValue("\\", "Odd"), nullptr) << f.text();
+        const std::string text = f.text();
+        EXPECT_EQ(CountOccurrences(text, "\n\"Blob\"=hex:01,02,\\\n"), 1u) << text;
+        EXPECT_EQ(CountOccurrences(text, "\n\"Raw\"=hex:0a,\\\n"), 1u) << text;
+        EXPECT_EQ(CountOccurrences(text, "\n[\\]\n\"Odd\"=\"1\"\n"), 1u) << text;
+        store.write(RegSetting::PortCom, Word(rewrite + 2));
+    }
+}
+
+// The monitor and the configuration writing at once from two threads, each with a store of its
+// own or both through one: every write succeeds, taking turns, and none is logged as failed.
+TEST(SettingsStore, ConcurrentThreadsKeepEveryValue) {
+    StoreFile f;
+    LogPath = MakeTestFolder("store-log") + "/";
+    constexpr int kThreads = 6, kValues = 20;
+    std::vector<std::string> names;
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kValues; ++i)
+            names.push_back("T" + std::to_string(t) + "V" + std::to_string(i));
+    auto setting = [&](int t, int i) {
+        return TRegSetting<std::int32_t>{"\\Config", names[std::size_t(t * kValues + i)]};
+    };
+    TDatabaseRegistry shared(TRegStoreLocation{f.name});
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            TDatabaseRegistry own(TRegStoreLocation{f.name});
+            TDatabaseRegistry &store = t % 2 == 0 ? own : shared;
+            for (int i = 0; i < kValues; ++i)
+                if (!store.write(setting(t, i), t * 100 + i))
+                    ++failures;
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    auto store = f.open();
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kValues; ++i) {
+            std::int32_t v = -1;
+            EXPECT_TRUE(store.read(setting(t, i), v));
+            EXPECT_EQ(v, t * 100 + i);
+        }
+    }
+    EXPECT_EQ(ReadFileText(LogPath + LogFileName()), "");
 }

@@ -1,5 +1,7 @@
 #include "model/Errors.h"
 #include "model/Folders.h"
+#include "model/Log.h"
+#include "model/Records.h"
 #include "model/ShellServices.h"
 #include "model/UserPrompts.h"
 #include "tests/support/TestFiles.h"
@@ -8,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -130,6 +134,72 @@ TEST(ShellServices, SoundFileIsLookedForHereThenBesideTheProgram) {
     EXPECT_NO_THROW(PlaySoundFile("Missing.wav"));
     ReleaseSoundPlayer();
     ASSERT_EQ(::chdir(previous), 0);
+}
+
+// A little-endian field of a WAV header.
+std::uint32_t Field(const std::string &bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+TEST(ShellServices, DefaultSoundsComeWithTheProgram) {
+    DataDeclaraInit();
+    LogPath = MakeTestFolder("soundlog") + "/";
+    AppPath = std::string(BRUMACAST_BINARY_DIR) + "/";
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(LogPath.c_str()), 0); // nothing of that name here
+    for (const std::string &name : {SetupInfos.Sound_at_RelayClose, SetupInfos.Sound_on_goodCond,
+                                    SetupInfos.Sound_on_BadCond, SetupInfos.Sound_on_Rainning}) {
+        SCOPED_TRACE(name);
+        const std::string file = ResolveSoundFile(name);
+        ASSERT_EQ(file, AppPath + name);
+        // A PCM WAV of a second or so, mono 16-bit, that is not silent.
+        const std::string wav = ReadFileText(file);
+        ASSERT_GT(wav.size(), 44u);
+        EXPECT_EQ(wav.substr(0, 4), "RIFF");
+        EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+        EXPECT_EQ(Field(wav, 20, 2), 1u); // PCM
+        EXPECT_EQ(Field(wav, 22, 2), 1u); // mono
+        EXPECT_EQ(Field(wav, 34, 2), 16u);
+        EXPECT_EQ(wav.substr(36, 4), "data");
+        EXPECT_EQ(Field(wav, 40, 4), wav.size() - 44);
+        const double seconds = double(wav.size() - 44) / Field(wav, 28, 4);
+        EXPECT_GT(seconds, 0.3);
+        EXPECT_LT(seconds, 2.0);
+        int peak = 0;
+        for (std::size_t at = 44; at + 1 < wav.size(); at += 2)
+            peak = std::max(peak, std::abs(static_cast<std::int16_t>(Field(wav, at, 2))));
+        EXPECT_GT(peak, 8000);
+        PlaySoundFile(name);
+    }
+    ReleaseSoundPlayer();
+    ASSERT_EQ(::chdir(previous), 0);
+    const std::string log = ReadFileText(LogPath + LogFileName());
+    EXPECT_EQ(CountOccurrences(log, "Sound file"), 0u) << log;
+    // Without a sound device here (a test machine), one line says so for all four.
+    EXPECT_LE(CountOccurrences(log, "Sounds cannot be played"), 1u) << log;
+}
+
+TEST(ShellServices, SoundThatCannotPlayIsLoggedOnce) {
+    LogPath = MakeTestFolder("soundlog") + "/";
+    AppPath = MakeTestFolder("app") + "/";
+    std::ofstream(AppPath + "Broken.wav") << "not a sound at all";
+    for (int i = 0; i < 3; ++i) {
+        PlaySoundFile("Missing.wav");
+        PlaySoundFile("Broken.wav");
+        PlaySoundFile(""); // no sound chosen: nothing to say
+    }
+    ReleaseSoundPlayer();
+    const std::string log = ReadFileText(LogPath + LogFileName());
+    EXPECT_EQ(CountOccurrences(log, "Sound file not found : Missing.wav (nor in " + AppPath + ")"),
+              1u);
+    EXPECT_EQ(CountOccurrences(log, "Sound file cannot be played : " + AppPath +
+                                        "Broken.wav -> not a WAV file"),
+              1u);
+    EXPECT_EQ(CountOccurrences(log, "Sound"), 2u) << log;
 }
 
 TEST(ShellServices, OpenExplorerHandsTheFolderToTheDesktopOpener) {

@@ -7,10 +7,12 @@
 #include "tests/support/ProgramEnvironment.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/WindowTestKit.h"
 
 #include "model/DataFiles.h"
 #include "model/Log.h"
 #include "model/NumberText.h"
+#include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "sensorlink/PortTable.h"
 
@@ -47,13 +49,13 @@ protected:
         // The settings and the port table are files under the configuration folder: written
         // here for the program to read.
         setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);
+        StoreFrenchInterface();
         WritePortMapping(1, m_head.slavePath());
         auto &store = DatabaseRegistry;
-        store.WriteCFGtoRegister("\\Config", std::int32_t{1}, "IntSAVDATAS_Min");
-        store.WriteCFGtoRegister("\\Config", weatherFile(), "BoltWoodFileName");
-        store.WriteCFGtoRegister("\\Config\\Sounds", std::string("relay-closed.wav"),
-                                 "Sound_at_RelayClose");
-        store.WriteCFGtoRegister("\\Config\\Sounds", relayScript(), "Soft_OnRelayClose");
+        store.write(RegSetting::IntSAVDATAS_Min, std::int32_t{1});
+        store.write(RegSetting::BoltWoodFileName, weatherFile());
+        store.write(RegSetting::Sound_at_RelayClose, std::string("relay-closed.wav"));
+        store.write(RegSetting::Soft_OnRelayClose, relayScript());
         std::ofstream(relayScript()) << "#!/bin/sh\necho closed >> '" << relayRuns() << "'\n";
         fs::permissions(relayScript(), fs::perms::owner_all, fs::perm_options::replace);
         m_model.change([](FakeHeadModel::State &s) {

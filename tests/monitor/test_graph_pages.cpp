@@ -186,7 +186,8 @@ TEST_F(GraphPagesTest, LoadGraphScaleReadsTheStoreOverTheDefaults) {
         for (const auto &[setting, value] : c.values)
             store.write(setting.in(section), value);
         if (c.unreadableX1 != nullptr)
-            store.WriteCFGtoRegister(section, std::string(c.unreadableX1), "X1");
+            store.write(TRegSetting<std::string>{section, RegName::X1},
+                        std::string(c.unreadableX1));
         TgraphicSetupSky tg{0, 0, 0, 0, 7, 9};
         LoadGraphScale(store, "ImageSkyCl", tg, dX1, dX2, -50, 30, now);
         EXPECT_DOUBLE_EQ(tg.MinX, c.expected.MinX) << c.what;
@@ -722,6 +723,40 @@ TEST_F(GraphPagesTest, LegendFormShowsTheAnnotatedPictureAndCloses) {
     EXPECT_TRUE(shown);
     const QImage picture = LegendPicture();
     EXPECT_EQ(picture.size(), QSize(383, 414));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LegendPicture, BandNotesStandClearOfTheSampleCurve) {
+    const QImage picture = LegendPicture().convertToFormat(QImage::Format_RGB32);
+    const std::array<QRect, 3> bands = LegendBandRects();
+    const QRgb noteColours[3] = {qRgb(0, 0, 0), qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        SCOPED_TRACE(b);
+        // In its band, only the note is drawn in (nearly, the text is smoothed) its colour.
+        auto isNote = [&](QRgb c) {
+            return std::abs(qRed(c) - qRed(noteColours[b])) +
+                       std::abs(qGreen(c) - qGreen(noteColours[b])) +
+                       std::abs(qBlue(c) - qBlue(noteColours[b])) <
+                   150;
+        };
+        QRect note;
+        for (int y = bands[b].top(); y <= bands[b].bottom(); ++y)
+            for (int x = bands[b].left(); x <= bands[b].right(); ++x)
+                if (isNote(picture.pixel(x, y)))
+                    note |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(note.isEmpty());
+        int curvePixels = 0;
+        const QRect around = note.adjusted(-1, -1, 1, 1);
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                curvePixels += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        EXPECT_EQ(curvePixels, 0);
+    }
 }
 
 } // namespace

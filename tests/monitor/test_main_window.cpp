@@ -1,23 +1,32 @@
 // The main window against the simulated head: start-up, polls shown on the panels, the status
-// panel and the thread messages, one error box for repeated failures, a port that cannot open.
+// panel and the thread messages, one error box for repeated failures, a port that cannot open
+// (the exception dialog).
 #include "monitor/MainForm_Sky.h"
+
+#include "graphs/GraphWidgets.h"
+#include "monitor/FormExcept.h"
+#include "monitor/GraphPages.h"
 
 #include "tests/support/TestHome.h"
 
+#include "model/AtomicFile.h"
 #include "model/AutomationState.h"
 #include "model/Conversions.h"
 #include "model/DataFiles.h"
 #include "model/Folders.h"
 #include "model/Log.h"
+#include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "monitor/ReadingEffects.h"
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/PortTable.h"
 #include "sensorlink/SensorOrders.h"
+#include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeSensorHead.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowTestKit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
@@ -26,11 +35,14 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -60,8 +72,7 @@ protected:
     void SetUp() override {
         const std::string folder = StartWindowModules("window");
         setenv("BRUMACAST_POLL_SCALE", "50", 1);
-        // Settings and port table of this test's own.
-        setenv("XDG_CONFIG_HOME", MakeTestFolder("config").c_str(), 1);
+        UseFreshSettings();
     }
     void TearDown() override { unsetenv("BRUMACAST_POLL_SCALE"); }
     static QStringList Sim() { return {QStringLiteral("Brumacast"), QStringLiteral("/Sim=1")}; }
@@ -95,8 +106,8 @@ TEST_F(MainWindowTest, SimulatedStartUpStartsThePollsAndShowsReadings) {
 }
 
 TEST_F(MainWindowTest, StoredPeriodOfZeroLeavesItsTimerOff) {
-    DatabaseRegistry.WriteCFGtoRegister("\\Config", std::int32_t{0}, "IntSAVDATAS_Min");
-    DatabaseRegistry.WriteCFGtoRegister("\\Webpublish", Word{0}, "intervallSec");
+    DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{0});
+    DatabaseRegistry.write(RegSetting::intervallSec, Cardinal{0});
     TMainForm_Sky window(Sim());
     ASSERT_TRUE(WaitFor([&] { return window.TimerMain.isActive(); }));
     EXPECT_FALSE(window.TimerSAVDataPeriodic.isActive());
@@ -114,6 +125,18 @@ TEST_F(MainWindowTest, DebugMarkerShowsTheDebugTabsAndButton) {
     EXPECT_TRUE(Find<QPushButton>(window, "ButtontextE")->isVisibleTo(&window));
 }
 
+TEST_F(MainWindowTest, EveryMenuEntryAndTabCanBeChosen) {
+    TMainForm_Sky window(Sim());
+    auto *pages = Find<QTabWidget>(window, "PageControl");
+    for (const QAction *action : window.findChildren<QAction *>()) {
+        if (!action->objectName().isEmpty()) {
+            EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        }
+    }
+    for (int i = 0; i < pages->count(); ++i)
+        EXPECT_TRUE(pages->isTabEnabled(i)) << pages->tabText(i).toStdString();
+}
+
 TEST_F(MainWindowTest, SimulationSwitchOnlyAsTheExactFirstArgument) {
     const QStringList notSim[] = {
         {QStringLiteral("Brumacast"), QStringLiteral("/sim=1")},
@@ -126,15 +149,32 @@ TEST_F(MainWindowTest, SimulationSwitchOnlyAsTheExactFirstArgument) {
     }
 }
 
-TEST_F(MainWindowTest, PortThatCannotOpenShowsOneBoxAndLeavesThePollsOff) {
+TEST_F(MainWindowTest, PortThatCannotOpenReachesTheExceptionDialogAndNoListRuns) {
     SetupInfos.SetupInfos_HW.PortCOM = 250; // no such device
     TMainForm_Sky window({QStringLiteral("Brumacast")});
-    EXPECT_FALSE(window.startupError().empty());
+    const QString message = QStringLiteral("Ne peut ouvrir le port COM250 !");
+    EXPECT_EQ(window.startupError(), message.toStdString());
+    TFormExcept *dialog = window.exceptionDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Find(*dialog, "LabelError")->text(), message);
+    // The stack of the place the port refused to open.
+    EXPECT_TRUE(dialog->contents().contains(QStringLiteral("TComObjRs232::OpenCom")))
+        << dialog->contents().toStdString();
+    EXPECT_EQ(ErrorBoxes(window), 0);
+
     EXPECT_TRUE(FormReady);
+    EXPECT_EQ(Find<QTabWidget>(window, "PageControl")->currentWidget(),
+              Find<QWidget>(window, "TabSheetInfos"));
     EXPECT_TRUE(window.TimerFTP.isActive());
+    QCoreApplication::processEvents();
     EXPECT_FALSE(window.TimerMain.isActive());
+    EXPECT_FALSE(window.TimerLight.isActive());
     EXPECT_FALSE(window.TimerSAVDataPeriodic.isActive());
-    EXPECT_EQ(ErrorBoxes(window), 1);
+    EXPECT_EQ(Find(window, "PanelRS232Stat")->text(), QString());
+    const std::string log = TodayLog();
+    EXPECT_NE(log.find("Exception : Ne peut ouvrir le port COM250 !"), std::string::npos);
+    EXPECT_EQ(log.find("Opened COM"), std::string::npos); // no start-up order list
 }
 
 TEST_F(MainWindowTest, HistoryThatCannotLoadIsShownAndTheMonitorStillStarts) {
@@ -150,8 +190,7 @@ TEST_F(MainWindowTest, HistoryThatCannotLoadIsShownAndTheMonitorStillStarts) {
 }
 
 TEST_F(MainWindowTest, RelayProgramThatCannotStartIsShownOnceAndReadingsGoOn) {
-    DatabaseRegistry.WriteCFGtoRegister("\\Config\\Sounds", std::string("/nonexistent/close-roof"),
-                                        "Soft_OnRelayClose");
+    DatabaseRegistry.write(RegSetting::Soft_OnRelayClose, std::string("/nonexistent/close-roof"));
     SetupInfos.SetupInfos_HW.RoofSwitchActive = {true, false, true}; // closed
     TMainForm_Sky window(Sim());
     auto *button = Find<QPushButton>(window, "ButtonDesarmRain");
@@ -273,7 +312,58 @@ TEST_F(MainWindowTest, LongTextsNeverWidenTheWindow) {
     EXPECT_EQ(Find(window, "PanelRS232Stat")->text().toStdString(), "....Erreur : " + longError);
     // The drying text is not cut either.
     auto *defrost = Find(window, "LabelDefrost");
-    EXPECT_GE(defrost->width(), defrost->fontMetrics().horizontalAdvance(defrost->text()));
+    ASSERT_TRUE(defrost->wordWrap());
+    EXPECT_LE(defrost->heightForWidth(defrost->width()), defrost->height());
+}
+
+TEST_F(MainWindowTest, TheGraphsShowTheDownloadedRecordsAsSoonAsTheStartUpListEnds) {
+    setenv("BRUMACAST_POLL_SCALE", "1", 1); // no poll repaints the graphs meanwhile
+    FakeSensorHead head;
+    FakeHeadModel model{head};
+    WritePortMapping(1, head.slavePath());
+    DatabaseRegistry.write(RegSetting::PortCom, Word{1});
+    // The humidity graph follows the newest data: its scale fits the points it shows.
+    DatabaseRegistry.write(RegSetting::CheckBoxHumidTrans, true);
+    // What the head recorded in the last half hour while no PC listened.
+    std::vector<FakeMemoryPoint> records(30);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].time = Now() - static_cast<double>(records.size() - i) * OneMinute;
+        records[i].humidity = 30 + static_cast<double>(i);
+    }
+    model.recordPoints(records);
+    // The head gives its records once the graphs are on screen.
+    std::atomic<bool> graphsShown{false};
+    head.setOnRequest([&graphsShown](const FakeSensorHead::Request &request) {
+        for (int i = 0; i < 2000 && request.code() == 0x31 && !graphsShown; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+
+    TMainForm_Sky window({QStringLiteral("Brumacast")});
+    window.resize(1600, 1000); // room for every text: nothing resizes the window meanwhile
+    window.show();
+    ASSERT_TRUE(
+        WaitFor([&] { return window.graphPages().graph(GraphField::ImageHumidity) != nullptr; }));
+    // The humidity page is the one shown (a page not shown paints when it is).
+    FindNamed<QTabWidget>(window, "PageControl")
+        ->setCurrentWidget(FindNamed<QWidget>(window, "TabSheetHumid"));
+    graphsShown = true;
+    ASSERT_TRUE(WaitFor([] { return TodayLog().find("Startup complete...") != std::string::npos; }))
+        << TodayLog();
+
+    double lowest = 100, highest = 0;
+    {
+        std::lock_guard<std::mutex> lock(DataStation.Lock);
+        ASSERT_EQ(DataStation.Points.size(), records.size());
+        for (const TcapteursInfos &p : DataStation.Points) {
+            lowest = std::min<double>(lowest, p.Humidity);
+            highest = std::max<double>(highest, p.Humidity);
+        }
+    }
+    TGraphicSpecial *graph = window.graphPages().graph(GraphField::ImageHumidity);
+    ASSERT_NE(graph, nullptr);
+    const double margin = 0.1 * (highest - lowest);
+    EXPECT_DOUBLE_EQ(graph->graph().Tg.MinY, lowest - margin);
+    EXPECT_DOUBLE_EQ(graph->graph().Tg.MaxY, highest + margin);
 }
 
 TEST_F(MainWindowTest, RepeatedSaveFailuresShowOneBoxAndLogEach) {
@@ -304,3 +394,52 @@ TEST_F(MainWindowTest, RepeatedSaveFailuresShowOneBoxAndLogEach) {
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, ScalesThatCannotBeWrittenAtCloseAreLoggedAsSuch) {
+    TMainForm_Sky window(Sim());
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return window.TimerMain.isActive(); }));
+    // A folder where the settings file's temporary file goes: no write succeeds, even as root.
+    const std::string file = DatabaseRegistry.FileName();
+    ForceDirectories(file.substr(0, file.rfind('/')));
+    ASSERT_EQ(::mkdir((file + ".tmp").c_str(), 0700), 0);
+    EXPECT_TRUE(window.close());
+    ::rmdir((file + ".tmp").c_str());
+
+    const std::string log = TodayLog();
+    const auto failed = log.find("Settings store: " + file + " not written");
+    ASSERT_NE(failed, std::string::npos) << log;
+    EXPECT_NE(log.find("Registry not saved -> ", failed), std::string::npos) << log;
+    EXPECT_EQ(log.find("Registry saved"), std::string::npos) << log;
+    EXPECT_NE(log.find("Registry exit", failed), std::string::npos) << log;
+}
+
+// Another user's file at the weather file's temporary name (a shared folder): the line cannot
+// be replaced, and observatory software would go on reading the old one. The panel says so, in
+// red with the cause, for as long as it lasts, instead of "Ok".
+TEST_F(MainWindowTest, AWeatherFileThatCannotBeWrittenIsShownWithItsCause) {
+    const std::string weather = MakeTestFolder("shared") + "/recfile.txt";
+    const std::string forged = "2010-04-04 06:40:56 forged line\r\n";
+    std::ofstream(weather) << forged;
+    std::ofstream(weather + ".tmp") << "";
+    ASSERT_EQ(::chown((weather + ".tmp").c_str(), 65534, 65534), 0) << "needs root";
+    DatabaseRegistry.write(RegSetting::BoltWoodFileName, weather);
+    TMainForm_Sky window(Sim());
+    auto *panel = Find(window, "PanelRS232Stat");
+    auto stored = [] { return ReadHistoryTail().Count; };
+    ASSERT_TRUE(WaitFor([&] { return stored() >= 1; }));
+    const QString shown = panel->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("fichier météo non écrit"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("owned by another user"))) << shown.toStdString();
+    EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(255, 0, 0));
+    const std::size_t seen = stored();
+    ASSERT_TRUE(WaitFor([&] { return stored() >= seen + 2; }));
+    EXPECT_EQ(panel->text(), shown); // still the failure, never "Ok"
+    EXPECT_EQ(ErrorBoxes(window), 0);
+    EXPECT_EQ(ReadFileText(weather), forged);
+
+    // Once the file can be written again, the line is fresh and the panel says "Ok".
+    ::unlink((weather + ".tmp").c_str());
+    ASSERT_TRUE(WaitFor([&] { return panel->text() == QStringLiteral("Ok"); }));
+    EXPECT_NE(ReadFileText(weather), forged);
+}

@@ -13,6 +13,7 @@
 #include "model/Locks.h"
 #include "model/Records.h"
 #include "sensorlink/ComThread.h"
+#include "sensorlink/HeadMemory.h"
 #include "sensorlink/OrderCodec.h"
 #include "sensorlink/SensorOrders.h"
 
@@ -92,12 +93,13 @@ protected:
         executor = std::make_shared<HangingPoll>();
         SetOrderExecutor(executor);
         port = openOn(head, 5, fastTimings());
+        MarkHeadMemoryRead(); // as after the start-up download
         hooks.Receiver = &messages;
         hooks.StopMeasuringTimers = [this] { ++timersStopped; };
         hooks.ResumeListEnded = [this](TThread_Communicate &list) {
             resumeOutcomes.push_back(list.Outcome());
         };
-        hooks.WriteGraphScales = [this] { ++scalesWritten; };
+        hooks.WriteGraphScales = [this] { return ++scalesWritten, std::string(); };
         hooks.ClientsAlive = [this] { return clientsAlive; };
         hooks.ConfirmCloseWithClients = [this] {
             ++questions;
@@ -275,30 +277,58 @@ TEST_F(ShutdownTest, TheAutomationQuestionComesFirstAndNoCancelsTheClose) {
     }
 }
 
-TEST_F(ShutdownTest, CloseDuringAMemoryDownloadStopsItKeepsWhatWasReadAndSetsTheClock) {
-    std::vector<FakeMemoryPoint> memory(300);
+TEST_F(ShutdownTest, CloseOrSuspendDuringAMemoryDownloadKeepsWhatWasReadAndLeavesTheRestInTheHead) {
+    std::vector<FakeMemoryPoint> memory(1000);
     const TDateTime now = Now();
     for (std::size_t i = 0; i < memory.size(); ++i)
         memory[i].time = now - (memory.size() - i) * OneSecond;
-    model.recordPoints(memory);
-    // A slow link: each record takes a few milliseconds to come.
-    head.setOnRequest([](const FakeSensorHead::Request &request) {
-        if (request.code() == OrderCode::ReadRecord)
-            std::this_thread::sleep_for(5ms);
-    });
-    TThread_Communicate::StartList({TCom_DownLoadData}, &messages, port);
-    ASSERT_TRUE(head.waitForRequests(30, 10s));
-    auto coordinator = make();
+    auto slowLink = [this](bool slow) {
+        // Each record takes a few milliseconds to come.
+        head.setOnRequest([slow](const FakeSensorHead::Request &request) {
+            if (slow && request.code() == OrderCode::ReadRecord)
+                std::this_thread::sleep_for(5ms);
+        });
+    };
+    for (bool suspend : {false, true}) {
+        SCOPED_TRACE(suspend ? "suspend" : "close");
+        DataPath = MakeTestFolder("data") + "/";
+        if (!port)
+            port = openOn(head, 5, fastTimings());
+        model.recordPoints(memory);
+        slowLink(true);
+        const std::size_t readBefore = requestsOf(OrderCode::ReadRecord);
+        const std::size_t clocksBefore = requestsOf(OrderCode::SetDate);
+        TThread_Communicate::StartList({TCom_DownLoadData}, &messages, port);
+        ASSERT_TRUE(head.waitForRequests(head.transcript().size() + 30, 10s));
+        auto coordinator = make();
 
-    EXPECT_TRUE(coordinator.close(CloseCause::LogOff));
+        if (suspend)
+            coordinator.suspend();
+        else
+            EXPECT_TRUE(coordinator.close(CloseCause::LogOff));
 
-    const std::size_t records = requestsOf(OrderCode::ReadRecord);
-    EXPECT_LT(records, memory.size()); // stopped between records, not read to the end
-    EXPECT_EQ(head.transcript().back().code(), OrderCode::SetDate);
-    const std::size_t kept = savedThisMonth().size();
-    EXPECT_GE(kept + 1, records); // every record read reached the files (the last may be cut)
-    EXPECT_GE(kept, 20u);
-    EXPECT_NE(todaysLog().find("Lecture des données EEPROM interrompue"), std::string::npos);
+        const std::size_t records = requestsOf(OrderCode::ReadRecord) - readBefore;
+        EXPECT_LT(records, memory.size()); // stopped between records, not read to the end
+        // No clock: it would reset the head's pointer and erase the records not read.
+        EXPECT_EQ(requestsOf(OrderCode::SetDate), clocksBefore);
+        EXPECT_EQ(model.state().pointer, memory.size() * 17);
+        const std::size_t kept = savedThisMonth().size();
+        EXPECT_GE(kept + 1, records); // every record read reached the files (the last may be cut)
+        EXPECT_GE(kept, 20u);
+        const std::string log = todaysLog();
+        EXPECT_NE(log.find("Lecture des données EEPROM interrompue"), std::string::npos);
+        EXPECT_NE(log.find("records of the head's memory are still unread"), std::string::npos);
+        if (!suspend)
+            continue;
+        // The wake reads the whole memory again, then sets the clock.
+        slowLink(false);
+        coordinator.resume();
+        ASSERT_TRUE(pumpUntil([&] { return !resumeOutcomes.empty(); }, 20s));
+        EXPECT_TRUE(resumeOutcomes.back().Succeeded()) << resumeOutcomes.back().Error;
+        EXPECT_EQ(savedThisMonth().size(), memory.size());
+        EXPECT_EQ(requestsOf(OrderCode::SetDate), clocksBefore + 1);
+        EXPECT_FALSE(HeadMemoryHoldsUnreadRecords());
+    }
 }
 
 TEST_F(ShutdownTest, AFailingStepNeverCostsTheSaveAndOnlyTheUserSeesABox) {
@@ -329,7 +359,7 @@ TEST_F(ShutdownTest, AFailingStepNeverCostsTheSaveAndOnlyTheUserSeesABox) {
         if (c.timersThrow)
             failing.StopMeasuringTimers = [] { throw Exception("timers"); };
         if (c.scalesThrow)
-            failing.WriteGraphScales = [] { throw Exception("scales"); };
+            failing.WriteGraphScales = []() -> std::string { throw Exception("scales"); };
         ShutdownCoordinator coordinator(port, failing);
 
         EXPECT_TRUE(coordinator.close(c.cause));

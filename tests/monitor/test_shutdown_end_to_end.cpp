@@ -13,11 +13,14 @@
 #include "tests/support/TestHome.h"
 #include "tests/support/WindowTestKit.h"
 
+#include "model/AtomicFile.h"
 #include "model/AutomationState.h"
 #include "model/Conversions.h"
 #include "model/DataFiles.h"
+#include "model/DataRecordCodec.h"
 #include "model/Folders.h"
 #include "model/Log.h"
+#include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "observatory/AutomationServer.h"
 #include "sensorlink/OrderCodec.h"
@@ -35,9 +38,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <sstream>
+#include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -64,6 +72,43 @@ std::size_t StoredPoints(const std::string &folder) {
     return stored.Points.size();
 }
 
+// `count` records a minute apart on whole minutes, the newest a few minutes ago: what the head
+// stored while no PC listened.
+std::vector<FakeMemoryPoint> RecordsOfTheLastDays(std::size_t count) {
+    const DateParts day = DecodeDate(Now());
+    const TDateTime lastMinute =
+        std::floor((Now() - EncodeDate(day.year, day.month, day.day)) / OneMinute) * OneMinute;
+    const TDateTime newest = EncodeDate(day.year, day.month, day.day) + lastMinute - 5 * OneMinute;
+    std::vector<FakeMemoryPoint> records(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        records[i].time = newest - static_cast<double>(count - 1 - i) * OneMinute;
+        records[i].humidity = 20 + static_cast<double>(i % 60);
+    }
+    return records;
+}
+
+// How often each record of the head is found in the monthly files of `folder`.
+struct RecordsKept {
+    std::size_t once = 0, more = 0, missing = 0;
+};
+RecordsKept KeptInFiles(const std::string &folder, const std::vector<FakeMemoryPoint> &records) {
+    TTDataStation stored;
+    try {
+        LoadDataFiles(folder, 2, stored);
+    } catch (const std::exception &) {
+    }
+    std::map<long long, std::size_t> seen; // whole seconds -> points
+    for (const TcapteursInfos &p : stored.Points)
+        ++seen[std::llround(p.DateSysteme / OneSecond)];
+    RecordsKept kept;
+    for (const FakeMemoryPoint &r : records) {
+        const auto found = seen.find(std::llround(r.time / OneSecond));
+        const std::size_t n = found == seen.end() ? 0 : found->second;
+        (n == 0 ? kept.missing : n == 1 ? kept.once : kept.more) += 1;
+    }
+    return kept;
+}
+
 // The program as a separate process: its own home, settings and port table, the fake head on
 // COM1, every reading kept, no periodic save during the test, polls 20 times faster.
 class ProgramShutdown : public ::testing::Test {
@@ -75,11 +120,11 @@ protected:
         fs::permissions(m_home + "/run", fs::perms::owner_all, fs::perm_options::replace);
         m_savedConfigHome = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
         setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);
+        StoreFrenchInterface();
         WritePortMapping(1, m_head.slavePath());
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", std::int32_t{600}, "IntSAVDATAS_Min");
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{1}, "UnderSampleDataFactor");
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", m_home + "/weather.txt",
-                                            "BoltWoodFileName");
+        DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{600});
+        DatabaseRegistry.write(RegSetting::UnderSampleDataFactor, Word{1});
+        DatabaseRegistry.write(RegSetting::BoltWoodFileName, m_home + "/weather.txt");
     }
     void TearDown() override {
         if (m_program.state() != QProcess::NotRunning) {
@@ -224,15 +269,157 @@ TEST_F(ProgramShutdown, AnAutomationStartedMonitorSavesBeforeItExitsWhenItsLastC
     EXPECT_NE(text.find("Data saved", closing), std::string::npos);
 }
 
+// A head slow to give its records: each one takes a few milliseconds more.
+void SlowRecords(FakeSensorHead &head, bool slow) {
+    if (!slow) {
+        head.setOnRequest({});
+        return;
+    }
+    head.setOnRequest([](const FakeSensorHead::Request &request) {
+        if (request.code() == OrderCode::ReadRecord)
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    });
+}
+
+constexpr std::size_t kStoredRecords = 3000;
+constexpr std::size_t kReadBeforeTheCut = 900;
+
+void ReportFigures(const char *cut, std::size_t readBefore, const RecordsKept &kept) {
+    std::cout << "[ figures  ] " << cut << ": " << kStoredRecords << " records in the head, "
+              << readBefore << " read before the cut; after the restart " << kept.once
+              << " in the monthly files once, " << kept.more << " more than once, " << kept.missing
+              << " lost\n";
+}
+
+TEST_F(ProgramShutdown, ALongDownloadCutBySigtermLeavesTheRestInTheHeadForTheNextStart) {
+    const auto records = RecordsOfTheLastDays(kStoredRecords);
+    m_model.recordPoints(records);
+    SlowRecords(m_head, true);
+    start();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return RequestsSince(m_head, OrderCode::ReadRecord, {}) >= kReadBeforeTheCut; },
+        60000))
+        << log();
+    const auto cut = Clock::now();
+    m_program.terminate();
+    ASSERT_TRUE(exited()) << log();
+    const std::size_t readBefore = RequestsSince(m_head, OrderCode::ReadRecord, {});
+    ASSERT_LT(readBefore, kStoredRecords);
+    const bool clockSet = RequestsSince(m_head, OrderCode::SetDate, cut) != 0;
+
+    // The next start downloads what is left, and the close after it sets the clock.
+    SlowRecords(m_head, false);
+    start();
+    const bool started =
+        WaitUntil([&] { return CountOccurrences(log(), "Startup complete...") == 1; }, 60000);
+    const auto restarted = Clock::now();
+    m_program.terminate();
+    ASSERT_TRUE(exited()) << log();
+    const RecordsKept kept = KeptInFiles(dataFolder(), records);
+    ReportFigures("SIGTERM", readBefore, kept);
+
+    EXPECT_FALSE(clockSet);
+    EXPECT_NE(log().find("records of the head's memory are still unread"), std::string::npos);
+    EXPECT_TRUE(started) << log();
+    EXPECT_EQ(kept.once, kStoredRecords);
+    EXPECT_EQ(kept.more + kept.missing, 0u);
+    EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, restarted), 1u);
+    EXPECT_EQ(m_model.state().pointer, 0u);
+}
+
+TEST_F(ProgramShutdown, ALongDownloadCutBySleepGoesOnAtTheWake) {
+    if (!powertest::DbusmockAvailable())
+        GTEST_SKIP() << "python3-dbusmock is not installed";
+    LogindStandIn logind;
+    ASSERT_TRUE(logind.ready);
+    const auto records = RecordsOfTheLastDays(kStoredRecords);
+    m_model.recordPoints(records);
+    SlowRecords(m_head, true);
+    start({}, logind.bus.address());
+    ASSERT_TRUE(logind.waitInhibitors(1));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return RequestsSince(m_head, OrderCode::ReadRecord, {}) >= kReadBeforeTheCut; },
+        60000))
+        << log();
+
+    const auto cut = Clock::now();
+    logind.emitSignal(QStringLiteral("PrepareForSleep"), true);
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountOccurrences(log(), "Starts to hibernate") >= 2; }, 30000))
+        << log();
+    ASSERT_TRUE(logind.waitInhibitors(0)) << log(); // the suspend steps are over
+    const std::size_t readBefore = RequestsSince(m_head, OrderCode::ReadRecord, {});
+    const bool clockSet = RequestsSince(m_head, OrderCode::SetDate, cut) != 0;
+
+    // Awake again: the resume list reads the whole memory, then sets the clock.
+    SlowRecords(m_head, false);
+    logind.emitSignal(QStringLiteral("PrepareForSleep"), false);
+    const bool resumed =
+        WaitUntil([&] { return CountOccurrences(log(), "Startup complete...") == 1; }, 60000);
+    m_program.terminate();
+    ASSERT_TRUE(exited()) << log();
+    const RecordsKept kept = KeptInFiles(dataFolder(), records);
+    ReportFigures("PrepareForSleep", readBefore, kept);
+
+    EXPECT_FALSE(clockSet);
+    EXPECT_TRUE(resumed) << log();
+    EXPECT_EQ(kept.once, kStoredRecords);
+    EXPECT_EQ(kept.more + kept.missing, 0u);
+}
+
+TEST_F(ProgramShutdown, AFileSizeLimitFailsTheSaveWithAnErrorAndTheMonitorGoesOn) {
+    // This month on disk, larger than the file size the monitor may write.
+    constexpr rlim_t kLimit = 100000;
+    const TDateTime now = Now();
+    const DateParts today = DecodeDate(now);
+    const TDateTime monthStart = EncodeDate(today.year, today.month, 1);
+    std::vector<TcapteursInfos> month(2000);
+    for (std::size_t i = 0; i < month.size(); ++i)
+        month[i].DateSysteme = monthStart + (now - monthStart) * static_cast<double>(i) / 2000.0;
+    const std::string monthFile = DataFileName(dataFolder(), today.year, today.month);
+    fs::create_directories(dataFolder());
+    WriteFileAtomically(monthFile, EncodeDataFile(month));
+    ASSERT_GT(fs::file_size(monthFile), kLimit);
+    DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{1});
+    m_program.setChildProcessModifier([] {
+        const rlimit limit{kLimit, kLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    start();
+
+    // The periodic save fails with an error and the polls go on.
+    const std::string failed = "Erreur lors de la sauvegarde périodique";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return log().find(failed) != std::string::npos ||
+                   m_program.state() == QProcess::NotRunning;
+        },
+        30000));
+    ASSERT_EQ(m_program.state(), QProcess::Running) << "exit status " << m_program.exitStatus();
+    ASSERT_NE(log().find(failed), std::string::npos) << log();
+    const std::size_t polls = CountOccurrences(log(), "Start getting [Weather Data]");
+    EXPECT_TRUE(WaitUntil(
+        [&] { return CountOccurrences(log(), "Start getting [Weather Data]") > polls; }, 20000));
+
+    m_program.terminate();
+    ASSERT_TRUE(exited()) << log();
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 0);
+    // The month on disk is whole, and nothing half-written lies beside it.
+    EXPECT_EQ(ReadDataFile(monthFile).size(), month.size());
+    for (const auto &entry : fs::directory_iterator(dataFolder()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
 // The real window in this process, closed as the close box closes it.
 class WindowClose : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string folder = StartWindowModules("window-close");
         WritePortMapping(1, m_head.slavePath());
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{1}, "PortCom");
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", std::int32_t{600}, "IntSAVDATAS_Min");
-        DatabaseRegistry.WriteCFGtoRegister("\\Config", Word{1}, "UnderSampleDataFactor");
+        DatabaseRegistry.write(RegSetting::PortCom, Word{1});
+        DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{600});
+        DatabaseRegistry.write(RegSetting::UnderSampleDataFactor, Word{1});
         setenv("BRUMACAST_POLL_SCALE", "20", 1);
     }
     void TearDown() override {

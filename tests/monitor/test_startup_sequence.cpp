@@ -6,12 +6,14 @@
 #include "model/AutomationState.h"
 #include "model/Folders.h"
 #include "model/ModelUtilities.h"
+#include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "observatory/WeatherFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -52,18 +54,20 @@ TEST_F(StartupSettingsTest, MissingValuesKeepTheirDefaults) {
     EXPECT_EQ(ClarityIIData.VWindyThreshSpeed, 15);
 }
 
-TEST_F(StartupSettingsTest, StoredValuesAreReadAndUnsafeOnesRefused) {
+TEST_F(StartupSettingsTest, StoredValuesAreRead) {
     auto &r = DatabaseRegistry;
-    r.WriteCFGtoRegister("\\Config", std::int32_t{1036}, "CurrentLang");
-    r.WriteCFGtoRegister("\\Config", Word{4}, "PortCom");
-    r.WriteCFGtoRegister("\\Config", std::int32_t{-15}, "SeuilCloudy");
-    r.WriteCFGtoRegister("\\Config", std::int32_t{25}, "SeuilVeryWindy");
-    r.WriteCFGtoRegister("\\Config", std::int32_t{1}, "VerboseLevel");
-    r.WriteCFGtoRegister("\\Config", Word{0}, "UnderSampleDataFactor");
-    r.WriteCFGtoRegister("\\Config", Word{7}, "FileVAvuvArezovVersion");
-    r.WriteCFGtoRegister("\\Config", std::string("/tmp/w.txt"), "BoltWoodFileName");
-    r.WriteCFGtoRegister("\\Config\\Sounds", std::string("/opt/close.sh"), "Soft_OnRelayClose");
-    r.WriteCFGtoRegister("\\Webpublish", std::string("ftp.example.net"), "Hostname");
+    r.write(RegSetting::CurrentLang, std::int32_t{1036});
+    r.write(RegSetting::PortCom, Word{4});
+    r.write(RegSetting::SeuilCloudy, std::int32_t{-15});
+    r.write(RegSetting::SeuilVeryWindy, std::int32_t{25});
+    r.write(RegSetting::VerboseLevel, LogExpert);
+    r.write(RegSetting::FileVAvuvArezovVersion, VavuvArezovII_File);
+    r.write(RegSetting::BoltWoodFileName, std::string("/tmp/w.txt"));
+    r.write(RegSetting::Soft_OnRelayClose, std::string("/opt/close.sh"));
+    r.write(RegSetting::Hostname, std::string("ftp.example.net"));
+    r.write(RegSetting::intervallSec, Cardinal{65535});
+    r.write(RegSetting::JpegCompress, Byte{1});
+    r.write(RegSetting::L_GrWDir, std::int32_t{10000});
 
     StartupSettings settings = ReadStartupSettings(Now());
     const TSetupInfos &s = SetupInfos;
@@ -74,11 +78,85 @@ TEST_F(StartupSettingsTest, StoredValuesAreReadAndUnsafeOnesRefused) {
     EXPECT_EQ(ClarityData.CloudyThreshT, -15);
     EXPECT_EQ(ClarityIIData.VWindyThreshSpeed, 25);
     EXPECT_EQ(s.Log.VerboseLevel, LogExpert);
-    EXPECT_EQ(s.UnderSampleDataFactor, 3);                  // 0 counts as missing
-    EXPECT_EQ(s.FileVAvuvArezovVersion, VavuvArezovI_File); // no such format
+    EXPECT_EQ(s.FileVAvuvArezovVersion, VavuvArezovII_File);
     EXPECT_EQ(s.BoltWoodFileName, "/tmp/w.txt");
     EXPECT_EQ(s.Soft_OnRelayClose, "/opt/close.sh");
     EXPECT_EQ(s.SetupWebPublish.HostName, "ftp.example.net");
+    EXPECT_EQ(s.SetupWebPublish.IntervallSec, 65535u);
+    EXPECT_EQ(s.SetupWebPublish.CompressionLevelJPEG, 1);
+    EXPECT_EQ(s.SetupWebPublish.L_GrWDir, 10000);
+}
+
+// What an edited or damaged settings file may hold: every such value keeps its default.
+TEST_F(StartupSettingsTest, StoredValuesOutsideTheirRangeKeepTheDefault) {
+    const TSetupInfos &s = SetupInfos;
+    const TSetupWebPublish &web = s.SetupWebPublish;
+    struct Row {
+        const char *what;
+        std::string_view section, name;
+        std::string text;
+        std::function<std::int64_t()> value;
+        std::int64_t expected;
+    };
+    auto row = [](const char *what, const auto &setting, std::string text, auto value,
+                  std::int64_t expected) {
+        return Row{what,
+                   setting.Section,
+                   setting.Name,
+                   std::move(text),
+                   [value] { return static_cast<std::int64_t>(value()); },
+                   expected};
+    };
+    const Row rows[] = {
+        row(
+            "log level 7", RegSetting::VerboseLevel, "7", [&] { return s.Log.VerboseLevel; },
+            LogBasic),
+        row(
+            "13 months", RegSetting::NbMonthtoLoad, "13", [&] { return s.NbMonthtoLoad; }, 1),
+        row(
+            "no under-sampling", RegSetting::UnderSampleDataFactor, "0",
+            [&] { return s.UnderSampleDataFactor; }, 3),
+        row(
+            "no such weather file layout", RegSetting::FileVAvuvArezovVersion, "7",
+            [&] { return s.FileVAvuvArezovVersion; }, VavuvArezovI_File),
+        row(
+            "save period below zero", RegSetting::IntSAVDATAS_Min, "-5",
+            [&] { return s.TimeMinIntSavDatas; }, 30),
+        row(
+            "cloud threshold", RegSetting::SeuilCloudy, "-51", [&] { return s.SeuilCloudy; }, -20),
+        row(
+            "recording interval beyond 16 bits", RegSetting::InterVal_REC_EEP_sec, "70000",
+            [&] { return s.SetupInfos_HW.InterVal_Rec_EEPROM.DefaultValue; }, 60),
+        row(
+            "JPEG quality 0", RegSetting::JpegCompress, "0",
+            [&] { return web.CompressionLevelJPEG; }, 100),
+        row(
+            "upload period beyond 16 bits", RegSetting::intervallSec, "65536",
+            [&] { return web.IntervallSec; }, 60),
+        row(
+            "image width of 2e9", RegSetting::Lx_AllGraphs, "2000000000",
+            [&] { return web.Lx_AllGraphs; }, 815),
+        row(
+            "image height below 100", RegSetting::Ly_AllGraphs, "99",
+            [&] { return web.Ly_AllGraphs; }, 525),
+        row(
+            "wind graph width", RegSetting::Lx_GrWspeed, "10001", [&] { return web.Lx_GrWspeed; },
+            575),
+        row(
+            "wind graph height", RegSetting::Ly_GrWspeed, "-450", [&] { return web.Ly_GrWspeed; },
+            450),
+        row(
+            "wind rose side", RegSetting::L_GrWDir, "2000000000", [&] { return web.L_GrWDir; },
+            465),
+    };
+    for (const Row &r : rows)
+        ASSERT_TRUE(
+            DatabaseRegistry.WriteText(std::string(r.section), std::string(r.name), r.text));
+
+    ReadMonthsToLoad();
+    ReadStartupSettings(Now());
+    for (const Row &r : rows)
+        EXPECT_EQ(r.value(), r.expected) << r.what;
 }
 
 TEST(StartupCommandLine, SimulationOnlyAsTheExactFirstArgument) {

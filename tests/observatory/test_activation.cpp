@@ -280,7 +280,7 @@ TEST(MonitorSwitches, RegisterAndUnregisterThenExit) {
             EXPECT_TRUE(keys.empty());
         }
         // Gone before the single-instance check that comes ahead of the window.
-        EXPECT_NE(::stat(home.path("/run/Brumac_810AZFR_").c_str(), &st), 0);
+        EXPECT_NE(::stat(home.path("/run/Brumac_810AZFR_.lock").c_str(), &st), 0);
     }
 }
 

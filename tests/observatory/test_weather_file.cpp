@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -181,6 +182,8 @@ protected:
             if (e->d_name[0] != '.' || std::string(e->d_name).size() > 2)
                 names.emplace_back(e->d_name);
         ::closedir(dir);
+        // In name order: the folder's own order depends on the file system (tmpfs differs).
+        std::sort(names.begin(), names.end());
         return names;
     }
     std::string m_folder;
@@ -213,7 +216,8 @@ TEST_F(WeatherFileWrite, FailureKeepsTheLastGoodLineAndLogs) {
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"logs", "recfile.txt"}));
 
     const std::string missing = m_folder + "/no-such-folder/recfile.txt";
-    WriteVavuvArezovFile(typicalReading(), missing, VavuvArezovI_File);
+    EXPECT_NE(WriteVavuvArezovFile(typicalReading(), missing, VavuvArezovI_File).find(missing),
+              std::string::npos); // the cause names the file
     EXPECT_NE(logText().find("Write of " + missing + " CSII/I file has failed !"),
               std::string::npos);
 }

@@ -5,7 +5,9 @@
 #include "sensorlink/MemoryRecord.h"
 #include "tests/sensorlink/OrdersTestKit.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 using namespace orderstest;
 
@@ -249,4 +251,92 @@ TEST_F(MemoryDownload, ShutdownStopsTheDownloadAndKeepsWhatWasRead) {
     EXPECT_EQ(requestedRecords(head), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(ReadDataFile(DataFileName(DataPath, 2024, 3)).size(), 5u);
     EXPECT_TRUE(progress().empty());
+}
+
+TEST_F(MemoryDownload, EveryWayADownloadEndsSavesTheMonthsItTouched) {
+    // Eight records of February's last minutes, then six of March: record 11 is the third of
+    // March.
+    std::vector<FakeMemoryPoint> points = minutePoints(8, EncodeDateTime(2024, 2, 29, 23, 50, 0));
+    for (const FakeMemoryPoint &p : minutePoints(6, EncodeDateTime(2024, 3, 1, 0, 0, 0)))
+        points.push_back(p);
+    const FakeRecordBytes noDate{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    struct Case {
+        const char *name;
+        std::function<void()> fault;
+        std::string error;
+        std::size_t march;
+    };
+    const Case cases[] = {
+        {"finished", [] {}, "", 6},
+        {"a close during a retry pause",
+         [&] {
+             model.failRecord(11, 6);
+             head.setOnRequest([this](const FakeSensorHead::Request &request) {
+                 if (request.order == RecordRequest(11))
+                     port->SetClosing(true);
+             });
+         },
+         "Lecture des données EEPROM interrompue, index : 11", 2},
+        {"a sixth failure", [&] { model.failRecord(11, 6); },
+         kReadError + "11 -> Error -> Back order checksum failed !!", 2},
+        {"a record that cannot be decoded", [&] { model.writeRecordBytes(11, noDate); },
+         kReadError + "11 -> Invalid argument to date encode", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataDeclaraInit();
+        DataPath = MakeTestFolder("data") + "/";
+        port->SetClosing(false);
+        head.setOnRequest({});
+        model.failRecord(11, 0);
+        model.recordPoints(points);
+        c.fault();
+
+        const ListResult result = run({TCom_DownLoadData});
+
+        EXPECT_EQ(result.outcome.Error, c.error);
+        EXPECT_EQ(ReadDataFile(DataFileName(DataPath, 2024, 2)).size(), 8u);
+        EXPECT_EQ(ReadDataFile(DataFileName(DataPath, 2024, 3)).size(), c.march);
+        EXPECT_EQ(history().size(), 8 + c.march);
+    }
+}
+
+TEST_F(MemoryDownload, RecordsOlderThanTheHistoryJoinItInTimeOrderAndCopiesAreDropped) {
+    // March on disk: the polls of 5 March from 10:00, loaded whole at start.
+    const TDateTime today = EncodeDateTime(2024, 3, 5, 12, 0, 0);
+    TTDataStation polls;
+    for (int i = 0; i < 60; ++i) {
+        TcapteursInfos p;
+        p.DateSysteme = EncodeDateTime(2024, 3, 5, 10, 0, 0) + i * OneMinute;
+        polls.Points.push_back(p);
+    }
+    SaveDataFiles(DataPath, 1, polls, LastDate{today});
+    LoadDataFiles(DataPath, 1, DataStation, today);
+    ASSERT_EQ(history().size(), 60u);
+
+    // The head recorded from 08:00, before the polls. A first download fails at record 6, the
+    // next one reads every record again.
+    model.recordPoints(minutePoints(120, EncodeDateTime(2024, 3, 5, 8, 0, 0)));
+    model.failRecord(6, 6);
+    EXPECT_TRUE(run({TCom_DownLoadData}).outcome.Failed);
+    const ListResult result = run({TCom_DownLoadData});
+    ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+
+    const auto byTime = [](const TcapteursInfos &a, const TcapteursInfos &b) {
+        return a.DateSysteme < b.DateSysteme;
+    };
+    const auto inOrderOnce = [&](const std::vector<TcapteursInfos> &points) {
+        EXPECT_EQ(points.size(), 180u);
+        EXPECT_TRUE(std::is_sorted(points.begin(), points.end(), byTime));
+        EXPECT_EQ(std::adjacent_find(
+                      points.begin(), points.end(),
+                      [](const auto &a, const auto &b) { return a.DateSysteme == b.DateSysteme; }),
+                  points.end());
+    };
+    inOrderOnce(history());
+    inOrderOnce(ReadDataFile(DataFileName(DataPath, 2024, 3)));
+    // The month is held whole: the periodic save writes it from memory, oldest first.
+    SaveDataFiles(DataPath, 2, DataStation, LastDate{today});
+    inOrderOnce(ReadDataFile(DataFileName(DataPath, 2024, 3)));
 }

@@ -1,9 +1,9 @@
 #include "tests/support/PrivateSessionBus.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestHome.h"
 
 #include <QDBusPendingCallWatcher>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -42,21 +42,12 @@ PrivateSessionBus::PrivateSessionBus(const std::string &serviceDir,
     if (!m_daemon.waitForStarted(10000))
         return;
     // The daemon prints its address once it listens.
-    QElapsedTimer timer;
-    timer.start();
-    while (!m_daemon.canReadLine() && timer.elapsed() < 10000)
-        m_daemon.waitForReadyRead(100);
-    if (m_daemon.canReadLine())
+    if (!FirstLineWithin(m_daemon, 10000).isEmpty())
         m_address = address;
 }
 
 PrivateSessionBus::~PrivateSessionBus() {
-    if (m_daemon.state() != QProcess::NotRunning) {
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(5000))
-            m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
+    StopChild(m_daemon);
 }
 
 QDBusConnection PrivateSessionBus::connect(const QString &connectionName) const {

@@ -1,16 +1,90 @@
 #include "tests/support/TestHome.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/close_range.h>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 std::string g_home;
 std::atomic<int> g_counter{0};
+
+// Removes the folder once this process has ended. A helper process waits on a pipe whose
+// writing end only this process holds (close-on-exec: the programs the tests start do not
+// inherit it); the kernel closes it at the end however the process ends, the runner's kill
+// at a time-out included.
+void removeWhenThisProcessEnds(const std::string &folder) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return;
+    }
+    if (child == 0) {
+        // Detached twice: not a child the tests would see or reap, and out of the process
+        // group that a runner or a terminal signals.
+        ::setsid();
+        if (::fork() != 0)
+            ::_exit(0);
+        // Nothing else stays open: the runner waits for the end of the test's output.
+        const int waitEnd = ::fcntl(ends[0], F_DUPFD, 3);
+        if (waitEnd < 0 || ::chdir("/") != 0)
+            ::_exit(1);
+        ::close_range(0, static_cast<unsigned>(waitEnd) - 1, 0);
+        ::close_range(static_cast<unsigned>(waitEnd) + 1, ~0U, 0);
+        const int quiet = ::open("/dev/null", O_RDWR);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        char byte;
+        for (;;) {
+            const ssize_t n = ::read(waitEnd, &byte, 1);
+            if (n == 0 || (n < 0 && errno != EINTR))
+                break;
+        }
+        RemoveTree(folder);
+        ::_exit(0);
+    }
+    ::close(ends[0]);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    // ends[1] stays open as long as this process lives.
+}
 } // namespace
+
+void RemoveTree(const std::string &path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlink(path.c_str());
+        return;
+    }
+    // A folder a test made read-only is ours: open it up so that its content can go.
+    ::chmod(path.c_str(), 0700);
+    std::vector<std::string> names;
+    if (DIR *dir = ::opendir(path.c_str())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    for (const std::string &name : names)
+        RemoveTree(path + "/" + name);
+    ::rmdir(path.c_str());
+}
 
 std::string IsolateTestHome() {
     if (!g_home.empty())
@@ -20,6 +94,7 @@ std::string IsolateTestHome() {
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot make the test home");
     g_home = pattern;
+    removeWhenThisProcessEnds(g_home);
     auto sub = [](const std::string &path) {
         ::mkdir(path.c_str(), 0700);
         return path;
@@ -40,4 +115,9 @@ std::string MakeTestFolder(const std::string &hint) {
     std::string path = IsolateTestHome() + "/" + hint + "-" + std::to_string(g_counter++);
     ::mkdir(path.c_str(), 0700);
     return path;
+}
+
+void RemoveTestHome() {
+    if (!g_home.empty())
+        RemoveTree(g_home);
 }

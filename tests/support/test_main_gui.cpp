@@ -1,18 +1,61 @@
 // Test main: an isolated home (documents, settings and runtime folders in a fresh temporary
-// folder) and a QApplication rendered offscreen, before any test runs.
+// folder) and the monitor's application object rendered offscreen, before any test runs; the
+// home goes at the end, also when a test fails, crashes or is killed.
 #include "model/Locks.h"
+#include "monitor/ApplicationEvents.h"
+#include "monitor/InterfaceLanguage.h"
 #include "tests/support/TestHome.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// BRUMACAST_TEST_HOME_PROBE=fail|crash|hang: instead of running the tests, print the home's
+// path, wait for a line on the standard input, and end as a failing, crashing or hanging test
+// would (the clean-up's own test).
+bool RunHomeProbe() {
+    const char *mode = std::getenv("BRUMACAST_TEST_HOME_PROBE");
+    if (mode == nullptr)
+        return false;
+    std::printf("%s\n", TestHomePath().c_str());
+    std::fflush(stdout);
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+    }
+    if (std::strcmp(mode, "crash") == 0) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        std::abort();
+    }
+    if (std::strcmp(mode, "hang") == 0)
+        for (;;)
+            ::pause();
+    std::exit(1);
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     MarkMainThread();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     IsolateTestHome();
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    RunHomeProbe();
+    int result = 0;
+    {
+        // The monitor's own application object: exceptions that reach the event loop go where
+        // the program sends them.
+        TApplication app(argc, argv);
+        // The interface's translations as the build makes them (beside the monitor).
+        SetTranslationFolder(QStringLiteral(BRUMACAST_BINARY_DIR));
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    RemoveTestHome();
+    return result;
 }

@@ -2,23 +2,32 @@
 // without hardware.
 //
 //   fakestation [--com N] [--ambient C] [--humidity P] [--rain] [--relay-closed]
+//               [--records N] [--record-delay MS]
 //
+// --records N: N records in the head's memory, a minute apart up to now, as a head left alone
+// stores them; --record-delay MS: each record is given that much later (a slow link).
 // Prints the device; --com N writes "COMN=<device>" into the user's ports.conf so the monitor's
 // port N is this head. Runs until interrupted.
+#include "sensorlink/MemoryRecord.h"
+#include "sensorlink/OrderCodec.h"
 #include "sensorlink/PortTable.h"
 #include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeHeadTool.h"
 #include "tests/support/FakeSensorHead.h"
 
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 int usage() {
     std::cerr << "usage: fakestation [--com N] [--ambient C] [--humidity P] [--rain] "
-                 "[--relay-closed]\n";
+                 "[--relay-closed] [--records N] [--record-delay MS]\n";
     return 2;
 }
 } // namespace
@@ -27,6 +36,7 @@ int main(int argc, char **argv) {
     int com = -1;
     double ambient = 12.0, humidity = 55.0;
     bool rain = false, relayClosed = false;
+    int records = 0, recordDelayMs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--com" && i + 1 < argc) {
@@ -41,6 +51,14 @@ int main(int argc, char **argv) {
             rain = true;
         } else if (arg == "--relay-closed") {
             relayClosed = true;
+        } else if (arg == "--records" && i + 1 < argc) {
+            records = std::atoi(argv[++i]);
+            if (records < 0 || records > static_cast<int>(EEPROMMaxRecords))
+                return usage();
+        } else if (arg == "--record-delay" && i + 1 < argc) {
+            recordDelayMs = std::atoi(argv[++i]);
+            if (recordDelayMs < 0)
+                return usage();
         } else {
             return usage();
         }
@@ -59,5 +77,21 @@ int main(int argc, char **argv) {
         s.roofSwitch = relayClosed;
         s.countsPerSecond = 50; // a light level the monitor can classify (twilight)
     });
+    if (records > 0) {
+        std::vector<FakeMemoryPoint> memory(static_cast<std::size_t>(records));
+        const TDateTime now = Now();
+        for (std::size_t i = 0; i < memory.size(); ++i) {
+            const double age = static_cast<double>(memory.size() - i);
+            memory[i].time = now - age * OneMinute;
+            memory[i].ambient = ambient + 4 * std::sin(age / 240);
+            memory[i].humidity = humidity + 10 * std::cos(age / 300);
+        }
+        model.recordPoints(memory);
+    }
+    if (recordDelayMs > 0)
+        head.setOnRequest([recordDelayMs](const FakeSensorHead::Request &request) {
+            if (request.code() == OrderCode::ReadRecord)
+                std::this_thread::sleep_for(std::chrono::milliseconds(recordDelayMs));
+        });
     return ServeUntilStopped(head, com, stopSignals);
 }

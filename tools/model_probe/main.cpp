@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 int main(int argc, char *argv[]) {
@@ -23,6 +24,10 @@ int main(int argc, char *argv[]) {
         return 0;
     }
     if (mode == "instance" && argc > 2) {
+        // No module start-up here (it would move files beside this program): the check's log
+        // lines go to the home folder.
+        const char *home = std::getenv("HOME");
+        LogPath = std::string(home != nullptr ? home : "/tmp") + "/";
         const bool answer = std::string(argv[2]) == "yes";
         SingleInstanceCallbacks callbacks;
         callbacks.ask = [answer](const std::string &question) {

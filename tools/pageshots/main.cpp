@@ -1,12 +1,14 @@
 // Runs the monitor window in simulation mode until it has stored a given number of readings,
 // then shows each graph page in turn, fits its graph as the "Auto" button does, and takes a
-// screenshot of the whole screen with ImageMagick's import (run it under Xvfb).
+// screenshot of the whole screen with ImageMagick's import (run it under Xvfb); then the data
+// table and the statistics of the stored period.
 //   pageshots <output folder> [readings]
 // Set BRUMACAST_POLL_SCALE to shorten the polling periods, and put "debug.txt" in the logs
 // folder for the debug pages.
 #include "monitor/GraphPages.h"
 #include "monitor/MainForm_Sky.h"
 #include "monitor/ProgramModules.h"
+#include "tools/ScreenShots.h"
 
 #include "model/Locks.h"
 #include "model/Records.h"
@@ -28,22 +30,6 @@ namespace {
 std::size_t storedReadings() {
     std::lock_guard<std::mutex> lock(DataStation.Lock);
     return DataStation.Points.size();
-}
-
-void settle(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
-
-bool shoot(const QString &file) {
-    const int rc = QProcess::execute(QStringLiteral("import"),
-                                     {QStringLiteral("-window"), QStringLiteral("root"), file});
-    std::printf("%s%s\n", file.toStdString().c_str(), rc == 0 ? "" : " (failed)");
-    return rc == 0;
 }
 
 } // namespace
@@ -103,6 +89,19 @@ int main(int argc, char *argv[]) {
             button->click();
         settle(300);
         ok = shoot(folder + QStringLiteral("/%1.png").arg(QString::fromLatin1(s.file))) && ok;
+    }
+    // The data table as it opens, and the statistics of the calendars' period.
+    if (auto *table = window.findChild<QWidget *>(QStringLiteral("TabSheetDatas"))) {
+        pages->setCurrentWidget(table);
+        settle(300);
+        ok = shoot(folder + QStringLiteral("/table.png")) && ok;
+    }
+    if (auto *stats = window.findChild<QWidget *>(QStringLiteral("TabSheetStats"))) {
+        pages->setCurrentWidget(stats);
+        if (auto *compute = stats->findChild<QAbstractButton *>(QStringLiteral("ButtonSatCompute")))
+            compute->click();
+        settle(300);
+        ok = shoot(folder + QStringLiteral("/statistics.png")) && ok;
     }
     // The sky graph's legend, as its button shows it.
     if (auto *legend = window.findChild<QAbstractButton *>(QStringLiteral("ButtonLegende"))) {

@@ -1,12 +1,13 @@
 // Renders every kind of time-series graph and the wind rose from a synthetic history of three
 // days to PNG files, to look at the pictures without a sensor head.
-//   rendergraphs <output folder> [width height]
+//   rendergraphs <output folder, made when missing> [width height]
 #include "graphs/TimeSeriesGraph.h"
 #include "graphs/WindRose.h"
 #include "model/Conversions.h"
 #include "model/DateTime.h"
 #include "model/Records.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QString>
 
@@ -76,6 +77,10 @@ int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     const std::string folder = argv[1];
+    if (!QDir().mkpath(QString::fromStdString(folder))) {
+        std::fprintf(stderr, "cannot make the folder %s\n", folder.c_str());
+        return 1;
+    }
     const int width = argc >= 4 ? std::atoi(argv[2]) : 600;
     const int height = argc >= 4 ? std::atoi(argv[3]) : 300;
 

@@ -1,0 +1,106 @@
+#include "monitor/DataTableRows.h"
+
+#include "model/Conversions.h"
+#include "model/Errors.h"
+#include "model/InterfaceText.h"
+#include "model/ModelUtilities.h"
+#include "model/NumberText.h"
+
+#include <mutex>
+
+namespace {
+
+const std::string kUnknown = "???";
+
+std::string oneDecimal(double value) {
+    return Format("%1.1f", value);
+}
+
+} // namespace
+
+TDataTableSnapshot TakeDataTableSnapshot(const TTDataStation &Data,
+                                         const TDataTableOptions &options) {
+    TDataTableSnapshot table;
+    table.Options = options;
+    table.RangeDays = SetupInfos.RangeDateDisplay;
+    std::lock_guard lock(Data.Lock);
+    const std::vector<TcapteursInfos> &points = Data.Points;
+    if (points.empty())
+        return table;
+    table.Oldest = points.front().DateSysteme;
+    table.NewestIndex = points.size();
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (IsInDisplayRange(points, static_cast<std::ptrdiff_t>(i)))
+            ++table.InRange;
+    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(points.size()) - 1;
+         i >= 0 && IsInDisplayRange(points, i); --i)
+        ++table.Walked;
+    return table;
+}
+
+std::array<std::string, kDataTableColumns> DataTableHeaders(const TDataTableOptions &options) {
+    return {TrText("DataTable", "Index"),
+            TrText("DataTable", "Date"),
+            TrText("DataTable", "Temp °C"),
+            TrText("DataTable", "Tp Ciel °C"),
+            TrText("DataTable", "Pluie"),
+            options.MagniDisplay ? TrText("DataTable", "Magnitude")
+                                 : TrText("DataTable", "Lumière"),
+            TrText("DataTable", "Dir. Vent (°)"),
+            Format(TrText("DataTable", "Vent (%s)"), SpeedUnitText()),
+            TrText("DataTable", "Humidité (%)")};
+}
+
+std::string DataTableCell(const TDataTableSnapshot &table, const TTDataStation &Data,
+                          std::size_t row, int column) {
+    if (row < 1 || row > table.Walked)
+        return {};
+    const std::size_t index = table.NewestIndex - row; // 0-based
+    TcapteursInfos p;
+    {
+        std::lock_guard lock(Data.Lock);
+        if (index >= Data.Points.size())
+            return {};
+        p = Data.Points[index];
+    }
+    switch (column) {
+    case 0:
+        return std::to_string(table.NewestIndex - row + 1);
+    case 1:
+        return DataTableDateText(p.DateSysteme);
+    case 2:
+        return oneDecimal(p.ValueTempDeg);
+    case 3:
+        return oneDecimal(table.Options.SkyMinusGround
+                              ? static_cast<double>(p.ValueSkyDeg) - p.ValueTempDeg
+                              : p.ValueSkyDeg);
+    case 4:
+        return p.RainStatus == 1 ? TrText("DataTable", "OUI") : TrText("DataTable", "NON");
+    case 5:
+        if (!p.ValidLight)
+            return kUnknown;
+        return Format("%1.2f", table.Options.MagniDisplay ? LightToMagnitude(p.Lumex) : p.Lumex);
+    case 6:
+        return p.ValidWindGUST ? oneDecimal(p.DirSpeedMax_deg) : kUnknown;
+    case 7:
+        return p.ValidWindGUST ? oneDecimal(MsToKmh(p.WindSpeedMax_ms)) : kUnknown;
+    case 8:
+        return oneDecimal(p.Humidity);
+    default:
+        return {};
+    }
+}
+
+std::string DataTableDateText(TDateTime date) {
+    try {
+        return DateTimeToStr(date);
+    } catch (const ERangeError &) {
+        return "????";
+    }
+}
+
+std::string DataTableCountText(const TDataTableSnapshot &table) {
+    return Format(
+        TrText("DataTable", "Affichage des données des %1.0f dernier(s) jour(s) : %d données"),
+        table.RangeDays, table.InRange);
+}

@@ -1,0 +1,275 @@
+// The configuration as an observer runs it: the monitor's window against the fake head, the
+// dialog opened from the menu, typed into, tabbed through and confirmed; what the store holds
+// and what the head received afterwards.
+#include "dialogs/FormConfigBrumac.h"
+#include "monitor/MainForm_Sky.h"
+
+#include "model/AutomationState.h"
+#include "model/Conversions.h"
+#include "model/Folders.h"
+#include "model/Log.h"
+#include "model/RegistryKeys.h"
+#include "model/SettingsStore.h"
+#include "sensorlink/HeadMemory.h"
+#include "sensorlink/PortTable.h"
+#include "tests/support/FakeHeadModel.h"
+#include "tests/support/FakeSensorHead.h"
+#include "tests/support/ModalBoxes.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WindowTestKit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename T = QWidget> T *child(const QObject &parent, const char *name) {
+    T *widget = parent.findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+std::size_t requestsWithCode(const FakeSensorHead &head, std::uint8_t code) {
+    std::size_t n = 0;
+    for (const auto &request : head.transcript())
+        n += request.code() == code ? 1 : 0;
+    return n;
+}
+
+class ConfigurationWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartWindowModules("configuration");
+        setenv("BRUMACAST_POLL_SCALE", "50", 1);
+        UseFreshSettings();
+        WritePortMapping(1, m_head.slavePath());
+        m_window = std::make_unique<TMainForm_Sky>(QStringList{QStringLiteral("Brumacast")});
+        ASSERT_TRUE(m_window->startupError().empty()) << m_window->startupError();
+        ASSERT_TRUE(WaitFor([&] { return m_window->TimerMain.isActive(); }));
+    }
+    void TearDown() override {
+        m_window.reset();
+        unsetenv("BRUMACAST_POLL_SCALE");
+    }
+
+    // Opens the dialog from the menu and waits until it shows what the head reported.
+    TFormConfigBrumac *openDialog() {
+        auto *menu = child<QAction>(*m_window, "Configuration1");
+        EXPECT_TRUE(menu->isEnabled());
+        menu->trigger();
+        EXPECT_FALSE(menu->isEnabled()); // no second dialog meanwhile
+        TFormConfigBrumac *dialog = nullptr;
+        EXPECT_TRUE(WaitFor([&] {
+            dialog = m_window->findChild<TFormConfigBrumac *>();
+            return dialog != nullptr && dialog->isVisible();
+        }));
+        if (dialog != nullptr) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        }
+        return dialog;
+    }
+
+    // Types into an edit as a user does: its page, the edit, the text, then Tab.
+    static void type(TFormConfigBrumac &dialog, const char *name, const QString &text) {
+        auto *edit = child<QLineEdit>(dialog, name);
+        auto *pages = child<QTabWidget>(dialog, "PageControl");
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(edit))
+                pages->setCurrentIndex(i);
+        edit->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 5000)) << name;
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    }
+
+    // Confirms and waits for the end of the sending (the menu item comes back).
+    void confirm(TFormConfigBrumac &dialog) {
+        QTest::mouseClick(child<QPushButton>(dialog, "ButtonOk"), Qt::LeftButton);
+        EXPECT_TRUE(
+            WaitFor([&] { return child<QAction>(*m_window, "Configuration1")->isEnabled(); }, 30));
+    }
+
+    QString comStatus() const { return child<QLabel>(*m_window, "PanelRS232Stat")->text(); }
+
+    FakeSensorHead m_head;
+    FakeHeadModel m_model{m_head};
+    std::unique_ptr<TMainForm_Sky> m_window;
+};
+
+} // namespace
+
+TEST_F(ConfigurationWindow, TypedSettingsAreStoredAndSentToTheHead) {
+    m_model.change([](FakeHeadModel::State &s) {
+        s.interval = 60;
+        s.rhLimit = 150; // beyond the dialog's old 0..100: must not make Ok impossible
+    });
+    TFormConfigBrumac *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(child<QLabel>(*dialog, "StaticTextIntDate")->text(), QStringLiteral("??"));
+    EXPECT_EQ(child<QLineEdit>(*dialog, "EditRHClose")->text(), QStringLiteral("150"));
+    EXPECT_EQ(child<QLineEdit>(*dialog, "NumberEditGain_IR")->text(), QStringLiteral("505"));
+
+    child<QComboBox>(*dialog, "ComboBoxInterval")->setCurrentIndex(3); // 2 minutes
+    child<QCheckBox>(*dialog, "CheckBoxForbideHeater")->setChecked(true);
+    child<QCheckBox>(*dialog, "CheckBoxActiveAlarm")->setChecked(true);
+    type(*dialog, "NumberEditWindClose", QStringLiteral("2*10"));
+    type(*dialog, "NumberEditSeuilCloudy", QStringLiteral("-25"));
+    type(*dialog, "NumberEditIntPhotoDiode", QStringLiteral("90"));
+    EXPECT_EQ(child<QLineEdit>(*dialog, "NumberEditWindClose")->text(), QStringLiteral("20"));
+    confirm(*dialog);
+
+    ASSERT_TRUE(m_model.state().lastSetup.has_value());
+    const TArrayByte setup = *m_model.state().lastSetup;
+    ASSERT_GE(setup.size(), 6u);
+    EXPECT_EQ(setup[1], 0);   // heater forbidden
+    EXPECT_EQ(setup[2], 1);   // criteria on
+    EXPECT_EQ(setup[3], 150); // humidity as the head had it
+    EXPECT_EQ(setup[4], 20);  // wind
+    EXPECT_EQ(m_model.state().interval, 120);
+    EXPECT_EQ(requestsWithCode(m_head, 0x1E), 0u); // gain unchanged: no gain order
+
+    std::int32_t interval = 0, cloudy = 0;
+    Byte wind = 0, rh = 0;
+    bool heater = false, criteria = false;
+    Cardinal light = 0;
+    EXPECT_TRUE(DatabaseRegistry.read(RegSetting::InterVal_REC_EEP_sec, interval));
+    EXPECT_TRUE(DatabaseRegistry.read(RegSetting::SeuilCloudy, cloudy));
+    EXPECT_TRUE(DatabaseRegistry.read(RegSetting::CloseCriteriaWind, wind));
+    EXPECT_TRUE(DatabaseRegistry.read(RegSetting::CloseCriteriaRH, rh));
+    EXPECT_TRUE(DatabaseRegistry.read(RegSetting::Disableheater, heater));
+    EXPECT_TRUE(DatabaseRegistry.read(RegSetting::CloseCriteriaEnabled, criteria));
+    EXPECT_TRUE(DatabaseRegistry.read(RegSetting::DiodeIntegrationTimeSec, light));
+    EXPECT_EQ(interval, 120);
+    EXPECT_EQ(cloudy, -25);
+    EXPECT_EQ(wind, 20);
+    EXPECT_EQ(rh, 150);
+    EXPECT_TRUE(heater);
+    EXPECT_TRUE(criteria);
+    EXPECT_EQ(light, 90u);
+    EXPECT_EQ(SetupInfos.SeuilCloudy, -25);
+    EXPECT_EQ(SetupInfos.InterValLightPoolSec, 90u);
+    EXPECT_EQ(ClarityIIData.CloudyThreshT, -25);
+    EXPECT_EQ(ClarityData.CloudyThreshT, -25);
+
+    EXPECT_EQ(comStatus(), QStringLiteral("Ok, paramètres de configuration envoyés au Kestrix !"));
+    EXPECT_TRUE(m_window->TimerMain.isActive());
+    EXPECT_TRUE(m_window->TimerLight.isActive());
+    EXPECT_TRUE(m_window->TimerSAVDataPeriodic.isActive());
+    EXPECT_EQ(child<QLabel>(*m_window, "LabelInterValMesLight")->text(), QStringLiteral("1.5 min"));
+    const std::string log = ReadFileText(LogPath + LogFileName());
+    std::size_t at = 0;
+    for (const char *line :
+         {"Prepare for setup", "Prepare to get datas", "Ok setup data retrieved !",
+          "Will Display setup interface", "Retrieved infos and restart"}) {
+        at = log.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line;
+    }
+}
+
+TEST_F(ConfigurationWindow, RecordsStillUnreadAreDownloadedBeforeTheClockIsSet) {
+    // The head recorded while the start-up download was not reading (it failed, say).
+    std::vector<FakeMemoryPoint> records(20);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i].time = Now() - static_cast<double>(records.size() + 60 - i) * OneMinute;
+    m_model.recordPoints(records);
+    MarkHeadMemoryUnread();
+
+    TFormConfigBrumac *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    confirm(*dialog);
+
+    EXPECT_EQ(m_model.state().pointer, 0u); // the clock was set...
+    std::size_t kept = 0;                   // ...after every record had been read
+    {
+        std::lock_guard<std::mutex> lock(DataStation.Lock);
+        for (const TcapteursInfos &p : DataStation.Points)
+            for (const FakeMemoryPoint &r : records)
+                kept += std::abs(p.DateSysteme - r.time) < 1.0 / 86400 ? 1 : 0;
+    }
+    EXPECT_EQ(kept, records.size());
+    EXPECT_FALSE(HeadMemoryHoldsUnreadRecords());
+}
+
+TEST_F(ConfigurationWindow, ChangedGainSendsTheGainOrder) {
+    TFormConfigBrumac *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    type(*dialog, "NumberEditGain_IR", QStringLiteral("600"));
+    confirm(*dialog);
+    ASSERT_TRUE(m_model.state().lastSetIR.has_value());
+    const TArrayByte gains = *m_model.state().lastSetIR;
+    ASSERT_EQ(gains.size(), 3u);
+    EXPECT_EQ(gains[1], 32); // stage 1 stays
+    EXPECT_EQ(gains[2], GainStage2ToPot(600 / PotToGainStage1(32)));
+    ASSERT_TRUE(m_model.state().lastSetup.has_value());
+}
+
+TEST_F(ConfigurationWindow, CancelLeavesTheStoreAndTheHeadAsTheyWere) {
+    const std::string storeBefore = ReadFileText(DatabaseRegistry.FileName());
+    const TSetupInfos setupBefore = SetupInfos;
+    TFormConfigBrumac *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    type(*dialog, "NumberEditSeuilCloudy", QStringLiteral("-30"));
+    type(*dialog, "NumberEditGain_IR", QStringLiteral("abc")); // refused, focus kept
+    EXPECT_EQ(closeNextBox(5000), QStringLiteral("Entrée incorrecte !"));
+    QTest::mouseClick(child<QPushButton>(*dialog, "ButtonAnnuler"), Qt::LeftButton);
+    EXPECT_TRUE(closeNextBox(300).isEmpty());
+    ASSERT_TRUE(WaitFor([&] { return child<QAction>(*m_window, "Configuration1")->isEnabled(); }));
+
+    EXPECT_EQ(ReadFileText(DatabaseRegistry.FileName()), storeBefore);
+    EXPECT_EQ(requestsWithCode(m_head, 0x32), 0u);
+    EXPECT_EQ(requestsWithCode(m_head, 0x1E), 0u);
+    EXPECT_FALSE(m_model.state().lastSetup.has_value());
+    EXPECT_EQ(SetupInfos.SeuilCloudy, setupBefore.SeuilCloudy);
+    EXPECT_EQ(SetupInfos.InterValLightPoolSec, setupBefore.InterValLightPoolSec);
+    EXPECT_EQ(SetupInfos.SetupInfos_HW.InterVal_Rec_EEPROM.DefaultValue,
+              setupBefore.SetupInfos_HW.InterVal_Rec_EEPROM.DefaultValue);
+    EXPECT_TRUE(m_window->TimerMain.isActive()); // the polls never stopped
+}
+
+TEST_F(ConfigurationWindow, NewPortMovesTheLinkToTheOtherHead) {
+    FakeSensorHead second;
+    FakeHeadModel secondModel(second);
+    WritePortMapping(2, second.slavePath());
+    TFormConfigBrumac *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    child<QTabWidget>(*dialog, "PageControl")->setCurrentIndex(0);
+    child<QSpinBox>(*dialog, "SpinEditCOM")->setValue(2);
+    confirm(*dialog);
+
+    EXPECT_TRUE(secondModel.state().lastSetup.has_value());
+    EXPECT_FALSE(m_model.state().lastSetup.has_value());
+    Word port = 0;
+    EXPECT_TRUE(DatabaseRegistry.read(RegSetting::PortCom, port));
+    EXPECT_EQ(port, 2);
+    // The polls go on with the second head.
+    EXPECT_TRUE(WaitFor([&] { return requestsWithCode(second, 0x1B) > 0; }));
+    const std::string log = ReadFileText(LogPath + LogFileName());
+    EXPECT_NE(log.find("COM2 Closed (if valid handle!)"), std::string::npos);
+    EXPECT_NE(log.find("Opened COM2"), std::string::npos);
+}
+
+TEST_F(ConfigurationWindow, FailedSendingLeavesThePollsOffWithTheErrorShown) {
+    m_head.answer(0x32, [](const FakeSensorHead::Request &) { return FakeSensorHead::Reply{}; });
+    TFormConfigBrumac *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    confirm(*dialog);
+    EXPECT_FALSE(m_window->TimerMain.isActive());
+    EXPECT_FALSE(m_window->TimerLight.isActive());
+    EXPECT_FALSE(m_window->TimerSAVDataPeriodic.isActive());
+    EXPECT_NE(comStatus(), QStringLiteral("Ok, paramètres de configuration envoyés au Kestrix !"));
+    EXPECT_EQ(child<QLabel>(*m_window, "PanelRS232Stat")->palette().color(QPalette::Window),
+              QColor(255, 0, 0));
+    bool boxShown = false;
+    for (auto *box : m_window->findChildren<QMessageBox *>(QStringLiteral("ErrorBox")))
+        boxShown = boxShown || box->isVisible();
+    EXPECT_TRUE(boxShown);
+}

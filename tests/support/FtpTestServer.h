@@ -1,0 +1,39 @@
+// A real FTP server on 127.0.0.1 for one test (Debian's pyftpdlib): one user writing into a
+// folder of its own, the commands it received, and a server that stops reading an upload on
+// demand.
+#pragma once
+
+#include <QProcess>
+
+#include <string>
+
+class FtpTestServer {
+public:
+    struct Options {
+        std::string User = "publisher";
+        std::string Password = "Ciel-clair!42";
+        // Stops reading an upload after this many bytes and never answers again; -1: never.
+        long StallAfterBytes = -1;
+    };
+
+    FtpTestServer();
+    explicit FtpTestServer(Options options);
+    ~FtpTestServer();
+    FtpTestServer(const FtpTestServer &) = delete;
+    FtpTestServer &operator=(const FtpTestServer &) = delete;
+
+    bool isRunning() const { return m_port > 0; }
+    int port() const { return m_port; }
+    const Options &options() const { return m_options; }
+    // The user's folder (no trailing "/").
+    const std::string &root() const { return m_root; }
+    // Every command received so far, one a line ("PASS" without its argument).
+    std::string commands() const;
+
+private:
+    Options m_options;
+    std::string m_root;
+    std::string m_commandsFile;
+    int m_port = 0;
+    QProcess m_server;
+};

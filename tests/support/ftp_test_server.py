@@ -1,0 +1,56 @@
+"""A real FTP server on 127.0.0.1 for the tests (pyftpdlib): one user with write access to one
+folder, the commands it received written to a file (PASS without its argument), and a server
+that stops reading in the middle of an upload on demand.
+
+Prints "PORT <n>" once it listens; ends at SIGTERM.
+"""
+import argparse
+import logging
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--commands", required=True)
+    parser.add_argument("--stall-after", type=int, default=-1,
+                        help="stop reading an upload after this many bytes, and never answer")
+    args = parser.parse_args()
+    # Errors only: the test reads what matters from the command file.
+    logging.basicConfig(level=logging.ERROR)
+
+    commands = open(args.commands, "a", buffering=1)
+
+    class Stalling(DTPHandler):
+        def handle_read(self):
+            super().handle_read()
+            if 0 <= args.stall_after <= self.tot_bytes_received:
+                # Neither reads nor closes: the client's data and its wait for the reply hang.
+                self.del_channel()
+
+        handle_read_event = handle_read
+
+    class Handler(FTPHandler):
+        dtp_handler = Stalling
+
+        def pre_process_command(self, line, cmd, arg):
+            commands.write(("PASS" if cmd == "PASS" else line) + "\n")
+            return super().pre_process_command(line, cmd, arg)
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+    Handler.authorizer = authorizer
+    Handler.permit_foreign_addresses = False
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    print("PORT %d" % server.address[1], flush=True)
+    server.serve_forever(handle_exit=False)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
