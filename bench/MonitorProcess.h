@@ -75,6 +75,9 @@ private:
     std::string m_logFolder;
 };
 
+// A part of the monitor's main window title in every interface language.
+inline constexpr const char *kMonitorTitle = "KESTRIX";
+
 // The monitor program and the yardstick window next to this benchmark.
 std::string MonitorProgram();
 std::string IdleLabelsProgram();

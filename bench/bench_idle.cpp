@@ -38,7 +38,7 @@ int main(int argc, char **argv) {
                               bus->address(), {});
         WindowProgram labels(IdleLabelsProgram(), {}, labelsHome, bus->address(), {});
         try {
-            monitor.waitForWindow(watcher, "Moniteur de nuages");
+            monitor.waitForWindow(watcher, kMonitorTitle);
             labels.waitForWindow(watcher, "idle labels");
         } catch (const std::exception &e) {
             std::fprintf(stderr, "%s\n", e.what());

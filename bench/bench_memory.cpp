@@ -37,7 +37,7 @@ Peaks peaksOf(const MonitorHome &home, const std::string &bus) {
     // Polls twenty times faster: the first reading comes a second after the timers start.
     WindowProgram monitor(MonitorProgram(), {QStringLiteral("/Sim=1")}, home, bus,
                           {"BRUMACAST_POLL_SCALE=20"});
-    monitor.waitForWindow(watcher, "Moniteur de nuages");
+    monitor.waitForWindow(watcher, kMonitorTitle);
     Peaks peaks;
     peaks.loaded = static_cast<double>(monitor.peakResidentBytes()) / 1e6;
     // Every reading is stored, then the weather file written: once it is there, the point is in.

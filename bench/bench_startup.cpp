@@ -23,13 +23,12 @@
 namespace {
 
 constexpr int kMonths = 12;
-const char *const kTitle = "Moniteur de nuages";
 
 // The time from the program's start to its main window mapped, in milliseconds.
 double startToMapped(const MonitorHome &home, const std::string &bus) {
     MapWatcher watcher;
     WindowProgram monitor(MonitorProgram(), {QStringLiteral("/Sim=1")}, home, bus, {});
-    return monitor.waitForWindow(watcher, kTitle) - monitor.startedAt();
+    return monitor.waitForWindow(watcher, kMonitorTitle) - monitor.startedAt();
 }
 
 void setMonthsToLoad(const MonitorHome &home) {

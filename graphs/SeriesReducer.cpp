@@ -169,6 +169,11 @@ void SeriesReducer::pushPoint(const SeriesPoint &point, std::vector<SeriesOp> &o
         m_havePrevious = true;
     }
     m_lastSegmentDrawn = segmentDrawn;
+    if (segmentDrawn) {
+        const SeriesOp &segment = made[static_cast<std::size_t>(count - 1)];
+        m_lastSegment = {std::min(segment.a.x, segment.b.x), std::min(segment.a.y, segment.b.y),
+                         std::max(segment.a.x, segment.b.x), std::max(segment.a.y, segment.b.y)};
+    }
 
     if (stripsDrawn && m_skipUnseen) {
         m_heldStrips = strips;

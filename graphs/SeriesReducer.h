@@ -27,7 +27,7 @@ public:
     bool stripsDue() const { return m_havePrevious; }
     // The next shown point; its operations are appended to `out`, those of a point drawing
     // strips once the next point is known (its strips may cover the same columns).
-    void push(const SeriesPoint &point, std::vector<SeriesOp> &out) {
+    [[gnu::always_inline]] void push(const SeriesPoint &point, std::vector<SeriesOp> &out) {
         // Inline, the common cases of a long history: a point repeating the one before it
         // draws nothing, and its strips, when it has some, cover those of the one before.
         if (m_skipUnseen && repeatsLast(point)) {
@@ -52,17 +52,23 @@ private:
                point.stripRight < m_frame.right;
     }
     // The point draws what the point before it drew and meets the same line state (which it
-    // then leaves unchanged). Its small dots, drawn before its main dot, would cover the line
-    // the point before it ended with: then it does not repeat it.
+    // then leaves unchanged). When its small dots, drawn before its main dot, would reach the
+    // line the point before it ended with, it does not repeat it: they would paint over it.
     bool repeatsLast(const SeriesPoint &point) const {
         if (!m_haveLast || point.x != m_last.x || point.y != m_last.y ||
             lineState() != m_lastState || point.smallCount != m_last.smallCount)
             return false;
-        for (int k = 0; k < point.smallCount; ++k)
-            if (point.smallRows[static_cast<std::size_t>(k)] !=
-                m_last.smallRows[static_cast<std::size_t>(k)])
+        for (int k = 0; k < point.smallCount; ++k) {
+            const int row = point.smallRows[static_cast<std::size_t>(k)];
+            if (row != m_last.smallRows[static_cast<std::size_t>(k)])
                 return false;
-        return !(point.smallCount > 0 && m_lastSegmentDrawn);
+            // A small dot covers the columns and rows one either side of its pixel.
+            if (m_lastSegmentDrawn && m_lastSegment.left <= point.x + 1 &&
+                point.x - 1 <= m_lastSegment.right && m_lastSegment.top <= row + 1 &&
+                row - 1 <= m_lastSegment.bottom)
+                return false;
+        }
+        return true;
     }
     void pushPoint(const SeriesPoint &point, std::vector<SeriesOp> &out);
 
@@ -83,6 +89,7 @@ private:
     SeriesPoint m_last;
     int m_lastState = 0;
     bool m_lastSegmentDrawn = false;
+    PlotFrame m_lastSegment; // the box holding its pixels
     // The operations of the last point while the strips it draws first may yet be covered by
     // the next point's: in one of two buffers (the other one takes the next point's), or, for a
     // point repeating the one before it, its strips alone (its dots are those of m_last).

@@ -118,10 +118,17 @@ TEST(SeriesReducer, PointsBecomeTheOperationsThatShow) {
         {"a small dot would cover the line just drawn: the repeat is drawn once more",
          true,
          R::Repeats,
-         {withSmall(300, 100, 105), withSmall(300, 110, 105), withSmall(300, 120, 105),
-          withSmall(300, 120, 105), withSmall(300, 120, 105)},
-         "S0(300,105) M(300,100) S0(300,105) M(300,110) L(300,100>300,110) S0(300,105) "
-         "M(300,120) L(300,110>300,120) S0(300,105) M(300,120) L(300,120>300,120)"},
+         {withSmall(300, 100, 115), withSmall(300, 110, 115), withSmall(300, 120, 115),
+          withSmall(300, 120, 115), withSmall(300, 120, 115)},
+         "S0(300,115) M(300,100) S0(300,115) M(300,110) L(300,100>300,110) S0(300,115) "
+         "M(300,120) L(300,110>300,120) S0(300,115) M(300,120) L(300,120>300,120)"},
+        {"a small dot away from the line just drawn: the repeat draws nothing",
+         true,
+         R::Repeats,
+         {withSmall(300, 100, 200), withSmall(300, 110, 200), withSmall(300, 120, 200),
+          withSmall(300, 120, 200)},
+         "S0(300,200) M(300,100) S0(300,200) M(300,110) L(300,100>300,110) S0(300,200) "
+         "M(300,120) L(300,110>300,120)"},
         {"strips covered by those of the next point are dropped; the last ones stay",
          true,
          R::Repeats,
