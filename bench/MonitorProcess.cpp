@@ -1,11 +1,12 @@
 #include "bench/MonitorProcess.h"
 
 #include "bench/Interleaved.h"
+#include "model/Conversions.h"
 #include "model/DateTime.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/ProgramEnvironment.h"
 #include "tests/support/TestHome.h"
-#include "tests/support/YearHistory.h"
+#include "tools/synthetic_history/SyntheticHistory.h"
 
 #include <xcb/xcb.h>
 
@@ -212,8 +213,20 @@ std::string IdleLabelsProgram() {
     return BRUMACAST_BINARY_DIR "/bench/idle_labels";
 }
 
-std::unique_ptr<PrivateSessionBus> StartSessionBus() {
-    return std::make_unique<PrivateSessionBus>();
+ProgramBench::ProgramBench(const char *program) {
+    if (!m_serverKeeper.connected()) {
+        std::fprintf(stderr, "no X server: run it as  xvfb-run -a %s\n", program);
+        return;
+    }
+    ConversionsInit();
+    DataDeclaraInit();
+    m_bus = std::make_unique<PrivateSessionBus>();
+}
+
+ProgramBench::~ProgramBench() = default;
+
+std::string ProgramBench::busAddress() const {
+    return m_bus != nullptr ? m_bus->address() : std::string();
 }
 
 std::vector<TcapteursInfos> YearUntilNow() {

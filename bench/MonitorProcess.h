@@ -81,8 +81,23 @@ inline constexpr const char *kMonitorTitle = "KESTRIX";
 // The monitor program and the yardstick window next to this benchmark.
 std::string MonitorProgram();
 std::string IdleLabelsProgram();
-// A private session bus for the programs (the monitor serves its automation objects there).
-std::unique_ptr<PrivateSessionBus> StartSessionBus();
+
+// What the benchmarks running window programs share, made after the application object: the X
+// server held to the end (a server resets when its last client leaves, and refuses connections
+// meanwhile), the model's modules, and a private session bus for the programs (the monitor
+// serves its automation objects there).
+class ProgramBench {
+public:
+    // `program`: this benchmark, named in the hint printed when there is no X server.
+    explicit ProgramBench(const char *program);
+    ~ProgramBench();
+    bool ready() const { return m_bus != nullptr; }
+    std::string busAddress() const;
+
+private:
+    MapWatcher m_serverKeeper;
+    std::unique_ptr<PrivateSessionBus> m_bus;
+};
 
 // Readings one a minute from the first day of the month eleven months back until now, so that
 // twelve months of files hold them all.

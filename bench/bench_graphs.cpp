@@ -9,7 +9,7 @@
 #include "graphs/WindRose.h"
 #include "model/Conversions.h"
 #include "model/Records.h"
-#include "tests/support/YearHistory.h"
+#include "tools/synthetic_history/SyntheticHistory.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -20,14 +20,9 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int rounds = IntArgument(argc, argv, "rounds", 3);
     const int seconds = IntArgument(argc, argv, "seconds", 60);
-    // Held to the end: an X server resets when its last client leaves, and refuses
-    // connections meanwhile.
-    const MapWatcher serverKeeper;
-    if (!serverKeeper.connected()) {
-        std::fprintf(stderr, "no X server: run it as  xvfb-run -a %s\n", argv[0]);
+    const ProgramBench bench(argv[0]);
+    if (!bench.ready())
         return 2;
-    }
-    const auto bus = StartSessionBus();
     const MonitorHome monitorHome("idle-monitor");
     const MonitorHome labelsHome("idle-labels");
 
@@ -35,8 +30,8 @@ int main(int argc, char **argv) {
     for (int round = 0; round < rounds; ++round) {
         MapWatcher watcher;
         WindowProgram monitor(MonitorProgram(), {QStringLiteral("/Sim=1")}, monitorHome,
-                              bus->address(), {});
-        WindowProgram labels(IdleLabelsProgram(), {}, labelsHome, bus->address(), {});
+                              bench.busAddress(), {});
+        WindowProgram labels(IdleLabelsProgram(), {}, labelsHome, bench.busAddress(), {});
         try {
             monitor.waitForWindow(watcher, kMonitorTitle);
             labels.waitForWindow(watcher, "idle labels");

@@ -7,7 +7,7 @@
 #include "bench/MonitorProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestHome.h"
-#include "tests/support/YearHistory.h"
+#include "tools/synthetic_history/SyntheticHistory.h"
 
 #include "model/Conversions.h"
 #include "model/RegistryKeys.h"
@@ -62,16 +62,10 @@ int main(int argc, char **argv) {
     IsolateTestHome();
     QCoreApplication app(argc, argv);
     const int rounds = IntArgument(argc, argv, "rounds", 3);
-    // Held to the end: an X server resets when its last client leaves, and refuses
-    // connections meanwhile.
-    const MapWatcher serverKeeper;
-    if (!serverKeeper.connected()) {
-        std::fprintf(stderr, "no X server: run it as  xvfb-run -a %s\n", argv[0]);
+    const ProgramBench bench(argv[0]);
+    if (!bench.ready())
         return 2;
-    }
-    ConversionsInit();
-    DataDeclaraInit();
-    const auto bus = StartSessionBus();
+
     const MonitorHome empty("memory-empty");
     const MonitorHome year("memory-year");
     configure(empty);
@@ -83,8 +77,8 @@ int main(int argc, char **argv) {
     for (int round = 0; round < rounds; ++round) {
         Peaks e, y;
         try {
-            e = peaksOf(empty, bus->address());
-            y = peaksOf(year, bus->address());
+            e = peaksOf(empty, bench.busAddress());
+            y = peaksOf(year, bench.busAddress());
         } catch (const std::exception &error) {
             std::fprintf(stderr, "%s\n", error.what());
             return 1;

@@ -11,7 +11,7 @@
 #include "monitor/ReadingEvaluator.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/WindowTestKit.h"
-#include "tests/support/YearHistory.h"
+#include "tools/synthetic_history/SyntheticHistory.h"
 
 #include "graphs/GraphWidgets.h"
 #include "model/AutomationState.h"

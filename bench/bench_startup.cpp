@@ -7,7 +7,7 @@
 #include "bench/MonitorProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestHome.h"
-#include "tests/support/YearHistory.h"
+#include "tools/synthetic_history/SyntheticHistory.h"
 
 #include "model/Conversions.h"
 #include "model/DataFiles.h"
@@ -42,17 +42,10 @@ int main(int argc, char **argv) {
     IsolateTestHome();
     QCoreApplication app(argc, argv);
     const int rounds = IntArgument(argc, argv, "rounds", 7);
-    // Held to the end: an X server resets when its last client leaves, and refuses
-    // connections meanwhile.
-    const MapWatcher serverKeeper;
-    if (!serverKeeper.connected()) {
-        std::fprintf(stderr, "no X server: run it as  xvfb-run -a %s\n", argv[0]);
+    const ProgramBench bench(argv[0]);
+    if (!bench.ready())
         return 2;
-    }
-    ConversionsInit();
-    DataDeclaraInit();
     LogPath = MakeTestFolder("startup-log") + "/";
-    const auto bus = StartSessionBus();
 
     const MonitorHome empty("startup-empty");
     const MonitorHome year("startup-year");
@@ -62,15 +55,15 @@ int main(int argc, char **argv) {
     const std::size_t bytes = WriteMonthlyFiles(year.dataFolder(), points);
     std::size_t loaded = 0;
 
-    const std::vector<BenchCase> cases = {
-        {"process start to window mapped, no history",
-         [&] { startToMapped(empty, bus->address()); }},
-        {"process start to window mapped, a year", [&] { startToMapped(year, bus->address()); }},
-        {"plain load of the year's files", [&] {
-             TTDataStation history;
-             LoadDataFiles(year.dataFolder(), kMonths, history);
-             loaded = history.Points.size();
-         }}};
+    const std::vector<BenchCase> cases = {{"process start to window mapped, no history",
+                                           [&] { startToMapped(empty, bench.busAddress()); }},
+                                          {"process start to window mapped, a year",
+                                           [&] { startToMapped(year, bench.busAddress()); }},
+                                          {"plain load of the year's files", [&] {
+                                               TTDataStation history;
+                                               LoadDataFiles(year.dataFolder(), kMonths, history);
+                                               loaded = history.Points.size();
+                                           }}};
     std::printf("bench_startup: %zu points in %d monthly files, %.1f MB, wall time\n",
                 points.size(), kMonths, static_cast<double>(bytes) / 1e6);
     std::vector<double> ms;

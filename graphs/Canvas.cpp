@@ -162,6 +162,14 @@ void Canvas::rectangle(int x1, int y1, int x2, int y2) {
     }
 }
 
+bool Canvas::orderBox(int &x1, int &y1, int &x2, int &y2) {
+    if (x1 > x2)
+        std::swap(x1, x2);
+    if (y1 > y2)
+        std::swap(y1, y2);
+    return x2 > x1 && y2 > y1;
+}
+
 const Canvas::EllipseMask &Canvas::ellipseMask(int w, int h) {
     if (m_lastMask < m_masks.size() && m_masks[m_lastMask].width == w &&
         m_masks[m_lastMask].height == h)
@@ -209,15 +217,10 @@ const Canvas::EllipseMask &Canvas::ellipseMask(int w, int h) {
 }
 
 void Canvas::dot(int x1, int y1, int x2, int y2, QRgb color) {
-    if (x1 > x2)
-        std::swap(x1, x2);
-    if (y1 > y2)
-        std::swap(y1, y2);
-    const int w = x2 - x1;
-    const int h = y2 - y1;
-    if (w <= 0 || h <= 0)
+    if (!orderBox(x1, y1, x2, y2))
         return;
-    const EllipseMask &mask = ellipseMask(w, h);
+    const int h = y2 - y1;
+    const EllipseMask &mask = ellipseMask(x2 - x1, h);
     const QRgb value = color | 0xFF000000u;
     const bool whollyInside = x1 >= 0 && y1 >= 0 && x2 <= m_width && y2 <= m_height;
     for (int j = 0; j < h; ++j) {
@@ -234,14 +237,10 @@ void Canvas::dot(int x1, int y1, int x2, int y2, QRgb color) {
 }
 
 void Canvas::ellipse(int x1, int y1, int x2, int y2) {
-    if (x1 > x2)
-        std::swap(x1, x2);
-    if (y1 > y2)
-        std::swap(y1, y2);
+    if (!orderBox(x1, y1, x2, y2))
+        return;
     const int w = x2 - x1;
     const int h = y2 - y1;
-    if (w <= 0 || h <= 0)
-        return;
     const std::vector<std::uint8_t> &cells = ellipseMask(w, h).cells;
     const bool fill = brush.style == BrushStyle::Solid;
     for (int j = 0; j < h; ++j)

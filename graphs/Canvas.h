@@ -101,6 +101,8 @@ private:
             rows; // first and last cell of each row; first > last: none
     };
     const EllipseMask &ellipseMask(int width, int height);
+    // Orders the corners of a box; false when it has no area.
+    static bool orderBox(int &x1, int &y1, int &x2, int &y2);
     std::vector<EllipseMask> m_masks;
     std::size_t m_lastMask = 0;
 };

@@ -10,7 +10,7 @@
 #include "graphs/TimeSeriesGraph.h"
 #include "graphs/WindRose.h"
 #include "tests/graphs/GraphFixture.h"
-#include "tests/support/YearHistory.h"
+#include "tools/synthetic_history/SyntheticHistory.h"
 
 #include <QCryptographicHash>
 #include <QString>

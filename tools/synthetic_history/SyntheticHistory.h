@@ -1,5 +1,6 @@
-// A long history of one-minute readings for the picture tests and the benchmarks: a year of
-// them is 12 x 43,200 points, about what twelve monthly files hold.
+// Made-up histories of one-minute readings, for the graph pictures of the developer tools, the
+// tests and the benchmarks: a year of them is 12 x 43,200 points, about what twelve monthly
+// files hold.
 #pragma once
 
 #include "model/Records.h"

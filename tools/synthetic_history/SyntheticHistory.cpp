@@ -1,4 +1,4 @@
-#include "tests/support/YearHistory.h"
+#include "tools/synthetic_history/SyntheticHistory.h"
 
 #include "model/AtomicFile.h"
 #include "model/DataFiles.h"
@@ -50,8 +50,8 @@ std::vector<TcapteursInfos> MinuteReadings(TDateTime first, std::size_t count, d
         p.RainStatus = std::sin(t * 0.37) * std::sin(t * 3.1) > 0.6 ? 1 : 0;
         const double wind = std::max(0.0, 4 + 3.5 * std::sin(t * 1.9) + 1.5 * jitter(29));
         p.WindSpeedMax_ms = static_cast<Single>(std::sin(t * 0.21) > 0.95 ? 5 * wind : wind);
-        p.DirSpeedMax_deg = static_cast<Single>(
-            std::fmod(250 + 60 * std::sin(t * 2) + 20 * jitter(31) + 360, 360));
+        p.DirSpeedMax_deg =
+            static_cast<Single>(std::fmod(250 + 60 * std::sin(t * 2) + 20 * jitter(31) + 360, 360));
         p.ValidWindGUST = (i % 97) != 0;
         p.Lumex = sun > 0 ? 3.5 * sun : -0.8 + 0.1 * std::sin(t * 30);
         p.ValidLight = (i % 89) != 0;
