@@ -79,8 +79,8 @@ int main(int argc, char **argv) {
         {"one reading: evaluate, store, repaint",
          [&] {
              reading.DateSysteme = Now();
-             const ReadingOutcome outcome =
-                 evaluator.evaluate(reading, ReadHistoryTail(), ClarityIIData, ClarityData);
+             const ReadingOutcome outcome = evaluator.evaluate(
+                 reading, SetupInfos, ReadHistoryTail(), ClarityIIData, ClarityData);
              CarryOutReading(outcome, reading);
              pages.repaintAfterReading();
          },

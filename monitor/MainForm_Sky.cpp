@@ -7,6 +7,7 @@
 #include "monitor/DataTablePage.h"
 #include "monitor/FormExcept.h"
 #include "monitor/GraphPages.h"
+#include "monitor/LiveSnapshot.h"
 #include "monitor/ReadingEffects.h"
 #include "monitor/RelayRearm.h"
 #include "monitor/StartupSequence.h"
@@ -500,8 +501,10 @@ void TMainForm_Sky::stopMeasuringTimers() {
 }
 
 void TMainForm_Sky::TimerMainTimer() {
-    const PollTick tick =
-        m_scheduler.weatherTick(SetupInfos.InterValQuickPoolSec, CapteursInfos.DateSysteme, Now());
+    // The order lists write the reading meanwhile: its time is read from a copy.
+    const auto live = TakeLiveSnapshot();
+    const PollTick tick = m_scheduler.weatherTick(SetupInfos.InterValQuickPoolSec,
+                                                  live ? live->Reading.DateSysteme : 0, Now());
     ui->LabelDateRemaining->setText(qs(tick.Remaining));
     if (tick.LastReading)
         ui->LabelLastDateMeasurments->setText(qs(*tick.LastReading));
@@ -512,8 +515,9 @@ void TMainForm_Sky::TimerMainTimer() {
 }
 
 void TMainForm_Sky::TimerLightTimer() {
-    const PollTick tick =
-        m_scheduler.lightTick(SetupInfos.InterValLightPoolSec, LightPrevDate, Now());
+    const auto live = TakeLiveSnapshot();
+    const PollTick tick = m_scheduler.lightTick(SetupInfos.InterValLightPoolSec,
+                                                live ? live->LightPrevDate : 0, Now());
     ui->LabelDateRemainingLight->setText(qs(tick.Remaining));
     if (tick.LastReading)
         ui->LabelLastDateMeasurmentslight->setText(qs(*tick.LastReading));
@@ -555,19 +559,16 @@ void TMainForm_Sky::AffData_threadOver(TThread_Communicate &list) {
 
 void TMainForm_Sky::evaluateReading() {
     try {
-        TcapteursInfos reading;
-        {
-            PumpingLock lock(CS_Data);
-            if (!lock.owns()) {
-                // Held by an outer frame of this thread that is waiting: this reading is
-                // skipped, the next poll brings a new one.
-                LogMessage("AffData_threadOver -> reading skipped, data busy");
-                return;
-            }
-            reading = CapteursInfos;
+        const auto live = TakeLiveSnapshot();
+        if (!live) {
+            // Held by an outer frame of this thread that is waiting: this reading is skipped,
+            // the next poll brings a new one.
+            LogMessage("AffData_threadOver -> reading skipped, data busy");
+            return;
         }
-        const ReadingOutcome outcome =
-            m_evaluator.evaluate(reading, ReadHistoryTail(), ClarityIIData, ClarityData);
+        const TcapteursInfos &reading = live->Reading;
+        const ReadingOutcome outcome = m_evaluator.evaluate(reading, live->Setup, ReadHistoryTail(),
+                                                            ClarityIIData, ClarityData);
         applyView(outcome.View);
         ui->ButtonDesarmRain->setEnabled(outcome.RelaySignalled);
         const ReadingEffectsResult effects = CarryOutReading(outcome, reading);
@@ -713,11 +714,13 @@ void TMainForm_Sky::WMComError(const TComMessageEvent &message) {
 
 void TMainForm_Sky::WMComVersion(const TComMessageEvent &) {
     try {
-        const std::string version = "Version -> " + SetupInfos.SetupInfos_HW.Version;
+        const auto live = TakeLiveSnapshot();
+        if (!live)
+            return; // the next version read shows it
+        const TSetupInfos_Hardware hw = live->Setup.SetupInfos_HW;
+        const std::string version = "Version -> " + hw.Version;
         setStatusPanel(0, [version] { return version; });
         ShowComStatus(version, false);
-        const StatusBarTexts texts = VersionTexts(SetupInfos.SetupInfos_HW);
-        const TSetupInfos_Hardware hw = SetupInfos.SetupInfos_HW;
         setStatusPanel(1, [hw] { return *VersionTexts(hw).Panel1; });
         setStatusPanel(2, [] { return std::string(); });
     } catch (const std::exception &e) {
@@ -753,16 +756,16 @@ void TMainForm_Sky::showNotice(const std::string &text) {
 }
 
 void TMainForm_Sky::showBox(const std::string &text, bool error) {
-    if (m_errorBoxShown)
+    if (m_errorBox)
         return;
-    m_errorBoxShown = true;
     // Not modal to the event loop: the polls and the automation calls keep running meanwhile.
-    auto *box = new QMessageBox(error ? QMessageBox::Critical : QMessageBox::Warning,
-                                QStringLiteral("Brumacast"), qs(text), QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(QStringLiteral("ErrorBox"));
-    connect(box, &QObject::destroyed, this, [this] { m_errorBoxShown = false; });
-    box->open();
+    // Watched through a guarded pointer: the box may outlive this class's part of the window
+    // (children go in QWidget's destructor), so nothing of ours may run when it goes.
+    m_errorBox = new QMessageBox(error ? QMessageBox::Critical : QMessageBox::Warning,
+                                 QStringLiteral("Brumacast"), qs(text), QMessageBox::Ok, this);
+    m_errorBox->setAttribute(Qt::WA_DeleteOnClose);
+    m_errorBox->setObjectName(QStringLiteral("ErrorBox"));
+    m_errorBox->open();
 }
 
 std::string TMainForm_Sky::caption() const {

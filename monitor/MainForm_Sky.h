@@ -12,6 +12,7 @@
 #include "sensorlink/Commands.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -164,7 +165,7 @@ private:
     ConfigurationSequence *m_configuration = nullptr; // child of the window
     TStatusLoadDatas *StatusLoadDatas = nullptr;
     double m_pollScale = 1;
-    bool m_errorBoxShown = false;
+    QPointer<QMessageBox> m_errorBox; // the one box shown, while it is open
     InterfaceLanguage m_language;
     // What the window shows at run time, kept to show it again after a language switch.
     std::optional<ReadingView> m_lastView;

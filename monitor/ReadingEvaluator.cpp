@@ -80,9 +80,9 @@ void ReadingEvaluator::resetUndersampling(Word undersampleFactor) {
     m_pollsUntilStore = m_factor;
 }
 
-ReadingOutcome ReadingEvaluator::evaluate(const TcapteursInfos &reading, const HistoryTail &history,
-                                          TClarityIIData &clarity2, TClarityData &clarity) {
-    const TSetupInfos &setup = SetupInfos;
+ReadingOutcome ReadingEvaluator::evaluate(const TcapteursInfos &reading, const TSetupInfos &setup,
+                                          const HistoryTail &history, TClarityIIData &clarity2,
+                                          TClarityData &clarity) {
     ReadingOutcome out;
     ReadingView &view = out.View;
 
@@ -171,7 +171,7 @@ ReadingOutcome ReadingEvaluator::evaluate(const TcapteursInfos &reading, const H
         }
     }
 
-    classifyLight(reading, view, clarity2);
+    classifyLight(reading, setup, view, clarity2);
 
     m_goodCondition.CurrentState = IsGoodCondition(reading);
     if (m_goodCondition.Validprevious) {
@@ -196,9 +196,8 @@ ReadingOutcome ReadingEvaluator::evaluate(const TcapteursInfos &reading, const H
     return out;
 }
 
-void ReadingEvaluator::classifyLight(const TcapteursInfos &reading, ReadingView &view,
-                                     TClarityIIData &clarity2) {
-    const TSetupInfos &setup = SetupInfos;
+void ReadingEvaluator::classifyLight(const TcapteursInfos &reading, const TSetupInfos &setup,
+                                     ReadingView &view, TClarityIIData &clarity2) {
     if (!reading.ValidLight) {
         view.LightSF = view.Mag = "-";
         view.SkyBgd = {kNotAvailable, PanelColour::Neutral, {}};

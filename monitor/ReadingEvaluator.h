@@ -61,10 +61,12 @@ public:
     ReadingEvaluator(const ReadingEvaluator &) = delete;
     ReadingEvaluator &operator=(const ReadingEvaluator &) = delete;
 
-    // Classifies the reading against SetupInfos, fills both automation records and says what
-    // to show, play, run and store. Never raises for a reading that came from the head.
-    ReadingOutcome evaluate(const TcapteursInfos &reading, const HistoryTail &history,
-                            TClarityIIData &clarity2, TClarityData &clarity);
+    // Classifies the reading against the settings (a copy taken with the reading: order lists
+    // write the head's part of them), fills both automation records and says what to show,
+    // play, run and store. Never raises for a reading that came from the head.
+    ReadingOutcome evaluate(const TcapteursInfos &reading, const TSetupInfos &setup,
+                            const HistoryTail &history, TClarityIIData &clarity2,
+                            TClarityData &clarity);
 
     // The relay was released by a re-arm: its next closing is signalled again.
     void relayRearmed() { m_relaySignalled = false; }
@@ -77,7 +79,8 @@ public:
     static Word effectiveFactor(Word factor) { return factor == 0 ? Word{3} : factor; }
 
 private:
-    void classifyLight(const TcapteursInfos &reading, ReadingView &view, TClarityIIData &clarity2);
+    void classifyLight(const TcapteursInfos &reading, const TSetupInfos &setup, ReadingView &view,
+                       TClarityIIData &clarity2);
 
     std::unique_ptr<TMedianObject> m_medianSky;
     TToggle_bool m_goodCondition;

@@ -6,9 +6,11 @@
 #include "model/Log.h"
 #include "model/NumberText.h"
 #include "model/Records.h"
+#include "sensorlink/OrderCodec.h"
 #include "sensorlink/PortTable.h"
 #include "sensorlink/TermiosLine.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -138,13 +140,32 @@ void TComObjRs232::ReadBuffer(TArrayByte &buffer, int &count) {
     readFrame(line().get(), buffer, count, kNormalTexts);
 }
 
+void TComObjRs232::waitForLateReplies(SerialLine &line) {
+    using Clock = std::chrono::steady_clock;
+    const auto guard = m_timings.LateReplyGuard;
+    const auto limit = Clock::now() + guard + m_timings.ReadTimeout;
+    auto quietUntil = *m_failedAt + guard;
+    std::uint8_t dropped[64];
+    for (auto now = Clock::now(); now < quietUntil && now < limit; now = Clock::now()) {
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::min(quietUntil, limit) - now);
+        if (line.read(dropped, sizeof dropped, std::max(wait, std::chrono::milliseconds(1))) == 0)
+            break; // quiet to the end (or the line is gone)
+        quietUntil = Clock::now() + guard;
+    }
+}
+
 void TComObjRs232::exchange(const TArrayByte &order, TArrayByte &payload,
                             const ExchangeTexts &texts) {
     const TArrayByte request = BuildRequestFrame(order);
     const LinePtr current = line();
-    // A late reply to an earlier request would otherwise be taken for this one's.
-    if (current != nullptr)
+    if (current != nullptr) {
+        if (m_failedAt)
+            waitForLateReplies(*current);
+        // Whatever is left from an earlier exchange is no reply to this request.
         current->discardInput();
+    }
+    m_failedAt.reset();
     writeFrame(current.get(), request, texts);
     TArrayByte frame;
     try {
@@ -161,7 +182,12 @@ void TComObjRs232::exchange(const TArrayByte &order, TArrayByte &payload,
         case ReplyFault::BadChecksum:
             throw Exception(texts.badChecksum());
         }
+        // A sound frame of another length answers another order (a reply that came late).
+        const auto expected = order.empty() ? std::nullopt : ReplyPayloadSize(order[0]);
+        if (expected && frame.size() != *expected + 3)
+            throw Exception(texts.dataShort(m_comNum, frame[1], *expected + 1));
     } catch (const Exception &) {
+        m_failedAt = std::chrono::steady_clock::now();
         // The bytes behind a refused reply, for whoever reads an expert log after a failure.
         if (SetupInfos.Log.VerboseLevel == LogExpert)
             LogMessage("CMD <" + HexBytes(request) + "> RES <" + HexBytes(frame) + ">");

@@ -9,11 +9,14 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // Shared by the main window and every order list that may still use it (std::shared_ptr).
 // Order lists serialise their exchanges through CS_ComPort; OpenCom and CloseCom belong in the
 // main thread while no list runs (an exchange running anyway keeps its line to its end).
-// Each exchange first discards pending input, so a late reply never shifts the next one.
+// A late reply never becomes the next order's data: after a failed exchange the next one first
+// waits for the line to stay quiet a moment, dropping what arrives; each exchange discards
+// pending input before its request; and a reply whose length is not its order's is refused.
 class TComObjRs232 {
 public:
     explicit TComObjRs232(TComTimings timings = {});
@@ -29,6 +32,8 @@ public:
 
     // One exchange: the request around InOrder, then the reply's payload into OutFeedBack.
     // Raises Exception with the exchange's texts, or ERangeError for more than 254 order bytes.
+    // A well-formed reply whose payload length is not the one its order code reads
+    // (ReplyPayloadSize) raises the data read error.
     void SendOrder_ReceiveFeedBack(const TArrayByte &InOrder, TArrayByte &OutFeedBack);
     // The same with the memory download's error texts.
     void SendOrder_ReceiveFeedBackQuick(const TArrayByte &InOrder, TArrayByte &OutFeedBack);
@@ -66,6 +71,9 @@ private:
     using LinePtr = std::shared_ptr<SerialLine>;
     LinePtr line() const;
     void exchange(const TArrayByte &order, TArrayByte &payload, const ExchangeTexts &texts);
+    // Reads and drops what arrives until the line has been quiet for the guard time since the
+    // last failed exchange (bounded, so a chattering line cannot hold the port).
+    void waitForLateReplies(SerialLine &line);
     void writeFrame(SerialLine *line, const TArrayByte &frame, const ExchangeTexts &texts);
     void readFrame(SerialLine *line, TArrayByte &buffer, int &count, const ExchangeTexts &texts);
 
@@ -76,6 +84,8 @@ private:
     std::atomic<int> m_comNum{0};
     std::atomic<bool> m_overBlueTooth{false};
     TComTimings m_timings;
+    // When the last exchange failed; only exchanges touch it, one at a time under CS_ComPort.
+    std::optional<std::chrono::steady_clock::time_point> m_failedAt;
     std::atomic<bool> m_closing{false};
     std::mutex m_closingLock;
     std::condition_variable m_closingChanged;

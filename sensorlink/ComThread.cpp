@@ -11,6 +11,10 @@
 #include <QEventLoop>
 #include <QObject>
 
+#include <deque>
+#include <functional>
+#include <set>
+
 TGuardedText LastComError;
 std::atomic<std::uint16_t> NbThreadComRunning{0};
 
@@ -49,8 +53,100 @@ bool WaitForComThreads(std::chrono::milliseconds timeout) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    // Each list queued its end step before it stopped counting: run them now, so every list
+    // that freed itself is gone before the caller closes or suspends.
+    if (pump)
+        QCoreApplication::processEvents();
     return true;
 }
+
+namespace {
+// The lists created free when ended, from their creation until they are freed. Their end step
+// frees them; one whose end step never ran (the window went first, or the program ended before
+// serving its queued events) is freed here at exit once its thread has ended.
+class SelfFreeingLists {
+public:
+    void add(TThread_Communicate *list) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lists.insert(list);
+    }
+    void remove(TThread_Communicate *list) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lists.erase(list);
+    }
+    ~SelfFreeingLists() {
+        std::vector<TThread_Communicate *> ended;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            for (auto *list : m_lists)
+                if (list->Finished())
+                    ended.push_back(list);
+        }
+        // A list still running keeps what it uses: the program is leaving without it.
+        for (auto *list : ended)
+            delete list;
+    }
+
+private:
+    std::mutex m_lock;
+    std::set<TThread_Communicate *> m_lists;
+};
+SelfFreeingLists g_selfFreeing;
+} // namespace
+
+namespace {
+// Work the lists hand to the main thread. It goes through a queue under a lock of our own, and
+// Qt only wakes the main thread up with an event that carries nothing of ours: the hand-over
+// is synchronised in code the race detector sees, not only inside Qt.
+class MainThreadQueue final : public QObject {
+    Q_OBJECT
+
+public:
+    // Runs job in the main thread, later.
+    void post(std::function<void()> job) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_jobs.push_back(std::move(job));
+        }
+        QMetaObject::invokeMethod(this, "runPending", Qt::QueuedConnection);
+    }
+
+    Q_INVOKABLE void runPending() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+private:
+    std::mutex m_lock;
+    std::deque<std::function<void()>> m_jobs;
+};
+
+// Made by the first list started while an application exists, in the thread that starts
+// lists (the main thread), and kept for the rest of the run.
+MainThreadQueue *mainThreadQueue() {
+    static MainThreadQueue *const queue = [] {
+        auto *made = new MainThreadQueue;
+        made->moveToThread(QCoreApplication::instance()->thread());
+        return made;
+    }();
+    return queue;
+}
+
+// Runs job in the main thread, later; dropped when there is no application.
+void inMainThread(std::function<void()> job) {
+    if (QCoreApplication::instance() != nullptr)
+        mainThreadQueue()->post(std::move(job));
+}
+} // namespace
 
 // What the list's thread and the main thread share. `owner` is touched in the main thread
 // only (the constructor, the destructor and the end step), the rest under `lock`.
@@ -75,9 +171,13 @@ TThread_Communicate::TThread_Communicate(std::vector<Tcommand> orders, QObject *
     , m_state(std::make_shared<State>()) {
     m_state->receiver = receiver;
     m_state->owner = this;
+    if (m_freeOnTerminate)
+        g_selfFreeing.add(this);
 }
 
 TThread_Communicate::~TThread_Communicate() {
+    if (m_freeOnTerminate)
+        g_selfFreeing.remove(this);
     m_state->owner = nullptr;
     if (m_thread.joinable())
         m_thread.join();
@@ -99,17 +199,45 @@ void TThread_Communicate::Start() {
             return;
         m_state->started = true;
     }
-    m_thread = std::thread([this] { Execute(); });
+    if (QCoreApplication::instance() != nullptr)
+        mainThreadQueue(); // made here, before any list thread may use it
+    // Counted from here: a wait for the lists can never slip in before the thread has begun.
+    NbThreadComRunning.fetch_add(1);
+    try {
+        m_thread = std::thread([this] {
+            Execute();
+            // The thread's very last act. Once the count is 0 the program may end and tear
+            // down the log, the locks and the application object, so nothing may follow it.
+            NbThreadComRunning.fetch_sub(1);
+        });
+    } catch (...) {
+        NbThreadComRunning.fetch_sub(1);
+        throw;
+    }
 }
 
 void TThread_Communicate::WaitFor() {
-    std::unique_lock<std::mutex> guard(m_state->lock);
-    m_state->endedChanged.wait(guard, [this] { return m_state->ended || !m_state->started; });
+    {
+        std::unique_lock<std::mutex> guard(m_state->lock);
+        m_state->endedChanged.wait(guard, [this] { return m_state->ended || !m_state->started; });
+    }
+    joinEnded();
 }
 
 bool TThread_Communicate::WaitFor(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> guard(m_state->lock);
-    return m_state->endedChanged.wait_for(guard, timeout, [this] { return m_state->ended; });
+    {
+        std::unique_lock<std::mutex> guard(m_state->lock);
+        if (!m_state->endedChanged.wait_for(guard, timeout, [this] { return m_state->ended; }))
+            return false;
+    }
+    joinEnded();
+    return true;
+}
+
+void TThread_Communicate::joinEnded() {
+    // Only its last step is left, leaving the count: once it returns the list is wholly over.
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
 }
 
 bool TThread_Communicate::Finished() const {
@@ -126,14 +254,6 @@ TCalibrationPD TThread_Communicate::CalibrationPD() const {
     std::lock_guard<std::mutex> guard(m_state->lock);
     return m_state->calibration;
 }
-
-namespace {
-// Runs fn in the main thread, later; dropped when there is no application.
-template <typename Fn> void inMainThread(Fn fn) {
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
-}
-} // namespace
 
 void TThread_Communicate::Execute() {
     // Everything the thread needs is copied or shared here: a list freed early by its creator
@@ -153,7 +273,6 @@ void TThread_Communicate::Execute() {
         });
     };
 
-    NbThreadComRunning.fetch_add(1);
     TComOutcome outcome;
     TCalibrationPD calibration;
     try {
@@ -202,15 +321,13 @@ void TThread_Communicate::Execute() {
     }
     if (outcome.Failed) {
         post(WM_COMERROR, 0, 0, outcome.Error);
-        NbThreadComRunning.fetch_sub(1);
         LogMessage("Error : " + outcome.Error);
-    } else {
-        NbThreadComRunning.fetch_sub(1);
-        if (outcome.Stopped)
-            LogMessage("Order list stopped: the port is closing");
+    } else if (outcome.Stopped) {
+        LogMessage("Order list stopped: the port is closing");
     }
 
-    // Queued before `ended` is set, so the end step always finds the list's state complete.
+    // Queued while the list still counts as running, so whoever waits for the count to reach 0
+    // finds it queued; and before `ended` is set, so it always finds the list's state complete.
     inMainThread([state] { finishInMainThread(state); });
     {
         std::lock_guard<std::mutex> guard(state->lock);
@@ -235,3 +352,5 @@ void TThread_Communicate::finishInMainThread(const std::shared_ptr<State> &state
     if (list->m_freeOnTerminate && state->owner == list)
         delete list;
 }
+
+#include "ComThread.moc"

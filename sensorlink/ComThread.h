@@ -2,16 +2,19 @@
 // time, and reports back through Qt events and an end handler run in the main thread.
 //
 // How an order list runs (TThread_Communicate::Execute):
-//   1. NbThreadComRunning + 1, before waiting for the port (a waiting list counts).
+//   1. NbThreadComRunning + 1 when the list is started, before its thread waits for the port
+//      (a waiting list counts).
 //   2. Take CS_ComPort for the whole list; LastComError := "".
 //   3. For each order, first to last: values above kLastCommand are skipped; when the port's
 //      closing flag is set the list stops there (outcome Stopped, no error message); else
 //      the order executor runs the order. An exception of any kind stops the list.
 //   4. On failure LastComError := message (still holding the port, so a list that takes the
 //      port next always empties it after). Release CS_ComPort, empty the list.
-//   5. On failure: WM_COMERROR posted to the receiver carrying the message,
-//      NbThreadComRunning - 1, log "Error : " + message. Else NbThreadComRunning - 1.
-//   6. In the main thread: the end handler, if set, with this list's own outcome; then a list
+//   5. On failure: WM_COMERROR posted to the receiver carrying the message, log "Error : " +
+//      message. Then the end step is queued for the main thread.
+//   6. NbThreadComRunning - 1, the thread's last act: whoever waits for the count to reach 0
+//      may end the program at once.
+//   7. In the main thread: the end handler, if set, with this list's own outcome; then a list
 //      created "free when ended" deletes itself.
 //
 // The orders themselves are not here: an order executor (TOrderExecutor) runs one order with
@@ -71,7 +74,8 @@ extern TGuardedText LastComError;
 extern std::atomic<std::uint16_t> NbThreadComRunning;
 
 // Waits until no list runs or waits for the port, at most `timeout` (shutdown, suspend). In
-// the main thread it keeps processing events meanwhile, so end handlers and messages go on.
+// the main thread it keeps processing events meanwhile, so end handlers and messages go on,
+// and once no list runs it serves the end steps they queued.
 bool WaitForComThreads(std::chrono::milliseconds timeout);
 
 // What an order sees of the list that runs it.
@@ -122,7 +126,8 @@ public:
 
     // Created suspended. receiver gets the messages (may be null); port may be null (every
     // exchange then fails with the write error). A list created free when ended must be
-    // created with new and deletes itself in the main thread after its end handler.
+    // created with new and deletes itself in the main thread after its end handler (at exit,
+    // once ended, when its end step never ran).
     TThread_Communicate(std::vector<Tcommand> orders, QObject *receiver,
                         std::shared_ptr<TComObjRs232> port, bool freeOnTerminate,
                         std::shared_ptr<TOrderExecutor> executor = CurrentOrderExecutor());
@@ -134,7 +139,8 @@ public:
     // Runs in the main thread after the list ended; set it before Start().
     void SetOnTerminate(TEndHandler handler) { m_onTerminate = std::move(handler); }
     void Start();
-    // Blocks until the list has run (for the lists the caller waits for).
+    // Blocks until the list has run and its thread has ended (for the lists the caller waits
+    // for); the list no longer counts in NbThreadComRunning then.
     void WaitFor();
     // Same, for at most `timeout`; true when it ended.
     bool WaitFor(std::chrono::milliseconds timeout);
@@ -153,6 +159,7 @@ private:
     struct State;
     void Execute();
     static void finishInMainThread(const std::shared_ptr<State> &state);
+    void joinEnded();
 
     std::vector<Tcommand> m_commands; // FCommand
     std::shared_ptr<TComObjRs232> m_port;

@@ -12,6 +12,10 @@ struct TComTimings {
     ms WriteTimeoutBluetooth{500};
     // A Bluetooth link needs a moment after the open before it carries data.
     ms BluetoothOpenPause{1000};
+    // After a failed exchange the line must stay quiet this long before the next request goes:
+    // a reply that missed its time-out arrives meanwhile and is dropped, instead of being read
+    // as the next order's reply.
+    ms LateReplyGuard{500};
     // Between two wake-up version requests after a resume.
     ms VersionWaitPause{10000};
     // Between two tries of one memory record.

@@ -16,6 +16,29 @@ Byte checkedByte(std::int64_t value) {
 
 } // namespace
 
+std::optional<std::size_t> ReplyPayloadSize(std::uint8_t orderCode) {
+    switch (orderCode) {
+    case OrderCode::Version:
+        return 20;
+    case OrderCode::Readings:
+        return 19;
+    case OrderCode::Wind:
+        return 14;
+    case OrderCode::AnalogWind:
+        return 4;
+    case OrderCode::Gains:
+        return 4;
+    case OrderCode::States:
+        return 17;
+    case OrderCode::Light:
+        return 6;
+    case OrderCode::ReadRecord:
+        return 17;
+    default:
+        return std::nullopt;
+    }
+}
+
 OrderBytes SetDateRequest(TDateTime now, std::int32_t intervalSeconds) {
     const DateParts d = DecodeDate(now);
     const TimeParts t = DecodeTime(now);

@@ -57,8 +57,11 @@ int lineNumber(const std::string &line, std::string *path) {
             return -1;
         n = n * 10 + (key[i] - '0');
     }
-    if (path != nullptr)
-        *path = trimmed(text.substr(eq + 1));
+    if (path != nullptr) {
+        // "COM3=/dev/ttyUSB0     # USB serial adapter": the comment is no part of the path.
+        const std::string value = text.substr(eq + 1);
+        *path = trimmed(value.substr(0, value.find('#')));
+    }
     return n;
 }
 
@@ -94,8 +97,12 @@ void WritePortMapping(int n, const std::string &devicePath) {
     bool replaced = false;
     for (const std::string &line : readLines(file)) {
         if (lineNumber(line, nullptr) == n) {
+            // The line's own comment stays with it.
+            const auto comment = line.find('#');
             if (!replaced)
-                text << "COM" << n << '=' << devicePath << '\n';
+                text << "COM" << n << '=' << devicePath
+                     << (comment == std::string::npos ? std::string() : "  " + line.substr(comment))
+                     << '\n';
             replaced = true;
         } else {
             text << line << '\n';

@@ -12,7 +12,8 @@ std::string ComPortName(std::uint8_t n);
 std::string PortsConfPath();
 
 // The device of port n: its line in ports.conf, else /dev/ttyS<n-1>; empty for port 0 with
-// no line. A line's path must be absolute; other lines are ignored.
+// no line. A line's path must be absolute; other lines are ignored. "#" starts a comment, in a
+// line of its own or after the path; blanks around the path do not count.
 std::string ComDevicePath(int n);
 
 // Sets the line "COMn=path" in ports.conf, keeping every other line; the file is replaced

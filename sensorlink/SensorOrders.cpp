@@ -59,16 +59,23 @@ void logVersionDetails(const TSetupInfos &s) {
     LogMessage(Format("Gain overall   = %1.1fx ", gain1 * gain2));
 }
 
+// CS_Data is never held across an exchange: the window waits for it to copy the reading, and a
+// slow head would freeze the window for as long as the head makes it wait.
 void readVersion(TOrderContext &context) {
     LogMessage("Start getting VERSION DATA");
     const TArrayByte reply = sendOrder(context, {OrderCode::Version});
-    TSetupInfos snapshot;
+    std::string version;
     {
         std::lock_guard<std::mutex> data(CS_Data);
         ApplyVersionText(reply, SetupInfos.SetupInfos_HW);
-        LogMessage("Version " + SetupInfos.SetupInfos_HW.Version);
         ApplyVersionState(reply, SetupInfos);
-        const TArrayByte gains = sendOrder(context, {OrderCode::Gains});
+        version = SetupInfos.SetupInfos_HW.Version;
+    }
+    LogMessage("Version " + version);
+    const TArrayByte gains = sendOrder(context, {OrderCode::Gains});
+    TSetupInfos snapshot;
+    {
+        std::lock_guard<std::mutex> data(CS_Data);
         ApplyGainsReply(gains, SetupInfos.SetupInfos_HW);
         snapshot = SetupInfos;
     }
@@ -79,26 +86,33 @@ void readVersion(TOrderContext &context) {
     LogMessage("End getting VERSION DATA");
 }
 
+// Each reply is decoded into a copy and the copy published whole: a reply that fails to decode
+// leaves the live reading as it was. Only order lists write the reading, one at a time (they
+// hold the port), so the copy cannot miss another writer's values.
 void readWeather(TOrderContext &context) {
-    const TArrayByte readings = sendOrder(context, {OrderCode::Readings});
-    {
-        std::lock_guard<std::mutex> data(CS_Data);
-        ApplyReadingsReply(readings, SetupInfos.SetupInfos_HW.RH_Correction, CapteursInfos);
-    }
-    const TArrayByte wind = sendOrder(context, {OrderCode::Wind});
-    {
-        std::lock_guard<std::mutex> data(CS_Data);
-        if (!ApplyWindReply(wind, CapteursInfos)) {
-            const TArrayByte analog = sendOrder(context, {OrderCode::AnalogWind});
-            ApplyAnalogWindReply(analog, CapteursInfos);
-        }
-    }
-    const TArrayByte states = sendOrder(context, {OrderCode::States});
     TcapteursInfos reading;
+    double rhCorrection = 0;
     {
         std::lock_guard<std::mutex> data(CS_Data);
-        ApplyStatesReply(states, CapteursInfos, SetupInfos.SetupInfos_HW);
         reading = CapteursInfos;
+        rhCorrection = SetupInfos.SetupInfos_HW.RH_Correction;
+    }
+    auto publish = [&reading] {
+        std::lock_guard<std::mutex> data(CS_Data);
+        CapteursInfos = reading;
+    };
+
+    ApplyReadingsReply(sendOrder(context, {OrderCode::Readings}), rhCorrection, reading);
+    publish();
+    if (!ApplyWindReply(sendOrder(context, {OrderCode::Wind}), reading))
+        ApplyAnalogWindReply(sendOrder(context, {OrderCode::AnalogWind}), reading);
+    publish();
+
+    const TArrayByte states = sendOrder(context, {OrderCode::States});
+    {
+        std::lock_guard<std::mutex> data(CS_Data);
+        ApplyStatesReply(states, reading, SetupInfos.SetupInfos_HW);
+        CapteursInfos = reading;
     }
     if (expertLog()) {
         LogMessage(Format("TempExt (°C)          = %2.2f", reading.ValueTempDeg));
@@ -130,23 +144,29 @@ void logLightDetails(const TcapteursInfos &r, const LightLevelResult &level) {
 void readLight(TOrderContext &context) {
     const TArrayByte reply = sendOrder(context, {OrderCode::Light});
     const TDateTime when = Now();
-    std::lock_guard<std::mutex> data(CS_Data);
     const LightCounterReply reading = DecodeLightReply(reply);
-    const LightPrevious previous{LightPrevDate, LightPrevCounter, LightPrevGain, LightPrevDivid};
-    const LightLevelResult level =
-        ComputeLightLevel(reading, when, previous, SetupInfos.SetupInfos_HW.OffsetLevelLight);
-    CapteursInfos.LightValueAbs = reading.counter;
-    CapteursInfos.GainLight = reading.gain;
-    CapteursInfos.DividLight = reading.divider;
-    CapteursInfos.ValidLight = level.valid;
-    CapteursInfos.Lumex = level.lumex;
-    LightDeltaCounter = level.deltaCounter;
+    TcapteursInfos live;
+    LightLevelResult level;
+    {
+        std::lock_guard<std::mutex> data(CS_Data);
+        const LightPrevious previous{LightPrevDate, LightPrevCounter, LightPrevGain,
+                                     LightPrevDivid};
+        level =
+            ComputeLightLevel(reading, when, previous, SetupInfos.SetupInfos_HW.OffsetLevelLight);
+        CapteursInfos.LightValueAbs = reading.counter;
+        CapteursInfos.GainLight = reading.gain;
+        CapteursInfos.DividLight = reading.divider;
+        CapteursInfos.ValidLight = level.valid;
+        CapteursInfos.Lumex = level.lumex;
+        LightDeltaCounter = level.deltaCounter;
+        LightPrevDate = when;
+        LightPrevCounter = reading.counter;
+        LightPrevGain = reading.gain;
+        LightPrevDivid = reading.divider;
+        live = CapteursInfos;
+    }
     if (expertLog())
-        logLightDetails(CapteursInfos, level);
-    LightPrevDate = when;
-    LightPrevCounter = reading.counter;
-    LightPrevGain = reading.gain;
-    LightPrevDivid = reading.divider;
+        logLightDetails(live, level);
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 #include "model/SettingsStore.h"
 #include "monitor/ReadingEffects.h"
 #include "sensorlink/ComMessages.h"
+#include "sensorlink/ComThread.h"
+#include "sensorlink/OrderCodec.h"
 #include "sensorlink/PortTable.h"
 #include "sensorlink/SensorOrders.h"
 #include "tests/support/FakeHeadModel.h"
@@ -242,6 +244,26 @@ TEST_F(MainWindowTest, StartUpListThatFailsShowsRedAndClosesTheDownloadForm) {
     EXPECT_EQ(Find(window, "PanelRS232Stat")->palette().color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_FALSE(window.TimerMain.isActive());
     EXPECT_FALSE(window.TimerSAVDataPeriodic.isActive());
+}
+
+// The window goes while its start-up list is still downloading the head's memory: the list
+// stops between records and is freed all the same (LeakSanitizer checks it at exit).
+TEST_F(MainWindowTest, AWindowGoneDuringItsStartUpListLeavesNoListBehind) {
+    FakeSensorHead head;
+    FakeHeadModel model(head);
+    std::vector<FakeMemoryPoint> points(200);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i].time = Now() - 1 + static_cast<double>(i) / 1440;
+    model.recordPoints(points);
+    model.answerLate(OrderCode::ReadRecord, {std::chrono::milliseconds(20)});
+    WritePortMapping(1, head.slavePath());
+    {
+        TMainForm_Sky window({QStringLiteral("Brumacast")});
+        ASSERT_TRUE(window.startupError().empty());
+        ASSERT_TRUE(head.waitForRequests(4, std::chrono::seconds(10))); // the first record
+    }
+    EXPECT_EQ(NbThreadComRunning.load(), 0);
+    EXPECT_LT(head.transcript().size(), points.size());
 }
 
 TEST_F(MainWindowTest, StatusPanelAndThreadMessages) {

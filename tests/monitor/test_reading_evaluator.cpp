@@ -38,7 +38,7 @@ protected:
         clarity = {};
     }
     ReadingOutcome feed(ReadingEvaluator &e, const TcapteursInfos &r, HistoryTail tail = {}) {
-        return e.evaluate(r, tail, clarity2, clarity);
+        return e.evaluate(r, SetupInfos, tail, clarity2, clarity);
     }
     static std::vector<std::string> sounds(const ReadingOutcome &o) {
         std::vector<std::string> names;

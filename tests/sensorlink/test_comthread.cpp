@@ -1,13 +1,17 @@
 // Order lists on their threads: one list at a time on the port, each with its own outcome.
 #include "model/Errors.h"
+#include "model/Locks.h"
 #include "sensorlink/ComThread.h"
+#include "sensorlink/OrderCodec.h"
 #include "tests/sensorlink/LinkTestKit.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 using namespace linktest;
 
@@ -33,6 +37,11 @@ public:
     }
 };
 
+// A reply of the length the order reads, filled with its code.
+TArrayByte sizedReply(std::uint8_t code) {
+    return TArrayByte(ReplyPayloadSize(code).value_or(1), code);
+}
+
 std::vector<std::uint8_t> codesOnTheWire(const FakeSensorHead &head) {
     std::vector<std::uint8_t> codes;
     for (const auto &request : head.transcript())
@@ -46,7 +55,7 @@ protected:
         logsInTestFolder();
         port = openOn(head);
         for (std::uint8_t code : {0x1A, 0x1B, 0x1D, 0x22, 0x31, 0x32})
-            head.answer(code, TArrayByte{code});
+            head.answer(code, sizedReply(code));
     }
 
     // A list freeing itself, whose end handler keeps what it saw.
@@ -83,7 +92,7 @@ TEST_F(CommunicationThread, EmptyListTakesThePortAndEndsWithoutMessage) {
     EXPECT_EQ(LastComError.Get(), "");
     EXPECT_TRUE(receiver.seen.empty());
     EXPECT_TRUE(head.transcript().empty());
-    EXPECT_EQ(NbThreadComRunning.load(), 0);
+    EXPECT_TRUE(WaitForComThreads(5s));
 }
 
 TEST_F(CommunicationThread, OrderValuesAboveTheLastAreSkipped) {
@@ -131,7 +140,7 @@ TEST_F(CommunicationThread, ListsNeverInterleaveAndAWaitingListCounts) {
     head.answer(0x1B, [&](const FakeSensorHead::Request &) {
         std::unique_lock<std::mutex> guard(gateLock);
         gateChanged.wait(guard, [&] { return gateOpen; });
-        return FakeSensorHead::Reply{TArrayByte{0x1B}};
+        return FakeSensorHead::Reply{sizedReply(0x1B)};
     });
 
     Ended first, second;
@@ -153,7 +162,7 @@ TEST_F(CommunicationThread, ListsNeverInterleaveAndAWaitingListCounts) {
     EXPECT_TRUE(first.outcome.Succeeded());
     EXPECT_TRUE(second.outcome.Succeeded());
     EXPECT_EQ(codesOnTheWire(head), (std::vector<std::uint8_t>{0x1B, 0x22, 0x1A, 0x22, 0x1A}));
-    EXPECT_EQ(NbThreadComRunning.load(), 0);
+    EXPECT_TRUE(WaitForComThreads(5s));
 }
 
 TEST_F(CommunicationThread, AFailedPollStaysFailedWhenTheNextListSucceedsFirst) {
@@ -225,7 +234,42 @@ TEST_F(CommunicationThread, EveryKindOfExceptionEndsTheListAsFailed) {
         EXPECT_EQ(ended.outcome.Error, c.text);
     }
     EXPECT_TRUE(head.transcript().empty());
-    EXPECT_EQ(NbThreadComRunning.load(), 0);
+    EXPECT_TRUE(WaitForComThreads(5s));
+}
+
+// Leaving the count is a list's last act: once no list counts, the program may end and tear
+// down the log and the application, so a list must be done with them first.
+TEST_F(CommunicationThread, AListCountsUntilItHasDoneEverything) {
+    head.answer(0x1A, [](const FakeSensorHead::Request &) { return FakeSensorHead::Reply{}; });
+    // The log is held elsewhere: the failed list's "Error : " line has to wait for it.
+    std::mutex gateLock;
+    std::condition_variable gateChanged;
+    bool held = false, release = false;
+    std::thread holder([&] {
+        std::lock_guard<std::mutex> log(CS_Log);
+        std::unique_lock<std::mutex> guard(gateLock);
+        held = true;
+        gateChanged.notify_all();
+        gateChanged.wait(guard, [&] { return release; });
+    });
+    {
+        std::unique_lock<std::mutex> guard(gateLock);
+        gateChanged.wait(guard, [&] { return held; });
+    }
+    Ended ended;
+    startList({TCom_GetVersion}, ended);
+    EXPECT_FALSE(WaitForComThreads(3 * port->Timings().ReadTimeout));
+    EXPECT_FALSE(ended.done);
+    {
+        std::lock_guard<std::mutex> guard(gateLock);
+        release = true;
+    }
+    gateChanged.notify_all();
+    holder.join();
+    // Once it no longer counts, its line is written and its end step has run.
+    EXPECT_TRUE(WaitForComThreads(5s));
+    EXPECT_TRUE(ended.done);
+    EXPECT_NE(todaysLog().find("Error : Erreur de lecture port COM5 (Entete)"), std::string::npos);
 }
 
 TEST_F(CommunicationThread, OrdersPostMessagesThatOnlyALiveReceiverGets) {
@@ -281,7 +325,7 @@ TEST_F(CommunicationThread, ShutdownWaitsForRunningListsWithinItsBound) {
     head.answer(0x1B, [&](const FakeSensorHead::Request &) {
         std::unique_lock<std::mutex> guard(gateLock);
         gateChanged.wait(guard, [&] { return gateOpen; });
-        return FakeSensorHead::Reply{TArrayByte{0x1B}};
+        return FakeSensorHead::Reply{sizedReply(0x1B)};
     });
     Ended poll;
     startList({TCom_getSensorInfos}, poll);

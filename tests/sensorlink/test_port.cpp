@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -15,12 +16,18 @@ using namespace linktest;
 TEST(SerialPort, OneExchangeSendsTheFrameAndReturnsThePayload) {
     logsInTestFolder();
     FakeSensorHead head;
-    head.answer(0x1A, TArrayByte{0x07});
+    TArrayByte version(20, 0);
+    version[0] = 1;
+    version[1] = 11;
+    head.answer(0x1A, version);
+    head.answer(0x40, TArrayByte{0x07}); // no order of the protocol: any length will do
     auto port = openOn(head);
     TArrayByte payload;
     port->SendOrder_ReceiveFeedBack({0x1A}, payload);
+    EXPECT_EQ(payload, version);
+    port->SendOrder_ReceiveFeedBack({0x40}, payload);
     EXPECT_EQ(payload, TArrayByte{0x07});
-    ASSERT_EQ(head.transcript().size(), 1u);
+    ASSERT_EQ(head.transcript().size(), 2u);
     EXPECT_EQ(HexBytes(head.transcript()[0].frame), "1D 02 1A 39");
 }
 
@@ -74,8 +81,8 @@ TEST(SerialPort, ReplyFaultsGiveTheirTextsAndLeaveTheNextExchangeClean) {
     };
     SetupInfos.Log.VerboseLevel = LogExpert;
     FakeSensorHead head;
-    head.answer(0x1B, TArrayByte{0x07, 0x08, 0x09});
-    head.answer(0x22, TArrayByte{0xB2});
+    head.answer(0x40, TArrayByte{0x07, 0x08, 0x09});
+    head.answer(0x41, TArrayByte{0xB2});
     auto port = openOn(head);
     std::size_t answers = 0; // what the head will have written so far
     for (bool quick : {false, true}) {
@@ -86,9 +93,9 @@ TEST(SerialPort, ReplyFaultsGiveTheirTextsAndLeaveTheNextExchangeClean) {
             TArrayByte payload;
             const std::string message = thrownBy([&] {
                 if (quick)
-                    port->SendOrder_ReceiveFeedBackQuick({0x1B}, payload);
+                    port->SendOrder_ReceiveFeedBackQuick({0x40}, payload);
                 else
-                    port->SendOrder_ReceiveFeedBack({0x1B}, payload);
+                    port->SendOrder_ReceiveFeedBack({0x40}, payload);
             });
             EXPECT_EQ(message, quick ? c.quick : c.normal);
             // Every byte the head sends for this request is in before the next request goes.
@@ -96,32 +103,75 @@ TEST(SerialPort, ReplyFaultsGiveTheirTextsAndLeaveTheNextExchangeClean) {
                 ++answers;
             ASSERT_TRUE(head.waitForAnswersWritten(answers, 5s));
             TArrayByte next;
-            port->SendOrder_ReceiveFeedBack({0x22}, next);
+            port->SendOrder_ReceiveFeedBack({0x41}, next);
             ++answers;
             EXPECT_EQ(next, TArrayByte{0xB2});
         }
     }
     // At the expert level a refused reply leaves its bytes in the log.
-    EXPECT_NE(todaysLog().find("CMD <1D 02 1B 3A> RES <1E 04 07 08 09 3A>"), std::string::npos);
+    EXPECT_NE(todaysLog().find("CMD <1D 02 40 5F> RES <1E 04 07 08 09 3A>"), std::string::npos);
     SetupInfos.Log.VerboseLevel = LogBasic;
 }
 
 TEST(SerialPort, ALateReplyDoesNotShiftTheNextExchange) {
     logsInTestFolder();
     FakeSensorHead head;
-    head.answer(0x1A, [](const FakeSensorHead::Request &) {
+    head.answer(0x40, [](const FakeSensorHead::Request &) {
         return FakeSensorHead::Reply{TArrayByte{0xA1}, Fault::Late, 400ms};
     });
-    head.answer(0x22, TArrayByte{0xB2});
+    head.answer(0x41, TArrayByte{0xB2});
     auto port = openOn(head);
     TArrayByte payload;
-    EXPECT_THROW(port->SendOrder_ReceiveFeedBack({0x1A}, payload), Exception);
+    EXPECT_THROW(port->SendOrder_ReceiveFeedBack({0x40}, payload), Exception);
     // The late reply is in the line's input, well-formed, before the next request goes.
     ASSERT_TRUE(head.waitForAnswersWritten(1, 5s));
-    port->SendOrder_ReceiveFeedBack({0x22}, payload);
+    port->SendOrder_ReceiveFeedBack({0x41}, payload);
     EXPECT_EQ(payload, TArrayByte{0xB2});
-    port->SendOrder_ReceiveFeedBack({0x22}, payload);
+    port->SendOrder_ReceiveFeedBack({0x41}, payload);
     EXPECT_EQ(payload, TArrayByte{0xB2});
+}
+
+// A well-formed reply whose length is not what its order reads answers another request (one
+// that timed out): it is refused with the read error, and the next exchange is clean.
+TEST(SerialPort, AReplyOfAnotherOrdersLengthIsARefusedRead) {
+    logsInTestFolder();
+    struct Case {
+        std::uint8_t code;
+        std::size_t payload;
+        std::string error; // empty: taken
+    };
+    const std::string data = "Erreur de lecture port COM5 (Données) ";
+    const std::vector<Case> cases = {
+        {0x22, 19, data + "lus=20 (octets), attendus=7! (octets) !"},  // readings as light
+        {0x22, 17, data + "lus=18 (octets), attendus=7! (octets) !"},  // states as light
+        {0x1B, 20, data + "lus=21 (octets), attendus=20! (octets) !"}, // version as readings
+        {0x31, 20, data + "lus=21 (octets), attendus=18! (octets) !"}, // version as a record
+        {0x27, 6, data + "lus=7 (octets), attendus=18! (octets) !"},   // light as states
+        {0x1A, 0, data + "lus=1 (octets), attendus=21! (octets) !"},
+        {0x22, 6, ""},
+        {0x1D, 3, ""}, // an acknowledgement: whatever its payload
+        {0x34, 0, ""},
+    };
+    FakeSensorHead head;
+    head.answer(0x40, TArrayByte{0xB2});
+    auto port = openOn(head);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(HexBytes({c.code}) + " answered with " + std::to_string(c.payload));
+        head.answer(c.code, TArrayByte(c.payload, 0x5A));
+        TArrayByte payload;
+        const std::string message = thrownBy([&] {
+            if (c.code == 0x31)
+                port->SendOrder_ReceiveFeedBackQuick({0x31, 0, 0, 0}, payload);
+            else
+                port->SendOrder_ReceiveFeedBack({c.code}, payload);
+        });
+        EXPECT_EQ(message, c.error.empty() ? "(no error)" : c.error);
+        if (c.error.empty()) {
+            EXPECT_EQ(payload, TArrayByte(c.payload, 0x5A));
+        }
+        port->SendOrder_ReceiveFeedBack({0x40}, payload);
+        EXPECT_EQ(payload, TArrayByte{0xB2});
+    }
 }
 
 TEST(SerialPort, TheLineIsRawBothWays) {
@@ -187,15 +237,50 @@ TEST(SerialPort, OpenRefusesWhatIsNoTerminalAndNumbersOutOfRange) {
     EXPECT_THROW(port.OpenCom(-1, false), ERangeError);
 }
 
+// The port table's lines as the README shows them: a comment after the path is no part of it.
+TEST(SerialPort, PortTableLinesWithACommentOpenTheirDevice) {
+    logsInTestFolder();
+    FakeSensorHead head;
+    head.answer(0x34, TArrayByte{});
+    std::filesystem::create_directories(std::filesystem::path(PortsConfPath()).parent_path());
+    {
+        std::ofstream out(PortsConfPath(), std::ios::trunc);
+        out << "COM3=/dev/ttyUSB0     # USB serial adapter\n"
+               "COM4=/dev/ttyACM0     # USB CDC device\n"
+               "COM5=/dev/rfcomm0     # Bluetooth, after `rfcomm bind`\n"
+               "  # a line of comment\n"
+               "COM6 = "
+            << head.slavePath() << "\t# the fake head \r\n";
+    }
+    EXPECT_EQ(ComDevicePath(3), "/dev/ttyUSB0");
+    EXPECT_EQ(ComDevicePath(4), "/dev/ttyACM0");
+    EXPECT_EQ(ComDevicePath(5), "/dev/rfcomm0");
+    EXPECT_EQ(ComDevicePath(6), head.slavePath());
+
+    TComObjRs232 port(fastTimings());
+    port.OpenCom(6, false);
+    TArrayByte payload;
+    port.SendOrder_ReceiveFeedBack({0x34}, payload);
+    EXPECT_EQ(head.transcript().size(), 1u);
+
+    // A line written again keeps its comment.
+    WritePortMapping(3, "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
+    EXPECT_EQ(ComDevicePath(3), "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
+    std::ifstream in(PortsConfPath());
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "COM3=/dev/serial/by-id/usb-FTDI_FT232R-if00-port0  # USB serial adapter");
+}
+
 TEST(SerialPort, ReopeningClosesTheOpenLineFirst) {
     logsInTestFolder();
     FakeSensorHead head;
-    head.answer(0x1A, TArrayByte{0x01});
+    head.answer(0x40, TArrayByte{0x01});
     auto port = openOn(head);
     // The line is held for exclusive use: opening it again works only if the old one went.
     port->OpenCom(5, false);
     TArrayByte payload;
-    port->SendOrder_ReceiveFeedBack({0x1A}, payload);
+    port->SendOrder_ReceiveFeedBack({0x40}, payload);
     EXPECT_EQ(payload, TArrayByte{0x01});
 
     TComObjRs232 second;
@@ -239,7 +324,7 @@ TEST(SerialPort, ACloseDuringAnExchangeTakesEffectAfterIt) {
     std::mutex gateLock;
     std::condition_variable gateChanged;
     bool gateOpen = false;
-    head.answer(0x1A, [&](const FakeSensorHead::Request &) {
+    head.answer(0x40, [&](const FakeSensorHead::Request &) {
         std::unique_lock<std::mutex> guard(gateLock);
         gateChanged.wait(guard, [&] { return gateOpen; });
         return FakeSensorHead::Reply{TArrayByte{0x0B}};
@@ -250,7 +335,7 @@ TEST(SerialPort, ACloseDuringAnExchangeTakesEffectAfterIt) {
     TArrayByte payload;
     std::string message;
     std::thread list(
-        [&] { message = thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x1A}, payload); }); });
+        [&] { message = thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x40}, payload); }); });
     ASSERT_TRUE(head.waitForRequests(1, 5s));
     port->CloseCom();
     EXPECT_EQ(port->HCom(), -1);

@@ -176,14 +176,18 @@ TEST_F(OrdersOnFakeHead, VersionAndGainsFillTheHeadsFields) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
-TEST_F(OrdersOnFakeHead, ShortVersionReplyFailsAfterTheFieldsBeforeIt) {
+// A reply one byte short is no version reply (it may well be a late reading): none of it is
+// taken.
+TEST_F(OrdersOnFakeHead, ShortVersionReplyIsARefusedReadAndWritesNothing) {
     TArrayByte reply = model.versionReply();
     reply.resize(19);
     head.answer(0x1A, reply);
     const ListResult result = run({TCom_GetVersion, TCom_SetDate});
     EXPECT_TRUE(result.outcome.Failed);
-    EXPECT_EQ(result.outcome.Error, "Range check error");
-    EXPECT_TRUE(SetupInfos.RoofCloserCriterias.Light.Valid);
+    EXPECT_EQ(result.outcome.Error,
+              "Erreur de lecture port COM5 (Données) lus=20 (octets), attendus=21! (octets) !");
+    EXPECT_EQ(SetupInfos.SetupInfos_HW.Version, "??");
+    EXPECT_FALSE(SetupInfos.RoofCloserCriterias.Light.Valid);
     EXPECT_FALSE(SetupInfos.RoofCloserCriterias.TempSky.Valid);
     // No gains request, no clock setting, no version message.
     EXPECT_EQ(requestCodes(), (std::vector<std::uint8_t>{0x1A}));
@@ -266,6 +270,9 @@ TEST_F(OrdersOnFakeHead, FailedPollWritesNoInformationFileAndClosesItsLog) {
     head.answer(0x1B, reply);
     const ListResult result = run({TCom_getSensorInfos});
     EXPECT_EQ(result.outcome.Error, "Range check error");
+    // Nothing of the refused reply reaches the live reading.
+    EXPECT_EQ(liveReading().DateSysteme, 0.0);
+    EXPECT_EQ(liveReading().ValueTempDeg, TcapteursInfos{}.ValueTempDeg);
     EXPECT_FALSE(std::filesystem::exists(DataPath + "infodata.txt"));
     EXPECT_NE(todaysLog().find("End getting [Weather Data]"), std::string::npos);
 
@@ -275,6 +282,72 @@ TEST_F(OrdersOnFakeHead, FailedPollWritesNoInformationFileAndClosesItsLog) {
     const ListResult noFolder = run({TCom_getSensorInfos});
     EXPECT_TRUE(noFolder.outcome.Failed);
     EXPECT_NE(noFolder.outcome.Error.find("infodata.txt"), std::string::npos);
+}
+
+// A slow head answers just after the read time-out, and like a real head it answers its
+// requests in order: the late reply comes while the next list is under way. It is dropped,
+// never read as the next order's reply, and never becomes data.
+TEST_F(OrdersOnFakeHead, ALateReplyNeverBecomesTheNextOrdersData) {
+    head.answerInOrder(true);
+    std::uint32_t counter = 5000;
+    model.change([&](FakeHeadModel::State &s) {
+        s.lightCounter = counter;
+        s.countsPerSecond = 0;
+        s.lightGain = 10;
+        s.lightDivider = 2;
+        s.roofSwitch = true;
+        s.dryingPower = 77;
+    });
+    const auto timeout = timings().ReadTimeout;
+    // Just past the read time-out, as counted by the head (a loaded machine may start reading
+    // late and still catch one: that poll then simply succeeds).
+    const std::vector<std::chrono::milliseconds> late = {timeout * 11 / 10, timeout * 6 / 5,
+                                                         timeout * 13 / 10};
+    auto lightPollReadsTheLightReply = [&](const char *after) {
+        SCOPED_TRACE(after);
+        counter += 100;
+        model.change([&](FakeHeadModel::State &s) { s.lightCounter = counter; });
+        const ListResult light = run({TCom_GetLightLevel});
+        ASSERT_TRUE(light.outcome.Succeeded()) << light.outcome.Error;
+        const TcapteursInfos r = liveReading();
+        EXPECT_EQ(r.LightValueAbs, counter);
+        EXPECT_EQ(r.GainLight, 10);
+        EXPECT_EQ(r.DividLight, 2);
+    };
+    int failedPolls = 0;
+
+    // The readings come late: a poll that gave up on them takes nothing of them.
+    model.answerLate(0x1B, late);
+    for (int round = 0; round < 4; ++round) {
+        const TcapteursInfos before = liveReading();
+        if (!run({TCom_getSensorInfos}).outcome.Succeeded()) {
+            ++failedPolls;
+            EXPECT_EQ(liveReading().DateSysteme, before.DateSysteme);
+            EXPECT_EQ(liveReading().ValueTempDeg, before.ValueTempDeg);
+        }
+        lightPollReadsTheLightReply("after late readings");
+    }
+
+    // The states come late: the readings before them are taken, the states never.
+    model.answerLate(0x1B, {});
+    model.answerLate(0x27, late);
+    for (int round = 0; round < 4; ++round) {
+        const TT_Bool roofBefore = SetupInfos.SetupInfos_HW.RoofSwitchActive;
+        const Byte powerBefore = liveReading().PowerRainDet;
+        if (!run({TCom_getSensorInfos}).outcome.Succeeded()) {
+            ++failedPolls;
+            EXPECT_EQ(SetupInfos.SetupInfos_HW.RoofSwitchActive.Valid, roofBefore.Valid);
+            EXPECT_EQ(liveReading().PowerRainDet, powerBefore);
+        }
+        lightPollReadsTheLightReply("after late states");
+    }
+    EXPECT_GT(failedPolls, 0);
+
+    // A late light reply is not the next light poll's either: that one reads the counter anew.
+    model.answerLate(0x22, {timeout * 6 / 5});
+    run({TCom_GetLightLevel});
+    model.answerLate(0x22, {});
+    lightPollReadsTheLightReply("after a late light reply");
 }
 
 TEST_F(OrdersOnFakeHead, TwoLightReadingsGiveTheLightLevel) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -38,6 +39,23 @@ FakeHeadModel::FakeHeadModel(FakeSensorHead &head)
     : m_head(head)
     , m_memory(kMemorySize, 0xFF) {
     m_head.answerOthers([this](const FakeSensorHead::Request &r) { return respond(r); });
+}
+
+FakeHeadModel::~FakeHeadModel() {
+    m_head.forgetScripts();
+}
+
+void FakeHeadModel::answerLate(std::uint8_t code, std::vector<std::chrono::milliseconds> delays) {
+    // The head copies a script for each request: the turn is counted outside it.
+    auto turn = std::make_shared<std::size_t>(0);
+    m_head.answer(code, [this, delays = std::move(delays), turn](const FakeSensorHead::Request &r) {
+        FakeSensorHead::Reply reply = respond(r);
+        if (!delays.empty() && reply.fault == FakeSensorHead::Fault::None) {
+            reply.fault = FakeSensorHead::Fault::Late;
+            reply.delay = delays[(*turn)++ % delays.size()];
+        }
+        return reply;
+    });
 }
 
 FakeHeadModel::State FakeHeadModel::state() const {

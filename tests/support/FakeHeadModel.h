@@ -74,6 +74,10 @@ public:
     // Answers every order of `head` from the model's state (an order given its own answer on
     // the head keeps it).
     explicit FakeHeadModel(FakeSensorHead &head);
+    // Leaves the head without its answers, once the one it may be giving is given.
+    ~FakeHeadModel();
+    FakeHeadModel(const FakeHeadModel &) = delete;
+    FakeHeadModel &operator=(const FakeHeadModel &) = delete;
 
     State state() const;
     // Changes the state under the model's lock. The light counter goes on from where it is,
@@ -95,6 +99,10 @@ public:
     // Record n fails `times` times with `fault` before it is answered.
     void failRecord(std::uint32_t n, int times,
                     FakeSensorHead::Fault fault = FakeSensorHead::Fault::BadChecksum);
+
+    // Its replies to order `code` come late, each by the next delay of `delays` in turn (a slow
+    // head); an empty list puts them back on time.
+    void answerLate(std::uint8_t code, std::vector<std::chrono::milliseconds> delays);
 
     static FakeRecordBytes EncodeRecord(const FakeMemoryPoint &point);
     // Raw words of the head's converters for physical values.

@@ -83,6 +83,18 @@ void FakeSensorHead::answerOthers(Script script) {
     m_others = std::move(script);
 }
 
+void FakeSensorHead::forgetScripts() {
+    std::lock_guard<std::mutex> running(m_scriptRunning);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_scripts.clear();
+    m_others = nullptr;
+}
+
+void FakeSensorHead::answerInOrder(bool inOrder) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_inOrder = inOrder;
+}
+
 void FakeSensorHead::injectFault(Fault fault, std::chrono::milliseconds delay) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_faults.emplace_back(fault, delay);
@@ -211,11 +223,14 @@ void FakeSensorHead::handleInput(const std::uint8_t *data, std::size_t size) {
 }
 
 void FakeSensorHead::respond(const Request &request) {
+    std::unique_lock<std::mutex> running(m_scriptRunning);
     Script script;
     std::function<void(const Request &)> onRequest;
     std::optional<std::pair<Fault, std::chrono::milliseconds>> injected;
+    bool inOrder = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        inOrder = m_inOrder;
         m_transcript.push_back(request);
         const auto found = m_scripts.find(request.code());
         script = found != m_scripts.end() ? found->second : m_others;
@@ -233,6 +248,7 @@ void FakeSensorHead::respond(const Request &request) {
     Reply reply;
     if (request.checksumOk && script)
         reply = script(request);
+    running.unlock();
     if (injected) {
         reply.fault = injected->first;
         reply.delay = injected->second;
@@ -252,6 +268,8 @@ void FakeSensorHead::respond(const Request &request) {
         return;
     }
     auto due = Clock::now() + reply.delay;
+    if (inOrder && !m_pending.empty())
+        due = std::max(due, m_pending.back().due + std::chrono::milliseconds(1));
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         Pending pending{due, pieces[i], i + 1 == pieces.size()};
         const auto at =

@@ -67,6 +67,12 @@ public:
     void answer(std::uint8_t code, Script script);
     // Answers every order without its own answer (default: no answer).
     void answerOthers(Script script);
+    // Forgets every script once the one running, if any, has returned: what the scripts use may
+    // go after this (a model on top of the head).
+    void forgetScripts();
+    // Like a real head, which handles one request at a time: no reply overtakes the reply to an
+    // earlier request (by default each reply keeps its own delay, whatever is pending).
+    void answerInOrder(bool inOrder);
     // The next request (whatever its code) gets this fault instead of its own reply's.
     void injectFault(Fault fault, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
@@ -105,6 +111,8 @@ private:
     int m_wake[2] = {-1, -1};
     std::string m_slavePath;
 
+    // Held while a script runs, so that forgetScripts() can wait for it.
+    std::mutex m_scriptRunning;
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
     std::map<std::uint8_t, Script> m_scripts;
@@ -114,6 +122,7 @@ private:
     TArrayByte m_junk;
     std::size_t m_answersWritten = 0;
     std::function<void(const Request &)> m_onRequest;
+    bool m_inOrder = false;
     bool m_stop = false;
 
     // Head thread only.

@@ -8,8 +8,10 @@
 #include <QProcess>
 #include <QThread>
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 
 class PrivateSessionBus {
 public:
@@ -46,7 +48,9 @@ template <typename Condition> bool WaitUntil(Condition condition, int timeoutMs 
         if (timer.elapsed() > timeoutMs)
             return condition();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
+        // Not QThread::msleep: under ThreadSanitizer a signal waits for a call of our own
+        // code into the C library before its handler runs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }

@@ -2,10 +2,12 @@
 // without hardware.
 //
 //   fakestation [--com N] [--ambient C] [--humidity P] [--rain] [--relay-closed]
-//               [--records N] [--record-delay MS]
+//               [--records N] [--record-delay MS] [--late-weather]
 //
 // --records N: N records in the head's memory, a minute apart up to now, as a head left alone
 // stores them; --record-delay MS: each record is given that much later (a slow link).
+// --late-weather: every other readings and states reply comes 1.0 to 1.2 s late, just after
+// the monitor's time-out; like a real head it answers its requests in order.
 // Prints the device; --com N writes "COMN=<device>" into the user's ports.conf so the monitor's
 // port N is this head. Runs until interrupted.
 #include "sensorlink/MemoryRecord.h"
@@ -27,7 +29,7 @@
 namespace {
 int usage() {
     std::cerr << "usage: fakestation [--com N] [--ambient C] [--humidity P] [--rain] "
-                 "[--relay-closed] [--records N] [--record-delay MS]\n";
+                 "[--relay-closed] [--records N] [--record-delay MS] [--late-weather]\n";
     return 2;
 }
 } // namespace
@@ -35,7 +37,7 @@ int usage() {
 int main(int argc, char **argv) {
     int com = -1;
     double ambient = 12.0, humidity = 55.0;
-    bool rain = false, relayClosed = false;
+    bool rain = false, relayClosed = false, lateWeather = false;
     int records = 0, recordDelayMs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -51,6 +53,8 @@ int main(int argc, char **argv) {
             rain = true;
         } else if (arg == "--relay-closed") {
             relayClosed = true;
+        } else if (arg == "--late-weather") {
+            lateWeather = true;
         } else if (arg == "--records" && i + 1 < argc) {
             records = std::atoi(argv[++i]);
             if (records < 0 || records > static_cast<int>(EEPROMMaxRecords))
@@ -93,5 +97,14 @@ int main(int argc, char **argv) {
             if (request.code() == OrderCode::ReadRecord)
                 std::this_thread::sleep_for(std::chrono::milliseconds(recordDelayMs));
         });
+    if (lateWeather) {
+        using std::chrono::milliseconds;
+        const std::vector<milliseconds> late = {milliseconds(0), milliseconds(1000),
+                                                milliseconds(0), milliseconds(1100),
+                                                milliseconds(0), milliseconds(1200)};
+        head.answerInOrder(true);
+        model.answerLate(OrderCode::Readings, late);
+        model.answerLate(OrderCode::States, late);
+    }
     return ServeUntilStopped(head, com, stopSignals);
 }
