@@ -425,9 +425,25 @@ bool GraphPages::eventFilter(QObject *watched, QEvent *event) {
             ui.Labelsize->setText(QString::fromStdString(
                 Format("%dx%d pixels", m_window.width(), m_window.height())));
         else if (watched == m_stack && FormReady)
-            FormResize();
+            scheduleResize();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void GraphPages::scheduleResize() {
+    // Not from inside the resize itself: Qt is half-way through laying the window out (and
+    // may be starting a geometry animation), and building the graphs waits for the history
+    // processing events, which could delete what that layout is still using.
+    if (m_resizeQueued)
+        return;
+    m_resizeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_resizeQueued = false;
+            FormResize();
+        },
+        Qt::QueuedConnection);
 }
 
 void GraphPages::FormResize() {
@@ -435,6 +451,22 @@ void GraphPages::FormResize() {
         QString::fromStdString(Format("%dx%d pixels", m_window.width(), m_window.height())));
     if (!FormReady)
         return;
+    if (m_rebuilding) {
+        m_rebuildAgain = true;
+        return;
+    }
+    m_rebuilding = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{m_rebuilding};
+    do {
+        m_rebuildAgain = false;
+        rebuildAll();
+    } while (m_rebuildAgain);
+}
+
+void GraphPages::rebuildAll() {
     // Hidden pages keep the size they had when last shown: every graph page takes the size
     // the stack gives its current page before its graph is sized from it.
     if (m_stack != nullptr) {

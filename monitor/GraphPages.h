@@ -87,6 +87,8 @@ private:
     struct Slot;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Runs FormResize once back in the event loop, however many resizes came meanwhile.
+    void scheduleResize();
     void buildPages();
     QFrame *addBottomPanel(QWidget *page, const char *name, int height);
     void addSeriesControls(Slot &slot, QWidget *panel, QLayout *layout);
@@ -94,6 +96,8 @@ private:
     void rebuildRose(QWidget *page);
     // The window and follow choice stored for the graph (its first build reads them).
     void readStoredView(const Slot &slot, TgraphicSetupSky &tg, bool &follow) const;
+    // Every graph and the rose made anew at the size of their pages.
+    void rebuildAll();
     void retire(QWidget *control);
     Slot &slot(GraphField field) const;
     void copyActivePage();
@@ -119,6 +123,11 @@ private:
     QLabel *LabelWindspeedUnit = nullptr;
     QCheckBox *CheckBoxWindlast31Points = nullptr;
     bool m_followsLoaded = false;
+    // A rebuild is running; a resize seen meanwhile (from events processed while a graph
+    // waits for the history) asks for another one after it instead of nesting.
+    bool m_rebuilding = false;
+    bool m_resizeQueued = false;
+    bool m_rebuildAgain = false;
     struct KeptText {
         QPointer<QWidget> control;
         const char *property;

@@ -14,6 +14,7 @@
 #include "model/AutomationState.h"
 #include "model/Conversions.h"
 #include "model/Folders.h"
+#include "model/Locks.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "sensorlink/SensorOrders.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -32,6 +34,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -341,6 +344,40 @@ TEST_F(GraphPagesTest, ResizingReplacesTheControlsAtTheirPagesSizeAndKeepsTheirS
     EXPECT_EQ(pages.WindDisplay()->size(), QSize(area.height() - 86, area.height() - 86));
     EXPECT_FALSE(rose.Autoscale); // rebuilt from the wind page's controls
     EXPECT_EQ(rose.Def_MaxSpeed_kmh, 20);
+}
+
+TEST_F(GraphPagesTest, AResizeWhileTheHistoryIsAwaitedReplacesTheGraphsSafely) {
+    auto window = ShownWindow();
+    GraphPages &pages = window->graphPages();
+    const QPointer<TGraphicSpecial> old = pages.graph(GraphField::ImageSkyCl);
+    ASSERT_TRUE(old);
+
+    // Another thread holds the history while the main thread, inside the event loop as in
+    // the running program, waits for it processing events; one of those events resizes the
+    // window, so the graphs are replaced in there.
+    std::atomic<bool> held{false};
+    std::thread holder([&held] {
+        std::lock_guard<std::mutex> lock(DataStation.Lock);
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool aliveAfterTheWait = false;
+    QEventLoop loop;
+    QTimer::singleShot(0, window.get(), [&] {
+        QTimer::singleShot(0, window.get(), [&window] { window->resize(1040, 740); });
+        {
+            PumpingLock lock(DataStation.Lock);
+            aliveAfterTheWait = !old.isNull(); // a frame like this one may still be using it
+        }
+        loop.quit();
+    });
+    loop.exec();
+    holder.join();
+    EXPECT_TRUE(aliveAfterTheWait);
+    EXPECT_NE(pages.graph(GraphField::ImageSkyCl), old.data()); // replaced all the same
+    EXPECT_TRUE(WaitFor([&] { return old.isNull(); }));         // and deleted afterwards
 }
 
 TEST_F(GraphPagesTest, ScalesAndFollowChoicesSurviveARestartThroughTheStore) {
