@@ -197,6 +197,26 @@ void ReadWholeFile(const std::string &fileName, std::vector<std::uint8_t> &bytes
     ::close(fd);
 }
 
+bool RemoveAbandonedTemporary(const std::string &fileName) {
+    const std::string temp = fileName + ".tmp";
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat st {};
+    // A writer holds its lock from the temporary file's creation to its rename: a file of ours
+    // nobody holds was left by a writer that never got to the rename.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        struct stat byName {};
+        if (::lstat(temp.c_str(), &byName) == 0 && byName.st_dev == st.st_dev &&
+            byName.st_ino == st.st_ino)
+            removed = ::unlink(temp.c_str()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
 bool FileExists(const std::string &fileName) {
     struct stat st {};
     return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -26,6 +26,10 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName);
 // The same into the caller's buffer, which keeps its storage from one file to the next.
 void ReadWholeFile(const std::string &fileName, std::vector<std::uint8_t> &bytes);
 
+// Removes fileName + ".tmp" when a writer left it there, killed before its rename: a regular
+// file of ours that no writer holds (one writing now is left alone). True when it was removed.
+bool RemoveAbandonedTemporary(const std::string &fileName);
+
 bool FileExists(const std::string &fileName);
 // Creates the folder with every missing parent; raises EInOutError when that fails.
 void ForceDirectories(const std::string &dir, int mode = 0777);

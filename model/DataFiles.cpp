@@ -172,17 +172,23 @@ template <typename T> void adviseLargePages(std::vector<T> &array) {
         ::madvise(reinterpret_cast<void *>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
 }
 
-// Appends the whole points of one file; raises on a wrong signature or a read error. False when
-// the file is damaged (its size does not match its count).
-bool readDataFileInto(const std::string &name, std::vector<TcapteursInfos> &points,
-                      std::vector<std::uint8_t> &bytes) {
-    ReadWholeFile(name, bytes);
-    DecodedDataFile decoded = DecodeDataFileInto(bytes, points);
+// Appends the whole points of a file's image; raises on a wrong signature. False when the file
+// is damaged (its size does not match its count).
+bool decodeDataFileInto(const std::string &name, std::span<const std::uint8_t> image,
+                        std::vector<TcapteursInfos> &points) {
+    DecodedDataFile decoded = DecodeDataFileInto(image, points);
     if (!decoded.SignatureOk)
         throw Exception(formatError(name));
     if (!decoded.Intact())
-        logDamage(name, bytes.size(), decoded);
+        logDamage(name, image.size(), decoded);
     return decoded.Intact();
+}
+
+// The same for the file itself; raises on a read error too.
+bool readDataFileInto(const std::string &name, std::vector<TcapteursInfos> &points,
+                      std::vector<std::uint8_t> &bytes) {
+    ReadWholeFile(name, bytes);
+    return decodeDataFileInto(name, bytes, points);
 }
 
 // Buffers of earlier saves, kept (up to a bound) so a save does not take fresh memory each time:
@@ -614,6 +620,22 @@ Cardinal CheckChronology(TTDataStation &Data) {
     return discarded;
 }
 
+LoadedDataFile LoadDataFileImage(const std::string &name, int year, int month,
+                                 std::span<const std::uint8_t> image,
+                                 std::vector<TcapteursInfos> &points) {
+    const std::size_t first = points.size();
+    LoadedDataFile file;
+    file.Intact = decodeDataFileInto(name, image, points);
+    const MonthKey key = keyOf(year, month);
+    PointMonth pointMonth;
+    file.OwnMonthOnly = std::all_of(points.begin() + static_cast<std::ptrdiff_t>(first),
+                                    points.end(), [&](const TcapteursInfos &p) {
+                                        MonthKey pk = 0;
+                                        return pointMonth.of(p.DateSysteme, pk) && pk == key;
+                                    });
+    return file;
+}
+
 std::vector<TcapteursInfos> ReadDataFile(const std::string &name) {
     std::vector<TcapteursInfos> points;
     std::vector<std::uint8_t> bytes;
@@ -752,6 +774,10 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
     for (int k = months - 1; k >= 0; --k) {
         const MonthKey key = current - k;
         const std::string name = fileNameOf(Dir, key);
+        // A save killed halfway (power cut, kill -9) leaves its temporary files behind.
+        for (const std::string &written : {name, name + ".back"})
+            if (RemoveAbandonedTemporary(written))
+                LogMessage(written + ".tmp left by an interrupted save -> deleted");
         LogMessage("Attempting to open -> " + name);
         struct stat st {};
         if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -773,9 +799,10 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
     std::vector<std::uint8_t> buffer; // one file's bytes at a time
     for (const auto &[key, name] : present) {
         const std::size_t first = loaded.size();
-        bool intact = false;
+        LoadedDataFile file;
         try {
-            intact = readDataFileInto(name, loaded, buffer);
+            ReadWholeFile(name, buffer);
+            file = LoadDataFileImage(name, yearOf(key), monthOf(key), buffer, loaded);
         } catch (const Exception &e) {
             // The other months still load; the error is raised once they are in.
             loaded.resize(first);
@@ -787,16 +814,9 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
         anyRead = true;
         // Points of another month (older versions could put them there) stay in this file:
         // the month is then merged when saved rather than rewritten from memory.
-        PointMonth month;
-        const bool ownMonthOnly =
-            std::all_of(loaded.begin() + static_cast<std::ptrdiff_t>(first), loaded.end(),
-                        [&, key = key](const TcapteursInfos &p) {
-                            MonthKey pk = 0;
-                            return month.of(p.DateSysteme, pk) && pk == key;
-                        });
-        if (ownMonthOnly) {
+        if (file.OwnMonthOnly) {
             whole.insert(name);
-            if (intact)
+            if (file.Intact)
                 stamps[name] = stampOf(name, digestOf(buffer));
         } else
             LogMessage(name + " holds points of other months: merged when saved");

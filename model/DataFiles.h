@@ -5,6 +5,7 @@
 #include "model/DateTime.h"
 #include "model/Records.h"
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <span>
@@ -93,6 +94,18 @@ bool ClearHistory(TTDataStation &Data);
 // Exception names it (" n'a pas le bon format !").
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data);
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, TDateTime Today);
+
+// What the loader made of one monthly file.
+struct LoadedDataFile {
+    bool Intact = false;       // its size is that of its count
+    bool OwnMonthOnly = false; // every point lies in the file's own month
+};
+// One monthly file's bytes as LoadDataFiles takes them, without the file: the whole points are
+// appended to `points` and a damage is logged under `name`. Raises Exception with name +
+// " n'a pas le bon format !" for a wrong signature, appending nothing.
+LoadedDataFile LoadDataFileImage(const std::string &name, int year, int month,
+                                 std::span<const std::uint8_t> image,
+                                 std::vector<TcapteursInfos> &points);
 
 // One monthly file: its points, whole records only (a damage is logged). Raises Exception with
 // name + " n'a pas le bon format !" for a wrong signature, EInOutError when it cannot be read.

@@ -260,27 +260,39 @@ std::string TRegDocument::format() const {
         out += line + "\n";
     for (const TRegKey &key : m_keys) {
         out += "\n[" + key.Header + "]\n";
+        // The values come first and the lines kept as found after them, so lines that were apart
+        // may meet: a line ending in a backslash must not take the next one as its hex list's
+        // continuation, which the next read would join into a value that was never written. A
+        // blank line keeps them apart.
+        bool previousContinues = false;
+        auto writeLine = [&](const std::string &line) {
+            if (previousContinues && isHexContinuation(trim(line)))
+                out += '\n';
+            out += line + '\n';
+            const std::string_view text = trim(line);
+            previousContinues = !text.empty() && text.back() == '\\';
+        };
         for (const TRegValue &v : key.Values) {
-            out += v.Name.empty() ? std::string("@") : quoted(v.Name);
-            out += '=';
+            std::string line = v.Name.empty() ? std::string("@") : quoted(v.Name);
+            line += '=';
             switch (v.kind) {
             case TRegValue::Kind::Text:
                 if (needsHexText(v.Data))
-                    out += "hex(1):" + hexBytes(v.Data + std::string(1, '\0'));
+                    line += "hex(1):" + hexBytes(v.Data + std::string(1, '\0'));
                 else
-                    out += quoted(v.Data);
+                    line += quoted(v.Data);
                 break;
             case TRegValue::Kind::Binary:
-                out += "hex:" + hexBytes(v.Data);
+                line += "hex:" + hexBytes(v.Data);
                 break;
             case TRegValue::Kind::Other:
-                out += v.Data;
+                line += v.Data;
                 break;
             }
-            out += '\n';
+            writeLine(line);
         }
         for (const std::string &line : key.OtherLines)
-            out += line + "\n";
+            writeLine(line);
     }
     return out;
 }

@@ -164,8 +164,8 @@ template <typename T> Fit assign(const TRegVariant &v, T &out, Range range) {
         return Fit::Ok;
     } else {
         // integers and enumerations
-        using U = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>,
-                                     std::type_identity<T>>::type;
+        using U = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>,
+                                              std::type_identity<T>>::type;
         if (!isIntegerCode(v.VType))
             return Fit::WrongKind;
         const std::int64_t x = v.Int;

@@ -1,10 +1,17 @@
 #!/bin/sh
 # Installs, builds with warnings as errors, and runs the whole test suite twice: as is and
-# under a French locale. The tests get a private D-Bus session bus and a temporary folder of
-# their own. The run fails when the tests leave anything behind: a file in the work tree, or
-# anything in their temporary folder.
+# under a French locale. Then what CI proves besides: the whole suite again under
+# AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer, the threaded tests under
+# ThreadSanitizer (scripts/sanitize.sh), and every fuzz target for a minute (scripts/fuzz.sh).
+# With --plain only the two runs of the suite.
+#
+# The tests get a private D-Bus session bus and a temporary folder of their own. The run fails
+# when a test, a sanitizer or a fuzz target finds something, and when the tests leave anything
+# behind: a file in the work tree, or anything in their temporary folder.
 set -e
 cd "$(dirname "$0")/.."
+plain=no
+[ "$1" = "--plain" ] && plain=yes
 sh scripts/install-deps.sh
 sh scripts/build.sh -DBRUMACAST_WERROR=ON
 root=$(pwd)
@@ -18,6 +25,25 @@ dbus-run-session -- ctest --output-on-failure -j "$jobs" || status=1
 LC_ALL=fr_FR.UTF-8 LANG=fr_FR.UTF-8 dbus-run-session -- ctest --output-on-failure -j "$jobs" ||
     status=1
 cd "$root"
+
+if [ $plain = no ]; then
+    # Each stage says when it starts and how long it took, to keep an eye on CI's time.
+    stage() {
+        name=$1
+        shift
+        echo "== $name"
+        started=$(date +%s)
+        CTEST_PARALLEL_LEVEL=$jobs "$@" || {
+            echo "== $name: FAILED" >&2
+            status=1
+        }
+        echo "== $name: $(($(date +%s) - started)) s"
+    }
+    stage "AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer: the whole suite" \
+        sh scripts/sanitize.sh address
+    stage "ThreadSanitizer: the threaded tests" sh scripts/sanitize.sh thread
+    stage "Fuzzing: each target for a minute" sh scripts/fuzz.sh 60
+fi
 
 after=$(git status --porcelain --untracked-files=all)
 if [ "$after" != "$before" ]; then

@@ -33,12 +33,7 @@ int TComObjRs232::HCom() const {
     return current != nullptr ? current->descriptor() : -1;
 }
 
-void TComObjRs232::OpenCom(int NumCom, bool OverBlueTooth) {
-    if (IsOpen())
-        CloseCom();
-    m_comNum = NumCom;
-    if (NumCom < 0 || NumCom > 255)
-        throw ERangeError();
+std::unique_ptr<SerialLine> TComObjRs232::openDevice(int NumCom) {
     const std::string name = ComPortName(static_cast<std::uint8_t>(NumCom));
     const std::string device = ComDevicePath(NumCom);
     LogMessage("Try to open COM : " + name);
@@ -53,7 +48,49 @@ void TComObjRs232::OpenCom(int NumCom, bool OverBlueTooth) {
     }
     LogMessage("Succes opening open COM : " + name);
     LogMessage(name + " -> " + device);
-    OpenOnLine(NumCom, std::move(line), OverBlueTooth);
+    return line;
+}
+
+void TComObjRs232::OpenCom(int NumCom, bool OverBlueTooth) {
+    if (IsOpen())
+        CloseCom();
+    m_comNum = NumCom;
+    if (NumCom < 0 || NumCom > 255)
+        throw ERangeError();
+    OpenOnLine(NumCom, openDevice(NumCom), OverBlueTooth);
+}
+
+TComObjRs232::LinePtr TComObjRs232::usableLine() {
+    LinePtr current = line();
+    const bool lost = current != nullptr ? current->lost() : m_lineLost.load();
+    if (!lost || Closing())
+        return current;
+    {
+        std::lock_guard<std::mutex> guard(m_lineLock);
+        if (m_line != current) // closed or opened afresh meanwhile
+            return m_line;
+        m_line.reset();
+        m_lineLost = true;
+    }
+    if (current != nullptr)
+        LogMessage(Format("COM%d line lost: the port is opened again at each exchange until its "
+                          "device is back",
+                          m_comNum.load()));
+    // The dead line is closed first: the device may come back under the same name.
+    current.reset();
+    std::unique_ptr<SerialLine> fresh = openDevice(m_comNum);
+    if (m_overBlueTooth)
+        std::this_thread::sleep_for(m_timings.BluetoothOpenPause);
+    {
+        std::lock_guard<std::mutex> guard(m_lineLock);
+        if (m_line != nullptr || !m_lineLost) // closed or opened by the window meanwhile
+            return m_line;
+        m_line = std::move(fresh);
+        m_lineLost = false;
+        current = m_line;
+    }
+    LogMessage(Format("COM%d reopened", m_comNum.load()));
+    return current;
 }
 
 void TComObjRs232::OpenOnLine(int NumCom, std::unique_ptr<SerialLine> line, bool OverBlueTooth) {
@@ -64,6 +101,7 @@ void TComObjRs232::OpenOnLine(int NumCom, std::unique_ptr<SerialLine> line, bool
     {
         std::lock_guard<std::mutex> guard(m_lineLock);
         m_line = std::move(line);
+        m_lineLost = false;
     }
     if (OverBlueTooth)
         std::this_thread::sleep_for(m_timings.BluetoothOpenPause);
@@ -87,6 +125,7 @@ void TComObjRs232::CloseCom() {
     {
         std::lock_guard<std::mutex> guard(m_lineLock);
         closing.swap(m_line);
+        m_lineLost = false;
     }
     if (closing == nullptr)
         return;
@@ -158,7 +197,7 @@ void TComObjRs232::waitForLateReplies(SerialLine &line) {
 void TComObjRs232::exchange(const TArrayByte &order, TArrayByte &payload,
                             const ExchangeTexts &texts) {
     const TArrayByte request = BuildRequestFrame(order);
-    const LinePtr current = line();
+    const LinePtr current = usableLine();
     if (current != nullptr) {
         if (m_failedAt)
             waitForLateReplies(*current);

@@ -25,7 +25,10 @@ public:
     TComObjRs232 &operator=(const TComObjRs232 &) = delete;
 
     // Opens port NumCom (0..255, else ERangeError) through the port table; closes an open
-    // port first. Throws "Ne peut ouvrir le port COM%d !" on failure and stays closed.
+    // port first. Throws "Ne peut ouvrir le port COM%d !" on failure and stays closed. A line
+    // that is lost later (the adapter unplugged, the link dropped) is opened again through the
+    // port table before each exchange until its device is back; meanwhile each exchange fails
+    // with that open error.
     void OpenCom(int NumCom, bool OverBlueTooth);
     // Closes the port if it is open.
     void CloseCom();
@@ -70,6 +73,11 @@ public:
 private:
     using LinePtr = std::shared_ptr<SerialLine>;
     LinePtr line() const;
+    // Opens the device port NumCom maps to now; logs and throws the open error.
+    std::unique_ptr<SerialLine> openDevice(int NumCom);
+    // The line for the next exchange, opened again first when it was lost (exchanges only, one
+    // at a time under CS_ComPort).
+    LinePtr usableLine();
     void exchange(const TArrayByte &order, TArrayByte &payload, const ExchangeTexts &texts);
     // Reads and drops what arrives until the line has been quiet for the guard time since the
     // last failed exchange (bounded, so a chattering line cannot hold the port).
@@ -81,6 +89,8 @@ private:
     // runs takes effect when the exchange ends, never under its feet.
     mutable std::mutex m_lineLock;
     LinePtr m_line;
+    // m_line was dropped as lost, not closed: it is to be opened again (changed under m_lineLock).
+    std::atomic<bool> m_lineLost{false};
     std::atomic<int> m_comNum{0};
     std::atomic<bool> m_overBlueTooth{false};
     TComTimings m_timings;

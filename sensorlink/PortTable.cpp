@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,37 +66,41 @@ int lineNumber(const std::string &line, std::string *path) {
     return n;
 }
 
-std::vector<std::string> readLines(const std::string &file) {
+std::vector<std::string> splitLines(std::string_view table) {
     std::vector<std::string> lines;
-    std::ifstream in(file);
+    std::istringstream in{std::string(table)};
     std::string line;
     while (std::getline(in, line))
         lines.push_back(line);
     return lines;
 }
+
+std::string readTable(const std::string &file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 } // namespace
 
-std::string ComDevicePath(int n) {
-    for (const std::string &line : readLines(PortsConfPath())) {
+std::string PortTableDevice(std::string_view table, int n) {
+    for (const std::string &line : splitLines(table)) {
         std::string path;
         if (lineNumber(line, &path) == n && !path.empty() && path[0] == '/')
             return path;
     }
-    if (n <= 0)
-        return {};
+    return {};
+}
+
+std::string ComDevicePath(int n) {
+    std::string path = PortTableDevice(readTable(PortsConfPath()), n);
+    if (!path.empty() || n <= 0)
+        return path;
     return "/dev/ttyS" + std::to_string(n - 1);
 }
 
-void WritePortMapping(int n, const std::string &devicePath) {
-    const std::string file = PortsConfPath();
-    const std::string folder = file.substr(0, file.rfind('/'));
-    const std::string parent = folder.substr(0, folder.rfind('/'));
-    ::mkdir(parent.c_str(), 0700);
-    ::mkdir(folder.c_str(), 0700);
-
+std::string PortTableWithDevice(std::string_view table, int n, const std::string &devicePath) {
     std::ostringstream text;
     bool replaced = false;
-    for (const std::string &line : readLines(file)) {
+    for (const std::string &line : splitLines(table)) {
         if (lineNumber(line, nullptr) == n) {
             // The line's own comment stays with it.
             const auto comment = line.find('#');
@@ -110,6 +115,14 @@ void WritePortMapping(int n, const std::string &devicePath) {
     }
     if (!replaced)
         text << "COM" << n << '=' << devicePath << '\n';
+    return text.str();
+}
 
-    WriteFileAtomically(file, text.str());
+void WritePortMapping(int n, const std::string &devicePath) {
+    const std::string file = PortsConfPath();
+    const std::string folder = file.substr(0, file.rfind('/'));
+    const std::string parent = folder.substr(0, folder.rfind('/'));
+    ::mkdir(parent.c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+    WriteFileAtomically(file, PortTableWithDevice(readTable(file), n, devicePath));
 }

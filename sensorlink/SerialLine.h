@@ -23,4 +23,7 @@ public:
                              std::chrono::milliseconds timeout) = 0;
     // The descriptor, for diagnostics; -1 when there is none.
     virtual int descriptor() const = 0;
+    // True once the line hung up or failed (cable pulled, adapter unplugged, link dropped): it
+    // carries nothing more, and only opening the device again can bring the head back.
+    virtual bool lost() const { return false; }
 };

@@ -125,8 +125,10 @@ std::size_t TermiosLine::write(const std::uint8_t *data, std::size_t size,
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            break; // EIO after a hang-up, and the like
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            m_lost = true; // EIO after a hang-up, and the like
+            break;
+        }
         const int wait = millisecondsLeft(deadline);
         if (wait == 0)
             break;
@@ -134,7 +136,9 @@ std::size_t TermiosLine::write(const std::uint8_t *data, std::size_t size,
         const int r = ::poll(&p, 1, wait);
         if (r < 0 && errno == EINTR)
             continue;
-        if (r <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+            m_lost = true;
+        if (r <= 0 || m_lost)
             break;
     }
     return done;
@@ -151,12 +155,16 @@ std::size_t TermiosLine::read(std::uint8_t *data, std::size_t size,
             done += static_cast<std::size_t>(n);
             continue;
         }
-        if (n == 0 || hungUp)
-            break; // end of file: the line hung up
+        if (n == 0 || hungUp) {
+            m_lost = true; // end of file: the line hung up
+            break;
+        }
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            break; // EIO: device unplugged or link dropped
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            m_lost = true; // EIO: device unplugged or link dropped
+            break;
+        }
         const int wait = millisecondsLeft(deadline);
         if (wait == 0)
             break;

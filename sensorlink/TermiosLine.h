@@ -3,6 +3,7 @@
 
 #include "sensorlink/SerialLine.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -22,12 +23,14 @@ public:
     std::size_t read(std::uint8_t *data, std::size_t size,
                      std::chrono::milliseconds timeout) override;
     int descriptor() const override { return m_fd; }
+    bool lost() const override { return m_lost.load(); }
 
 private:
     explicit TermiosLine(int fd)
         : m_fd(fd) {}
     int m_fd;
     bool m_exclusive = false; // TIOCEXCL is ours to clear only when we set it
+    std::atomic<bool> m_lost{false};
 };
 
 // Puts the descriptor's line in raw 115200 8N1 mode without flow control and reads the

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -114,4 +116,28 @@ TEST(AtomicFile, OnlyARegularFileOfOursIsWrittenAtTheTemporaryName) {
         EXPECT_EQ(ReadFileText(victim), "theirs") << c.what;
         EXPECT_FALSE(FileExists(name)) << c.what;
     }
+}
+
+// A writer killed before its rename leaves its temporary file; one still writing holds it locked.
+TEST(AtomicFile, OnlyAnAbandonedTemporaryFileIsRemoved) {
+    const std::string folder = MakeTestFolder("atomic-abandoned");
+    const std::string name = folder + "/2026_12.bin", temp = name + ".tmp";
+    EXPECT_FALSE(RemoveAbandonedTemporary(name)); // nothing there
+
+    WriteFileAtomically(temp + ".source", std::string("half of a month"));
+    ASSERT_EQ(::rename((temp + ".source").c_str(), temp.c_str()), 0);
+    const int writer = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    EXPECT_FALSE(RemoveAbandonedTemporary(name)); // held: a save is writing it
+    EXPECT_TRUE(FileExists(temp));
+    ::close(writer);
+    EXPECT_TRUE(RemoveAbandonedTemporary(name));
+    EXPECT_FALSE(FileExists(temp));
+
+    // Anything else at that name is no temporary file of ours.
+    ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0);
+    EXPECT_FALSE(RemoveAbandonedTemporary(name));
+    ::unlink(temp.c_str());
+    ASSERT_EQ(::symlink((folder + "/elsewhere").c_str(), temp.c_str()), 0);
+    EXPECT_FALSE(RemoveAbandonedTemporary(name));
 }

@@ -3,6 +3,7 @@
 #include "model/Log.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
+#include "tests/support/SettingsTexts.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
@@ -351,17 +352,7 @@ TEST(SettingsStore, FailedWriteIsLoggedAndLeavesTheFileWhole) {
 
 TEST(SettingsStore, HandEditedFileIsReadAndItsOtherLinesSurviveARewrite) {
     StoreFile f;
-    WriteFileAtomically(f.name, std::string("Windows Registry Editor Version 5.00\r\n"
-                                            "; edited by hand\r\n"
-                                            "[HKEY_CURRENT_USER\\Software\\Brumacast\\Config]\r\n"
-                                            "\"portcom\"=\"7\"\r\n"
-                                            "\"Flags\"=dword:0000000a\r\n"
-                                            "\"Path\"=\"\\\"C:\\\\data\\\"\"\r\n"
-                                            "\"Blob\"=hex:01,02,\\\r\n"
-                                            "  03\r\n"
-                                            "; keep me\r\n"
-                                            "[-HKEY_CURRENT_USER\\Software\\Old]\r\n"
-                                            "\"Stray\"=\"1\"\r\n"));
+    WriteFileAtomically(f.name, HandEditedSettingsText());
     auto store = f.open();
     Word port = 1;
     std::string path;
@@ -434,15 +425,7 @@ TEST(SettingsStore, BatchWritesOnceAndTheGlobalUsesThePerUserFile) {
 // neither move values between keys nor eat further lines.
 TEST(SettingsStore, BrokenLinesStayAloneThroughRewrites) {
     StoreFile f;
-    const std::string base = "[HKEY_CURRENT_USER\\Software\\Brumacast";
-    WriteFileAtomically(f.name, "REGEDIT4\n" + base + "\\Config]\n" +
-                                    "\"Blob\"=hex:01,02,\\\n" + // continued by nothing
-                                    base + "\\CloseCriteria]\n" +
-                                    "\"RH\"=\"90\"\n"
-                                    "\"Raw\"=hex:0a,\\\n" +
-                                    "\"Wind\"=\"40\"\n"
-                                    "[\\]\n"
-                                    "\"Odd\"=\"1\"\n");
+    WriteFileAtomically(f.name, BrokenLinesSettingsText());
     auto store = f.open();
     for (int rewrite = 0; rewrite < 3; ++rewrite) {
         Byte rh = 100, wind = 100;
@@ -459,6 +442,21 @@ TEST(SettingsStore, BrokenLinesStayAloneThroughRewrites) {
         EXPECT_EQ(CountOccurrences(text, "\n[\\]\n\"Odd\"=\"1\"\n"), 1u) << text;
         store.write(RegSetting::PortCom, Word(rewrite + 2));
     }
+}
+
+// A key written twice: its kept lines meet in a rewrite, and a broken hex list must not take the
+// other block's hex-looking line as its continuation (found by fuzzing the reader).
+TEST(SettingsStore, KeptLinesThatMeetInARewriteStayApart) {
+    const std::string key = "[HKEY_CURRENT_USER\\Software\\Brumacast\\Config]\n";
+    const TRegDocument first = TRegDocument::parse("REGEDIT4\n" + key + "\"Raw\"=hex:0a,\\\n" +
+                                                   "\"RH\"=\"90\"\n" + key + "ed\n");
+    const std::string rewritten = first.format();
+    const TRegDocument second = TRegDocument::parse(rewritten);
+    EXPECT_EQ(second.findValue("HKEY_CURRENT_USER\\Software\\Brumacast\\Config", "Raw"), nullptr)
+        << rewritten;
+    EXPECT_EQ(second.format(), rewritten);
+    EXPECT_EQ(CountOccurrences(rewritten, "\"Raw\"=hex:0a,\\\n"), 1u) << rewritten;
+    EXPECT_EQ(CountOccurrences(rewritten, "\ned\n"), 1u) << rewritten;
 }
 
 // The monitor and the configuration writing at once from two threads, each with a store of its

@@ -2,12 +2,14 @@
 #include "model/Errors.h"
 #include "model/Records.h"
 #include "tests/sensorlink/LinkTestKit.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -303,6 +305,58 @@ TEST(SerialPort, AHangUpIsAShortReadNotAWaitForever) {
     // The dead line keeps failing at once, by the write or by the read.
     EXPECT_NE(thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x1B}, payload); }), "(no error)");
     EXPECT_LT(std::chrono::steady_clock::now() - start, patient.ReadTimeout / 2);
+}
+
+// A USB adapter pulled out and plugged in again: the port table names a link that goes with the
+// device and comes back to the new one, and the port follows it by itself.
+TEST(SerialPort, ALostLineIsOpenedAgainOnceItsDeviceIsBack) {
+    logsInTestFolder();
+    const std::string link = MakeTestFolder("port-link") + "/ttyHead";
+    auto head = std::make_unique<FakeSensorHead>();
+    head->answer(0x40, TArrayByte{0x01});
+    std::filesystem::create_symlink(head->slavePath(), link);
+    WritePortMapping(5, link);
+    auto port = std::make_shared<TComObjRs232>(fastTimings());
+    port->OpenCom(5, false);
+    TArrayByte payload;
+    auto exchange = [&] { port->SendOrder_ReceiveFeedBack({0x40}, payload); };
+    exchange();
+
+    std::filesystem::remove(link);
+    head->hangUp();
+    EXPECT_NE(thrownBy(exchange), "(no error)"); // the drop itself
+    // Gone: every exchange tries the device again and fails at once.
+    EXPECT_EQ(thrownBy(exchange), "Ne peut ouvrir le port COM5 !");
+    EXPECT_EQ(thrownBy(exchange), "Ne peut ouvrir le port COM5 !");
+
+    head = std::make_unique<FakeSensorHead>();
+    head->answer(0x40, TArrayByte{0x02});
+    std::filesystem::create_symlink(head->slavePath(), link);
+    EXPECT_EQ(thrownBy(exchange), "(no error)");
+    EXPECT_EQ(payload, TArrayByte{0x02});
+    EXPECT_TRUE(port->IsOpen());
+    const std::string log = todaysLog();
+    EXPECT_EQ(CountOccurrences(log, "COM5 line lost"), 1u) << log;
+    EXPECT_EQ(CountOccurrences(log, "COM5 reopened"), 1u) << log;
+
+    // A head that is only silent keeps its line: no time-out counts as a loss.
+    head->injectFault(Fault::NoAnswer);
+    EXPECT_NE(thrownBy(exchange), "(no error)");
+    exchange();
+    EXPECT_EQ(CountOccurrences(todaysLog(), "COM5 reopened"), 1u);
+}
+
+// A close at shutdown is no loss: nothing opens the port again behind it.
+TEST(SerialPort, AClosedPortIsNotOpenedAgain) {
+    logsInTestFolder();
+    FakeSensorHead head;
+    head.answer(0x40, TArrayByte{0x01});
+    auto port = openOn(head);
+    port->CloseCom();
+    TArrayByte payload;
+    EXPECT_EQ(thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x40}, payload); }),
+              "Erreur d'écriture sur COM5 [0,4] !");
+    EXPECT_FALSE(port->IsOpen());
 }
 
 // The one test with the real time-out.

@@ -1,0 +1,462 @@
+// The real monitor (offscreen, polls and saves 20 times faster) against faults from outside: the
+// head's line faults, the port that goes and comes back, a full disk, a settings file that cannot
+// be written, and kill -9 during its saves. After each: the monthly files are whole, in order and
+// hold only the head's true values and every reading published; the weather file, read all along
+// by a reader of its own, was never empty or half written; and the monitor went on by itself.
+#include "tests/support/FakeHeadModel.h"
+#include "tests/support/FakeSensorHead.h"
+#include "tests/support/MonitorProgram.h"
+#include "tests/support/MonthFiles.h"
+#include "tests/support/MountNamespace.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/WeatherFileWatch.h"
+
+#include "model/AtomicFile.h"
+#include "model/DataFiles.h"
+#include "model/DataRecordCodec.h"
+#include "model/DateTime.h"
+#include "model/NumberText.h"
+#include "model/RegistryKeys.h"
+#include "model/SettingsStore.h"
+#include "sensorlink/OrderCodec.h"
+#include "sensorlink/PortTable.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Fault = FakeSensorHead::Fault;
+
+// What the fake head measures; a stored point with other values holds bytes of another reply.
+constexpr double kAmbient = 17.25, kHumidity = 45.0, kGustMs = 3.0;
+constexpr std::uint8_t kSector = 4, kDryingPower = 7;
+
+void SetTheWeather(FakeHeadModel &model) {
+    model.change([](FakeHeadModel::State &s) {
+        s.ambient = kAmbient;
+        s.humidity = kHumidity;
+        s.gustMs = kGustMs;
+        s.sector = kSector;
+        s.dryingPower = kDryingPower;
+    });
+}
+
+// The fake head measuring the test's weather, and the monitor in a home of its own.
+struct Station {
+    explicit Station(const std::string &hint)
+        : monitor(MakeTestFolder(hint)) {
+        SetTheWeather(model);
+    }
+    FakeSensorHead head;
+    FakeHeadModel model{head};
+    MonitorProgram monitor;
+};
+
+// The head's values, or what is wrong with the point.
+std::string FromTheHead(const TcapteursInfos &p) {
+    if (std::string bad = PlausibleValues(p); !bad.empty())
+        return bad;
+    if (std::fabs(p.ValueTempDeg - kAmbient) > 0.2 || std::fabs(p.Humidity - kHumidity) > 1.0)
+        return "ambient " + FloatToStr(p.ValueTempDeg) + " humidity " + FloatToStr(p.Humidity);
+    if (!p.ValidWindGUST || std::fabs(p.WindSpeedMax_ms - kGustMs) > 0.05 ||
+        std::fabs(p.DirSpeedMax_deg - 22.5 * kSector) > 0.01)
+        return "gust " + FloatToStr(p.WindSpeedMax_ms) + " m/s " + FloatToStr(p.DirSpeedMax_deg);
+    if (p.PowerRainDet != kDryingPower)
+        return "heater " + std::to_string(p.PowerRainDet);
+    return {};
+}
+
+// The monitor's settings: the head on COM1, every reading kept, a save every 3 s (1 minute at
+// 20 times the speed), the weather file of layout II at `weatherFile`.
+void Configure(const std::string &device, const std::string &weatherFile) {
+    WritePortMapping(1, device);
+    auto &store = DatabaseRegistry;
+    store.write(RegSetting::PortCom, Word{1});
+    store.write(RegSetting::IntSAVDATAS_Min, std::int32_t{1});
+    store.write(RegSetting::UnderSampleDataFactor, Word{1});
+    store.write(RegSetting::BoltWoodFileName, weatherFile);
+    store.write(RegSetting::FileVAvuvArezovVersion, VavuvArezovII_File);
+}
+
+// Every reading observatory software was shown is in the files.
+void ExpectEveryPublishedReadingStored(const WeatherFileWatch &watch,
+                                       const MonthFilesCheck &files) {
+    const std::vector<long long> stored = SecondsOf(files.points);
+    const std::set<long long> kept(stored.begin(), stored.end());
+    std::size_t missing = 0;
+    for (long long second : watch.readingSeconds())
+        missing += kept.count(second) == 0 ? 1 : 0;
+    EXPECT_EQ(missing, 0u) << watch.readingSeconds().size() << " readings published, "
+                           << stored.size() << " stored";
+}
+
+void ExpectNoBadRead(const WeatherFileWatch &watch) {
+    const auto bad = watch.badReads();
+    EXPECT_TRUE(bad.empty()) << bad.size() << " of " << watch.reads() << " reads, first: \""
+                             << (bad.empty() ? std::string() : bad.front()) << "\"";
+    EXPECT_GT(watch.reads(), 100u);
+}
+
+std::size_t ReadingRequests(const FakeSensorHead &head) {
+    const auto transcript = head.transcript();
+    return static_cast<std::size_t>(
+        std::count_if(transcript.begin(), transcript.end(),
+                      [](const auto &r) { return r.code() == OrderCode::Readings; }));
+}
+
+// Waits until `count` readings newer than the last one seen now were published.
+bool NewReadings(const WeatherFileWatch &watch, std::size_t count, std::chrono::seconds limit) {
+    const std::size_t before = watch.lines().size();
+    return WaitFor([&] { return watch.lines().size() >= before + count; },
+                   static_cast<int>(limit.count()), 20);
+}
+
+struct LineFault {
+    Fault fault;
+    int times; // requests in a row it hits
+    std::chrono::milliseconds delay;
+};
+struct LineFaultGroup {
+    const char *name;
+    std::vector<LineFault> faults;
+};
+
+// Test names and reports show a group by its name.
+void PrintTo(const LineFaultGroup &group, std::ostream *out) {
+    *out << group.name;
+}
+
+// Groups of faults, each run against one monitor, one fault after the other.
+class LineFaults : public ::testing::TestWithParam<LineFaultGroup> {};
+
+TEST_P(LineFaults, NoneStoresABadValueAndThePollsComeBackAfterEach) {
+    Station station(std::string("line-faults-") + GetParam().name);
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
+    ASSERT_TRUE(monitor.busRunning());
+    const std::string weatherFile = monitor.home() + "/recfile.txt";
+    Configure(head.slavePath(), weatherFile);
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
+    WeatherFileWatch watch(weatherFile);
+    ASSERT_TRUE(NewReadings(watch, 2, 20s));
+
+    const std::size_t errors = monitor.logCount("Error : ");
+    for (const LineFault &f : GetParam().faults) {
+        const std::size_t requests = head.transcript().size();
+        for (int i = 0; i < f.times; ++i)
+            head.injectFault(f.fault, f.delay);
+        // Every fault was served, then the monitor publishes readings again by itself.
+        ASSERT_TRUE(head.waitForRequests(requests + static_cast<std::size_t>(f.times), 60s))
+            << static_cast<int>(f.fault);
+        EXPECT_TRUE(NewReadings(watch, 1, 30s))
+            << "no reading after fault " << static_cast<int>(f.fault) << "\n"
+            << monitor.log();
+        ASSERT_TRUE(monitor.running());
+    }
+    EXPECT_GE(monitor.logCount("Error : "), errors + GetParam().faults.size());
+
+    ASSERT_TRUE(monitor.terminate()) << monitor.log();
+    const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder(), FromTheHead);
+    EXPECT_TRUE(files.passed()) << files.report();
+    EXPECT_GE(files.points.size(), GetParam().faults.size());
+    ExpectEveryPublishedReadingStored(watch, files);
+    ExpectNoBadRead(watch);
+}
+
+// Each fault on a whole poll's requests. The head silent for several polls; a late reply comes
+// half a second after its request gave up, when the next one may already be on its way.
+INSTANTIATE_TEST_SUITE_P(Faults, LineFaults,
+                         ::testing::Values(LineFaultGroup{"SilenceAndLateReplies",
+                                                          {{Fault::NoAnswer, 8, 0ms},
+                                                           {Fault::Late, 3, 1500ms},
+                                                           {Fault::Late, 1, 1200ms},
+                                                           {Fault::NoAnswer, 1, 0ms}}},
+                                           LineFaultGroup{"DamagedFrames",
+                                                          {{Fault::BadChecksum, 3, 0ms},
+                                                           {Fault::WrongStart, 3, 0ms},
+                                                           {Fault::ShortHeader, 3, 0ms},
+                                                           {Fault::ShortBody, 3, 0ms},
+                                                           {Fault::LengthZero, 3, 0ms},
+                                                           {Fault::LengthAbove22, 3, 0ms},
+                                                           {Fault::JunkBefore, 3, 0ms},
+                                                           {Fault::Split, 3, 0ms}}}),
+                         [](const ::testing::TestParamInfo<LineFaultGroup> &info) {
+                             return info.param.name;
+                         });
+
+TEST(PortFaults, APortThatGoesAndComesBackIsOpenedAgainByItself) {
+    auto head = std::make_unique<FakeSensorHead>();
+    auto model = std::make_unique<FakeHeadModel>(*head);
+    SetTheWeather(*model);
+    MonitorProgram monitor(MakeTestFolder("port-faults"));
+    // The port table names a link, as /dev/serial/by-id names the adapter whatever device it
+    // gets when it comes back.
+    const std::string link = monitor.home() + "/ttyHead";
+    fs::create_symlink(head->slavePath(), link);
+    const std::string weatherFile = monitor.home() + "/recfile.txt";
+    Configure(link, weatherFile);
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
+    WeatherFileWatch watch(weatherFile);
+    ASSERT_TRUE(NewReadings(watch, 2, 20s));
+
+    // The cable is pulled: its name goes, the line hangs up and every poll fails.
+    const std::size_t errors = monitor.logCount("Error : ");
+    fs::remove(link);
+    model.reset();
+    head->hangUp();
+    ASSERT_TRUE(monitor.waitForLog("Error : ", errors + 3, 30s)) << monitor.log();
+
+    // Plugged in again, as another device behind the same name.
+    head = std::make_unique<FakeSensorHead>();
+    model = std::make_unique<FakeHeadModel>(*head);
+    SetTheWeather(*model);
+    fs::create_symlink(head->slavePath(), link + ".new");
+    fs::rename(link + ".new", link);
+    EXPECT_TRUE(NewReadings(watch, 3, 30s)) << monitor.log();
+    EXPECT_EQ(monitor.logCount("COM1 reopened"), 1u) << monitor.log();
+
+    ASSERT_TRUE(monitor.terminate()) << monitor.log();
+    const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder(), FromTheHead);
+    EXPECT_TRUE(files.passed()) << files.report();
+    ExpectEveryPublishedReadingStored(watch, files);
+    ExpectNoBadRead(watch);
+}
+
+// Writes filler into the folder until the file system has no room left; false when it never
+// filled (the size limit did not hold).
+bool FillUp(const std::string &filler) {
+    std::ofstream out(filler, std::ios::binary);
+    const std::string block(64 * 1024, 'x');
+    for (int i = 0; i < 4096 && out; ++i)
+        out.write(block.data(), static_cast<std::streamsize>(block.size())).flush();
+    return !out;
+}
+
+TEST(DiskFaults, AFullDiskFailsTheSavesWithoutLosingAReadingAndTheSavesAfterItKeepThemAll) {
+    Station station("disk-full");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
+    const std::string &home = monitor.home();
+    // The documents (data, logs) and the weather file on a small file system of their own.
+    MountNamespace space("mount -t tmpfs -o size=4m,mode=0755 brumacast-full " + home + "/docs");
+    if (!space.ready())
+        GTEST_SKIP() << space.error();
+    monitor.seeFilesThrough(space.inside(""));
+    const std::string weatherFile = home + "/docs/recfile.txt";
+    Configure(head.slavePath(), weatherFile);
+    monitor.start({}, space.enterCommand());
+    ASSERT_TRUE(monitor.waitForLog("Periodic datasave done", 1, 40s)) << monitor.log();
+    WeatherFileWatch watch(monitor.seen(weatherFile));
+    ASSERT_TRUE(NewReadings(watch, 2, 20s));
+
+    // The disk fills up for a few saves. Readings taken before are still in memory only; the
+    // polls go on, and fail while the information file cannot be written.
+    ASSERT_TRUE(FillUp(monitor.seen(home + "/docs/filler")));
+    const std::size_t pollsBefore = ReadingRequests(head);
+    ASSERT_TRUE(WaitFor([&] { return ReadingRequests(head) >= pollsBefore + 8; }, 30, 20));
+    ASSERT_TRUE(monitor.running());
+    const MonthFilesCheck whileFull = CheckMonthFiles(monitor.dataFolder(), FromTheHead);
+    EXPECT_TRUE(whileFull.passed()) << whileFull.report();
+    fs::remove(monitor.seen(home + "/docs/filler"));
+
+    // Room again: the next saves succeed and the readings come back on their own.
+    const std::size_t saves = monitor.logCount("Periodic datasave done");
+    ASSERT_TRUE(monitor.waitForLog("Periodic datasave done", saves + 1, 30s)) << monitor.log();
+    EXPECT_TRUE(NewReadings(watch, 2, 20s));
+
+    ASSERT_TRUE(monitor.terminate()) << monitor.log();
+    const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder(), FromTheHead);
+    EXPECT_TRUE(files.passed()) << files.report();
+    // What memory held when the disk filled reached the files once it had room again.
+    EXPECT_GT(files.points.size(), whileFull.points.size());
+    ExpectEveryPublishedReadingStored(watch, files);
+    ExpectNoBadRead(watch);
+    for (const auto &entry : fs::directory_iterator(monitor.dataFolder()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+TEST(SettingsFaults, ASettingsFileThatCannotBeWrittenStopsNothingAndTheCloseSaysSo) {
+    Station station("settings-read-only");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
+    const std::string &home = monitor.home();
+    const std::string weatherFile = home + "/recfile.txt";
+    Configure(head.slavePath(), weatherFile);
+    const std::string settingsFile = DatabaseRegistry.FileName();
+    const std::string settings = ReadFileText(settingsFile);
+    ASSERT_FALSE(settings.empty());
+    // Root ignores file modes: the configuration folder is made read-only by a mount instead.
+    MountNamespace space("mount --bind " + home + "/config " + home +
+                         "/config; mount -o remount,bind,ro " + home + "/config");
+    if (!space.ready())
+        GTEST_SKIP() << space.error();
+    monitor.start({}, space.enterCommand());
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
+    WeatherFileWatch watch(weatherFile);
+    ASSERT_TRUE(NewReadings(watch, 3, 20s));
+    ASSERT_TRUE(monitor.waitForLog("Periodic datasave done", 1, 20s));
+
+    // The close writes the graph scales: that fails, is said, and nothing else of the close is
+    // lost.
+    ASSERT_TRUE(monitor.terminate()) << monitor.log();
+    const std::string log = monitor.log();
+    const auto notSaved = log.find("Registry not saved -> ");
+    ASSERT_NE(notSaved, std::string::npos) << log;
+    // The cause names the file and the system's reason, in the locale's words.
+    const std::string cause = log.substr(notSaved, log.find('\n', notSaved) - notSaved);
+    EXPECT_NE(cause.find(settingsFile), std::string::npos) << cause;
+    EXPECT_NE(cause.find(std::strerror(EROFS)), std::string::npos) << cause;
+    EXPECT_EQ(log.find("Registry saved"), std::string::npos) << log;
+    EXPECT_NE(log.find("Data saved"), std::string::npos) << log;
+    EXPECT_EQ(ReadFileText(settingsFile), settings);
+    const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder(), FromTheHead);
+    EXPECT_TRUE(files.passed()) << files.report();
+    ExpectEveryPublishedReadingStored(watch, files);
+    ExpectNoBadRead(watch);
+}
+
+// A weather file in a folder other users can write to: a FIFO planted at its temporary name once
+// blocked the main thread for good (no poll, no automation answer, SIGTERM ignored).
+TEST(WeatherFileFaults, AFifoPlantedAtTheTemporaryNameStopsNothing) {
+    Station station("weather-fifo");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
+    const std::string shared = monitor.home() + "/shared";
+    fs::create_directories(shared);
+    const std::string weatherFile = shared + "/recfile.txt";
+    ASSERT_EQ(::mkfifo((weatherFile + ".tmp").c_str(), 0666), 0);
+    Configure(head.slavePath(), weatherFile);
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
+    const std::size_t polls = monitor.logCount("Start getting [Weather Data]");
+    EXPECT_TRUE(monitor.waitForLog("Start getting [Weather Data]", polls + 3, 20s));
+    EXPECT_TRUE(monitor.waitForLog("CSII/I file has failed", 1, 20s)) << monitor.log();
+
+    QDBusConnection client = monitor.bus().connect(QStringLiteral("fifo-client"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("ClarityII.VavuvArezovII"), QStringLiteral("/VavuvArezovII"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("ClarityII.IVavuvArezovII") << QStringLiteral("AmbientT");
+    const QDBusMessage reply = client.call(get, QDBus::Block, 5000);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    PrivateSessionBus::disconnect(QStringLiteral("fifo-client"));
+
+    EXPECT_TRUE(monitor.waitForLog("Periodic datasave done", 1, 20s));
+    EXPECT_TRUE(monitor.terminate(20s)) << monitor.log();
+    const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder(), FromTheHead);
+    EXPECT_TRUE(files.passed()) << files.report();
+    EXPECT_GE(files.points.size(), 3u);
+    EXPECT_FALSE(fs::exists(weatherFile));
+}
+
+// The file images of the points, for comparing what two reads of the files hold.
+std::set<std::array<std::uint8_t, kDataRecordSize>> Images(const std::vector<TcapteursInfos> &ps) {
+    std::set<std::array<std::uint8_t, kDataRecordSize>> images;
+    for (const TcapteursInfos &p : ps) {
+        std::array<std::uint8_t, kDataRecordSize> image{};
+        EncodeDataRecord(p, DataRecordBytes(image.data(), image.size()));
+        images.insert(image);
+    }
+    return images;
+}
+
+// A long history: each save of this month writes megabytes, so a kill often lands inside one.
+void WriteLongHistory(const std::string &dataFolder) {
+    const TDateTime now = Now();
+    const DateParts today = DecodeDate(now);
+    const TDateTime monthStart = EncodeDate(today.year, today.month, 1);
+    constexpr std::size_t kPoints = 60000;
+    std::vector<TcapteursInfos> month(kPoints);
+    for (std::size_t i = 0; i < kPoints; ++i) {
+        TcapteursInfos &p = month[i];
+        // Whole seconds, up to a minute ago.
+        p.DateSysteme = std::floor((monthStart + (now - 60 * OneSecond - monthStart) *
+                                                     static_cast<double>(i) / kPoints) /
+                                   OneSecond) *
+                        OneSecond;
+        p.ValueTempDeg = static_cast<Single>(kAmbient);
+        p.Humidity = static_cast<Single>(kHumidity);
+        p.ValidWindGUST = true;
+        p.WindSpeedMax_ms = static_cast<Single>(kGustMs);
+        p.DirSpeedMax_deg = static_cast<Single>(22.5 * kSector);
+        p.PowerRainDet = kDryingPower;
+    }
+    fs::create_directories(dataFolder);
+    WriteFileAtomically(DataFileName(dataFolder, today.year, today.month), EncodeDataFile(month));
+}
+
+TEST(KilledDuringSaves, EveryMonthFileStaysLoadableWithEveryReadingOfTheLastCompletedSave) {
+    Station station("kill-during-save");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
+    const std::string weatherFile = monitor.home() + "/recfile.txt";
+    Configure(head.slavePath(), weatherFile);
+    WriteLongHistory(monitor.dataFolder());
+    std::mt19937 random(18);
+    std::uniform_int_distribution<int> delayMs(0, 12);
+
+    constexpr int kRounds = 6;
+    int leftHalfWritten = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        monitor.start();
+        ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1 + round, 40s)) << monitor.log();
+        // A save completes: what it wrote is what the files must keep.
+        const std::size_t saved = monitor.logCount("Periodic datasave done");
+        ASSERT_TRUE(monitor.waitForLog("Periodic datasave done", saved + 1, 20s));
+        const MonthFilesCheck completed = CheckMonthFiles(monitor.dataFolder(), PlausibleValues);
+        ASSERT_TRUE(completed.passed()) << completed.report();
+        // The next one starts: killed a few milliseconds into it.
+        const std::size_t saving = monitor.logCount("Saving -> ");
+        ASSERT_TRUE(WaitFor([&] { return monitor.logCount("Saving -> ") > saving; }, 20, 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+        monitor.kill();
+
+        const MonthFilesCheck after = CheckMonthFiles(monitor.dataFolder(), PlausibleValues);
+        EXPECT_TRUE(after.passed()) << "round " << round << ": " << after.report();
+        const auto before = Images(completed.points), now = Images(after.points);
+        EXPECT_TRUE(std::includes(now.begin(), now.end(), before.begin(), before.end()))
+            << "round " << round << ": " << completed.points.size() << " points saved, "
+            << after.points.size() << " after the kill";
+        for (const auto &entry : fs::directory_iterator(monitor.dataFolder()))
+            leftHalfWritten += entry.path().extension() == ".tmp" ? 1 : 0;
+    }
+    std::cout << "[ figures  ] " << kRounds << " kills during saves, " << leftHalfWritten
+              << " of them inside a write (a temporary file left)\n";
+
+    // The next start takes it all up again, and its close leaves nothing half written.
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", kRounds + 1, 40s)) << monitor.log();
+    ASSERT_TRUE(monitor.terminate()) << monitor.log();
+    const MonthFilesCheck last = CheckMonthFiles(monitor.dataFolder(), PlausibleValues);
+    EXPECT_TRUE(last.passed()) << last.report();
+    for (const auto &entry : fs::directory_iterator(monitor.dataFolder()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#include "tests/support/MonitorProgram.h"
+
+#include "model/Log.h"
+#include "tests/support/ProgramEnvironment.h"
+#include "tests/support/TestFiles.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/prctl.h>
+
+namespace fs = std::filesystem;
+
+MonitorProgram::MonitorProgram(std::string home)
+    : m_home(std::move(home)) {
+    for (const char *sub : {"/config", "/docs", "/data", "/run"})
+        fs::create_directories(m_home + sub);
+    fs::permissions(m_home + "/run", fs::perms::owner_all, fs::perm_options::replace);
+    if (const char *config = std::getenv("XDG_CONFIG_HOME")) {
+        m_hadConfigHome = true;
+        m_savedConfigHome = config;
+    }
+    setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);
+}
+
+MonitorProgram::~MonitorProgram() {
+    if (running())
+        kill();
+    if (m_hadConfigHome)
+        setenv("XDG_CONFIG_HOME", m_savedConfigHome.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}
+
+std::string MonitorProgram::log() const {
+    return ReadFileText(seen(m_home + "/docs/Kestrix/Logs/" + LogFileName()));
+}
+
+std::size_t MonitorProgram::logCount(const std::string &text) const {
+    return CountOccurrences(log(), text);
+}
+
+void MonitorProgram::start(const QStringList &arguments, const QStringList &wrapper) {
+    QProcessEnvironment env = IsolatedProgramEnvironment(m_home);
+    env.insert(QStringLiteral("BRUMACAST_POLL_SCALE"), QStringLiteral("20"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(m_bus.address()));
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+               QString::fromStdString("unix:path=" + m_home + "/no-bus"));
+    m_program.setProcessEnvironment(env);
+    m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that dies takes its monitor with it.
+    m_program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    QStringList command = wrapper;
+    command << QStringLiteral(BRUMACAST_BINARY_DIR "/Brumacast") << arguments;
+    m_program.start(command.takeFirst(), command);
+    m_program.waitForStarted(10000);
+}
+
+bool MonitorProgram::waitForLog(const std::string &text, std::size_t count,
+                                std::chrono::seconds limit) {
+    return WaitFor([&] { return logCount(text) >= count || !running(); },
+                   static_cast<int>(limit.count()), 20) &&
+           logCount(text) >= count;
+}
+
+bool MonitorProgram::terminate(std::chrono::seconds limit) {
+    if (!running())
+        return false;
+    m_program.terminate();
+    WaitFor([&] { return !running(); }, static_cast<int>(limit.count()), 20);
+    if (running()) {
+        kill();
+        return false;
+    }
+    return m_program.exitStatus() == QProcess::NormalExit && m_program.exitCode() == 0;
+}
+
+void MonitorProgram::kill() {
+    m_program.kill();
+    m_program.waitForFinished(10000);
+}
