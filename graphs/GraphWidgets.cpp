@@ -30,6 +30,17 @@ bool seen(const QWidget *control) {
     return control->isVisible() || control->isWindow();
 }
 
+// Paints a picture put off while unseen once back in the event loop: show and resize events
+// come from inside Qt's own layout, and a painting that waits for the history processes events,
+// which could delete what that layout is still using. surface() sizes the picture first.
+template <typename Control, typename Surface>
+void paintWhenBack(Control *control, Surface &(Control::*surface)()) {
+    QTimer::singleShot(0, control, [control, surface] {
+        if (seen(control))
+            (control->*surface)().paintIfOutOfDate();
+    });
+}
+
 } // namespace
 
 void PaintErrorReporter::report(QWidget *owner, const std::optional<std::string> &error,
@@ -89,13 +100,12 @@ void TGraphicSpecial::paintEvent(QPaintEvent *) {
 }
 
 void TGraphicSpecial::resizeEvent(QResizeEvent *) {
-    TimeSeriesGraph &g = graph(); // a picture painted before is out of date at the new size
-    if (seen(this))
-        g.paintIfOutOfDate();
+    graph(); // a picture painted before is out of date at the new size
+    paintWhenBack(this, &TGraphicSpecial::graph);
 }
 
 void TGraphicSpecial::showEvent(QShowEvent *) {
-    graph().paintIfOutOfDate();
+    paintWhenBack(this, &TGraphicSpecial::graph);
 }
 
 void TGraphicSpecial::mousePressEvent(QMouseEvent *event) {
@@ -137,13 +147,12 @@ void TWindDisplay::paintEvent(QPaintEvent *) {
 }
 
 void TWindDisplay::resizeEvent(QResizeEvent *) {
-    WindRose &r = rose(); // a picture painted before is out of date at the new size
-    if (seen(this))
-        r.paintIfOutOfDate();
+    rose(); // a picture painted before is out of date at the new size
+    paintWhenBack(this, &TWindDisplay::rose);
 }
 
 void TWindDisplay::showEvent(QShowEvent *) {
-    rose().paintIfOutOfDate();
+    paintWhenBack(this, &TWindDisplay::rose);
 }
 
 const QImage &TWindDisplay::currentPicture() {

@@ -30,7 +30,7 @@ public:
 
     // The graph, its picture at the control's current size (a hidden control gets no resize
     // event until it is shown). Its paintings are put off while the control is not visible
-    // (on a page not shown) and done when it is shown.
+    // (on a page not shown) and done once back in the event loop after it is shown.
     TimeSeriesGraph &graph();
     void Display() { graph().Display(); }
     // The picture as the screen shows it, or would were its page shown.

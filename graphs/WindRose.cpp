@@ -106,7 +106,8 @@ void WindRose::paint(double startSeconds) {
 
     const std::vector<TcapteursInfos> &points = DataStation.Points;
     const double newestDate = points.empty() ? 0.0 : points.back().DateSysteme;
-    // Only gusts of the last day (and of the display range) count or show: the last points.
+    // Only gusts of the last day and of the display range count or show: the last points, found
+    // from the end. Every point from there on is in the display range.
     const std::size_t lastDay =
         FirstPointWithin(points, std::min(SetupInfos.RangeDateDisplay, 1.0));
     if (Autoscale) {
@@ -114,8 +115,7 @@ void WindRose::paint(double startSeconds) {
         if (DisplayGUST) {
             for (std::size_t i = lastDay; i < points.size(); ++i) {
                 const TcapteursInfos &p = points[i];
-                if (!IsInDisplayRange(points, static_cast<std::ptrdiff_t>(i)) || !p.ValidWindGUST ||
-                    !(newestDate - p.DateSysteme < 1.0))
+                if (!p.ValidWindGUST || !(newestDate - p.DateSysteme < 1.0))
                     continue;
                 MaxSpeed_kmh = std::max(MaxSpeed_kmh, MsToKmh(p.WindSpeedMax_ms));
             }
@@ -129,7 +129,7 @@ void WindRose::paint(double startSeconds) {
     if (DisplayGUST && !points.empty()) {
         for (std::size_t i = lastDay; i < points.size(); ++i) {
             const TcapteursInfos &p = points[i];
-            if (!IsInDisplayRange(points, static_cast<std::ptrdiff_t>(i)) || !p.ValidWindGUST)
+            if (!p.ValidWindGUST)
                 continue;
             const double age = newestDate - p.DateSysteme;
             const double v = MsToKmh(p.WindSpeedMax_ms);

@@ -693,9 +693,11 @@ TEST_F(GraphPagesTest, OnlyTheGraphsOfThePageShownPaint) {
     }
     EXPECT_TRUE(pages.WindDisplay()->rose().outOfDate());
 
-    // Shown, a page paints its graphs; the others still wait.
+    // Shown, a page paints its graphs once back in the event loop (not from inside Qt's own
+    // showing of the page); the others still wait.
     ui.PageControl->setCurrentWidget(ui.TabSheetTemp);
-    EXPECT_FALSE(control(GraphField::ImageTemps)->graph().outOfDate());
+    EXPECT_TRUE(control(GraphField::ImageTemps)->graph().outOfDate());
+    ASSERT_TRUE(WaitFor([&] { return !control(GraphField::ImageTemps)->graph().outOfDate(); }));
     EXPECT_EQ(control(GraphField::ImageTemps)->graph().picture().pixel(50, 100) & 0xFFFFFFu,
               0xFFFFFFu); // the frame
     EXPECT_TRUE(control(GraphField::ImageSkyCl)->graph().outOfDate());
@@ -721,6 +723,7 @@ TEST_F(GraphPagesTest, OnlyTheGraphsOfThePageShownPaint) {
     reference.unit_Str = sky.unit_Str;
     reference.Display();
     ui.PageControl->setCurrentWidget(ui.TabSheetSKY);
+    ASSERT_TRUE(WaitFor([&] { return !control(GraphField::ImageSkyCl)->graph().outOfDate(); }));
     EXPECT_EQ(control(GraphField::ImageSkyCl)->graph().picture(), reference.picture());
 
     // A copy or a saved picture of a page not shown is brought up to date first.
@@ -735,9 +738,9 @@ TEST_F(GraphPagesTest, OnlyTheGraphsOfThePageShownPaint) {
 
     // A resize with the information page shown paints none of them.
     ui.PageControl->setCurrentWidget(ui.TabSheetInfos);
+    const QPointer<TGraphicSpecial> before = control(GraphField::ImageSkyCl);
     window->resize(window->width() + 40, window->height() + 30);
-    ASSERT_TRUE(WaitFor(
-        [&] { return control(GraphField::ImageSkyCl)->width() == ui.TabSheetSKY->width(); }));
+    ASSERT_TRUE(WaitFor([&] { return control(GraphField::ImageSkyCl) != before.data(); }));
     for (GraphField f : {GraphField::ImageSkyCl, GraphField::ImageTemps})
         EXPECT_TRUE(control(f)->graph().outOfDate()) << FieldName(f);
     EXPECT_TRUE(pages.WindDisplay()->rose().outOfDate());
