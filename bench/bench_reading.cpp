@@ -33,12 +33,14 @@ constexpr GraphField kGraphs[] = {GraphField::ImageSkyCl, GraphField::ImageSkyLi
                                   GraphField::ImageWindSpeed, GraphField::ImageHumidity,
                                   GraphField::ImageTemps};
 
-// Resizes the window by one pixel, back and forth, and lets the graph pages follow.
+// Resizes the window by one pixel, back and forth, and lets the graph pages follow within the
+// step: the layout, the pages' resize and the rebuild it queues each post the next one.
 void resizeStep(TMainForm_Sky &window) {
     static int delta = 1;
     window.resize(window.width() + delta, window.height());
     delta = -delta;
-    QApplication::sendPostedEvents();
+    for (int i = 0; i < 4; ++i)
+        QApplication::sendPostedEvents();
 }
 
 } // namespace
@@ -69,6 +71,12 @@ int main(int argc, char **argv) {
     auto *pageControl = window.findChild<QTabWidget *>(QStringLiteral("PageControl"));
     QWidget *skyPage = window.findChild<QWidget *>(QStringLiteral("TabSheetSKY"));
     QWidget *infoPage = window.findChild<QWidget *>(QStringLiteral("TabSheetInfos"));
+    // A page shown paints its graphs once back in the event loop: outside the timings.
+    auto show = [&](QWidget *page) {
+        pageControl->setCurrentWidget(page);
+        for (int i = 0; i < 4; ++i)
+            QApplication::sendPostedEvents();
+    };
     ReadingEvaluator evaluator(1); // every reading is stored
     TcapteursInfos reading;
     {
@@ -84,14 +92,12 @@ int main(int argc, char **argv) {
              CarryOutReading(outcome, reading);
              pages.repaintAfterReading();
          },
-         [&] { pageControl->setCurrentWidget(skyPage); }},
+         [&] { show(skyPage); }},
         {"one paint of the visible sky graph",
-         [&] { pages.graph(GraphField::ImageSkyCl)->Display(); },
-         [&] { pageControl->setCurrentWidget(skyPage); }},
+         [&] { pages.graph(GraphField::ImageSkyCl)->Display(); }, [&] { show(skyPage); }},
         {"one resize step, information page showing", [&] { resizeStep(window); },
-         [&] { pageControl->setCurrentWidget(infoPage); }},
-        {"one resize step, sky page showing", [&] { resizeStep(window); },
-         [&] { pageControl->setCurrentWidget(skyPage); }},
+         [&] { show(infoPage); }},
+        {"one resize step, sky page showing", [&] { resizeStep(window); }, [&] { show(skyPage); }},
     };
     std::printf("bench_reading: %zu points, one-year view, window %dx%d, thread CPU time\n",
                 static_cast<std::size_t>(kYearOfMinutes), window.width(), window.height());
