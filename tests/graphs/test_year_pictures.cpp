@@ -85,6 +85,7 @@ std::vector<View> views() {
          600},
         {"ten_minutes", kFirst + 123.4, kFirst + 123.4 + 10.0 / 1440, false, 400, false, 1000, 600},
         {"after_the_history", last + 1, last + 2, false, 400, false, 1000, 600},
+        {"the_newest_hours", last - 1.5 / 24, last + 0.5 / 24, false, 400, false, 1000, 600},
         {"display_range_cut", last - 30, last + 0.5, false, 10, false, 1000, 600},
         {"follow", kFirst + 10, kFirst + 17, false, 400, true, 1000, 600},
     };
