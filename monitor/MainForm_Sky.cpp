@@ -387,6 +387,7 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     m_evaluator.resetUndersampling(SetupInfos.UnderSampleDataFactor);
 
     LogMessage("Config, OK, loading data...");
+    std::optional<HistoryLoadError> historyError;
     {
         // Freed whatever the load does.
         auto loading = std::make_unique<TStatusLoadDatas>();
@@ -397,7 +398,7 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
         } forget{StatusLoadDatas};
         StatusLoadDatas->showNow();
         LogMessage("Data load...");
-        ReloadDatas();
+        historyError = ReloadDatas();
     }
 
     ui->PanelRS232Stat->setText(QString());
@@ -424,16 +425,16 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
         m_publishing->password().whenKnown([] {});
     // An error nothing here can mend: it goes to the dialog of errors no handler caught, as if
     // it had left the start-up through the event loop.
+    if (historyError)
+        ApplicationEventsException(historyError->Message, historyError->Stack);
     if (!m_startupError.empty())
         ApplicationEventsException(m_startupError, startupErrorStack);
 }
 
-void TMainForm_Sky::ReloadDatas() {
+std::optional<HistoryLoadError> TMainForm_Sky::ReloadDatas() {
     // A history that cannot be read must not keep the monitor from measuring: it starts with
-    // what could be read, or nothing, and says why.
-    const std::string error = LoadHistory();
-    if (!error.empty())
-        showError(error);
+    // what could be read, or nothing, and the exception dialog says why once the window is up.
+    return LoadHistory();
 }
 
 void TMainForm_Sky::startList(std::vector<Tcommand> orders,

@@ -8,6 +8,7 @@
 #include "monitor/PollingScheduler.h"
 #include "monitor/ReadingEvaluator.h"
 #include "monitor/ShutdownCoordinator.h"
+#include "monitor/StartupSequence.h"
 #include "monitor/StatusTexts.h"
 #include "sensorlink/Commands.h"
 
@@ -107,7 +108,7 @@ private:
     void buildTray();
     void buildPages();
     void wire();
-    void ReloadDatas();
+    std::optional<HistoryLoadError> ReloadDatas();
     std::string caption() const;
     void setLanguage(int languageId);
     void AnglaisMenuClick();

@@ -139,16 +139,14 @@ StartupSettings ReadStartupSettings(TDateTime now) {
     return settings;
 }
 
-std::string LoadHistory() {
+std::optional<HistoryLoadError> LoadHistory() {
     try {
         LoadDataFiles(DataPath, SetupInfos.NbMonthtoLoad, DataStation);
-        return {};
-    } catch (const Exception &e) {
+        return std::nullopt;
+    } catch (const std::exception &e) {
         // What the load kept (the months it could read) stays: the data files know which
         // months are held whole, so the next save neither loses nor empties the others.
-        return e.Message();
-    } catch (const std::exception &e) {
-        return e.what();
+        return HistoryLoadError{e.what(), ExceptionStackLines(e)};
     }
 }
 

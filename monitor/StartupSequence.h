@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,15 @@ StartupSettings ReadStartupSettings(TDateTime now);
 // The placeholder server of the web publishing until one is configured.
 inline const char *const kDefaultFtpHost = "ftp.example.org";
 
-// Loads the last NbMonthtoLoad months into DataStation. Returns the error text when the load
-// failed (the monitor still starts, with the months that could be read, or none).
-std::string LoadHistory();
+// Why the stored readings could not all be read, with the stack of the place it was raised.
+struct HistoryLoadError {
+    std::string Message;
+    std::vector<std::string> Stack;
+};
+
+// Loads the last NbMonthtoLoad months into DataStation. Returns the error when the load failed
+// (the monitor still starts, with the months that could be read, or none).
+std::optional<HistoryLoadError> LoadHistory();
 
 // Version, memory download, clock.
 std::vector<Tcommand> StartupOrders();

@@ -184,7 +184,14 @@ TEST_F(MainWindowTest, HistoryThatCannotLoadIsShownAndTheMonitorStillStarts) {
     std::ofstream(DataFileName(DataPath, today.year, today.month), std::ios::binary)
         << "not a data file";
     TMainForm_Sky window(Sim());
-    EXPECT_EQ(ErrorBoxes(window), 1);
+    // It reaches the exception dialog, as an error nothing at start-up could mend.
+    EXPECT_EQ(ErrorBoxes(window), 0);
+    TFormExcept *dialog = window.exceptionDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(
+        Find(*dialog, "LabelError")->text().contains(QStringLiteral("n'a pas le bon format")));
+    EXPECT_NE(TodayLog().find("Exception : "), std::string::npos);
     EXPECT_NE(TodayLog().find("n'a pas le bon format"), std::string::npos);
     ASSERT_TRUE(WaitFor([&] { return window.TimerMain.isActive(); }));
     ASSERT_TRUE(
