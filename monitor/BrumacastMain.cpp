@@ -7,7 +7,9 @@
 #include "monitor/ThreadsAtExit.h"
 
 #include "model/Locks.h"
+#include "model/Log.h"
 #include "model/SingleInstance.h"
+#include "model/UserPrompts.h"
 #include "observatory/AutomationServer.h"
 #include "observatory/AutomationSwitches.h"
 #include "observatory/ClassRegistration.h"
@@ -49,8 +51,16 @@ int main(int argc, char *argv[]) {
             mainWindow->activateWindow();
         }
     };
-    if (!CheckSingleInstance(instance))
-        return 0;
+    try {
+        if (!CheckSingleInstance(instance))
+            return 0;
+    } catch (const std::exception &e) {
+        // No way to tell whether another instance runs: the program ends, saying why rather
+        // than aborting where nobody sees it.
+        LogMessage(e.what());
+        ShowUserMessage(e.what());
+        return 1;
+    }
 
     AutomationServer server(QDBusConnection::sessionBus());
     server.start(switches.startedByActivation());

@@ -25,7 +25,9 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBRUMACAST_FUZZ=
     -DBRUMACAST_SANITIZE=address,undefined \
     -DBRUMACAST_TESTS=OFF -DBRUMACAST_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher \
     >/dev/null
+started=$(date +%s)
 cmake --build build-fuzz --target fuzz_targets
+echo "== build in build-fuzz: $(($(date +%s) - started)) s"
 
 out=$root/build-fuzz
 rm -rf "$out/findings" "$out/logs"

@@ -3,7 +3,8 @@
 #   scripts/sanitize.sh address   AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer
 #                                 over the whole suite, built in build-asan/
 #   scripts/sanitize.sh thread    ThreadSanitizer over the threaded tests (sensor link, window,
-#                                 shutdown, power events, configuration, automation server), in
+#                                 shutdown, power events, configuration, automation server, web
+#                                 publishing: the keyring's worker and the upload thread), in
 #                                 build-tsan/
 # Further arguments go to ctest, e.g. `scripts/sanitize.sh thread -R ComThread`.
 set -e
@@ -20,7 +21,7 @@ address)
 thread)
     folder=build-tsan
     sanitize=thread
-    labels='^(sensorlink|monitor|dialogs|observatory)$'
+    labels='^(sensorlink|monitor|dialogs|observatory|webpublish)$'
     ;;
 *)
     echo "usage: $0 address|thread [ctest arguments]" >&2
@@ -34,7 +35,9 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 cmake -S . -B "$folder" -G Ninja -DBRUMACAST_SANITIZE="$sanitize" -DBRUMACAST_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher
+started=$(date +%s)
 cmake --build "$folder"
+echo "== build in $folder: $(($(date +%s) - started)) s"
 
 # A report fails the test that made it, also one from the monitor run as a separate program
 # (the tests' output is searched for reports); leaks are checked at every exit.

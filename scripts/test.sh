@@ -13,32 +13,42 @@ cd "$(dirname "$0")/.."
 plain=no
 [ "$1" = "--plain" ] && plain=yes
 sh scripts/install-deps.sh
-sh scripts/build.sh -DBRUMACAST_WERROR=ON
 root=$(pwd)
+# Tests at once: one per processor, or CTEST_PARALLEL_LEVEL on a shared machine.
+jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+status=0
+# Each stage says when it starts and how long it took, to keep an eye on CI's time.
+stage() {
+    name=$1
+    shift
+    echo "== $name"
+    started=$(date +%s)
+    CTEST_PARALLEL_LEVEL=$jobs "$@" || {
+        echo "== $name: FAILED" >&2
+        status=1
+    }
+    echo "== $name: $(($(date +%s) - started)) s"
+}
+# The whole suite, in the locale given if any.
+suite() {
+    (
+        cd build
+        if [ -n "${1:-}" ]; then
+            export LC_ALL="$1" LANG="$1"
+        fi
+        dbus-run-session -- ctest --output-on-failure -j "$jobs"
+    )
+}
+
+stage "Build with warnings as errors" sh scripts/build.sh -DBRUMACAST_WERROR=ON
+[ $status -eq 0 ] || exit 1
 before=$(git status --porcelain --untracked-files=all)
 TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/brumacast-suite-XXXXXX")
 export TMPDIR
-cd build
-jobs=$(nproc)
-status=0
-dbus-run-session -- ctest --output-on-failure -j "$jobs" || status=1
-LC_ALL=fr_FR.UTF-8 LANG=fr_FR.UTF-8 dbus-run-session -- ctest --output-on-failure -j "$jobs" ||
-    status=1
-cd "$root"
+stage "The whole suite" suite
+stage "The whole suite in French" suite fr_FR.UTF-8
 
 if [ $plain = no ]; then
-    # Each stage says when it starts and how long it took, to keep an eye on CI's time.
-    stage() {
-        name=$1
-        shift
-        echo "== $name"
-        started=$(date +%s)
-        CTEST_PARALLEL_LEVEL=$jobs "$@" || {
-            echo "== $name: FAILED" >&2
-            status=1
-        }
-        echo "== $name: $(($(date +%s) - started)) s"
-    }
     stage "AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer: the whole suite" \
         sh scripts/sanitize.sh address
     stage "ThreadSanitizer: the threaded tests" sh scripts/sanitize.sh thread

@@ -5,13 +5,13 @@
 #include "model/Errors.h"
 #include "model/Locks.h"
 #include "model/Log.h"
+#include "model/MainThreadJobs.h"
 #include "sensorlink/ComMessages.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QObject>
 
-#include <deque>
 #include <functional>
 #include <set>
 
@@ -94,60 +94,6 @@ private:
 SelfFreeingLists g_selfFreeing;
 } // namespace
 
-namespace {
-// Work the lists hand to the main thread. It goes through a queue under a lock of our own, and
-// Qt only wakes the main thread up with an event that carries nothing of ours: the hand-over
-// is synchronised in code the race detector sees, not only inside Qt.
-class MainThreadQueue final : public QObject {
-    Q_OBJECT
-
-public:
-    // Runs job in the main thread, later.
-    void post(std::function<void()> job) {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_jobs.push_back(std::move(job));
-        }
-        QMetaObject::invokeMethod(this, "runPending", Qt::QueuedConnection);
-    }
-
-    Q_INVOKABLE void runPending() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
-                if (m_jobs.empty())
-                    return;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            job();
-        }
-    }
-
-private:
-    std::mutex m_lock;
-    std::deque<std::function<void()>> m_jobs;
-};
-
-// Made by the first list started while an application exists, in the thread that starts
-// lists (the main thread), and kept for the rest of the run.
-MainThreadQueue *mainThreadQueue() {
-    static MainThreadQueue *const queue = [] {
-        auto *made = new MainThreadQueue;
-        made->moveToThread(QCoreApplication::instance()->thread());
-        return made;
-    }();
-    return queue;
-}
-
-// Runs job in the main thread, later; dropped when there is no application.
-void inMainThread(std::function<void()> job) {
-    if (QCoreApplication::instance() != nullptr)
-        mainThreadQueue()->post(std::move(job));
-}
-} // namespace
-
 // What the list's thread and the main thread share. `owner` is touched in the main thread
 // only (the constructor, the destructor and the end step), the rest under `lock`.
 struct TThread_Communicate::State {
@@ -199,8 +145,7 @@ void TThread_Communicate::Start() {
             return;
         m_state->started = true;
     }
-    if (QCoreApplication::instance() != nullptr)
-        mainThreadQueue(); // made here, before any list thread may use it
+    PrepareMainThreadJobs();
     // Counted from here: a wait for the lists can never slip in before the thread has begun.
     NbThreadComRunning.fetch_add(1);
     try {
@@ -264,7 +209,7 @@ void TThread_Communicate::Execute() {
     const std::vector<Tcommand> commands = m_commands;
 
     auto post = [state](int message, std::int64_t wParam, std::int64_t lParam, std::string text) {
-        inMainThread([state, message, wParam, lParam, text = std::move(text)] {
+        InMainThread([state, message, wParam, lParam, text = std::move(text)] {
             // The receiver is checked where it lives: a closed dialog gets nothing.
             if (QObject *receiver = state->receiver.data()) {
                 TComMessageEvent event(message, wParam, lParam, text);
@@ -328,7 +273,7 @@ void TThread_Communicate::Execute() {
 
     // Queued while the list still counts as running, so whoever waits for the count to reach 0
     // finds it queued; and before `ended` is set, so it always finds the list's state complete.
-    inMainThread([state] { finishInMainThread(state); });
+    InMainThread([state] { finishInMainThread(state); });
     {
         std::lock_guard<std::mutex> guard(state->lock);
         state->ended = true;
@@ -352,5 +297,3 @@ void TThread_Communicate::finishInMainThread(const std::shared_ptr<State> &state
     if (list->m_freeOnTerminate && state->owner == list)
         delete list;
 }
-
-#include "ComThread.moc"

@@ -2,25 +2,25 @@
 
 #include "model/InterfaceText.h"
 #include "model/Log.h"
+#include "model/MainThreadJobs.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "webpublish/FtpKeyring.h"
 
-#include <QMetaObject>
 #include <QPointer>
 
 namespace {
 
 // Hands a keyring answer, given on the keyring's worker, to the main thread; nothing once the
-// receiver has gone.
+// receiver has gone. The receiver is looked at only in the main thread, where it is deleted.
 TFtpKeyring::Reply onMainThread(QObject *receiver,
                                 std::function<void(const TFtpKeyring::Answer &)> handle) {
     QPointer<QObject> guard(receiver);
     return [guard, handle = std::move(handle)](const TFtpKeyring::Answer &answer) {
-        if (guard.isNull())
-            return;
-        QMetaObject::invokeMethod(
-            guard.data(), [handle, answer] { handle(answer); }, Qt::QueuedConnection);
+        InMainThread([guard, handle, answer] {
+            if (!guard.isNull())
+                handle(answer);
+        });
     };
 }
 
@@ -31,7 +31,9 @@ TWebPassword::TWebPassword(TFtpKeyring &keyring, TDatabaseRegistry &store, std::
     : QObject(parent)
     , m_keyring(keyring)
     , m_store(store)
-    , m_password(password) {}
+    , m_password(password) {
+    PrepareMainThreadJobs(); // before the keyring's worker may answer
+}
 
 void TWebPassword::whenKnown(std::function<void()> then) {
     if (m_state == State::Known) {

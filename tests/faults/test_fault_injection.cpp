@@ -154,7 +154,9 @@ void PrintTo(const LineFaultGroup &group, std::ostream *out) {
 class LineFaults : public ::testing::TestWithParam<LineFaultGroup> {};
 
 TEST_P(LineFaults, NoneStoresABadValueAndThePollsComeBackAfterEach) {
-    Station station(std::string("line-faults-") + GetParam().name);
+    // The group's name alone: the monitor's single-instance socket lies in the station's folder,
+    // and a local socket's path holds at most 107 bytes, CI's temporary folder included.
+    Station station(GetParam().name);
     FakeSensorHead &head = station.head;
     MonitorProgram &monitor = station.monitor;
     ASSERT_TRUE(monitor.busRunning());

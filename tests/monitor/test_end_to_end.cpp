@@ -73,8 +73,10 @@ protected:
         }
     }
 
-    void start() {
+    void start(const std::string &runtimeFolder = {}) {
         QProcessEnvironment env = IsolatedProgramEnvironment(m_home);
+        if (!runtimeFolder.empty())
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtimeFolder));
         env.insert(QStringLiteral("BRUMACAST_POLL_SCALE"), QStringLiteral("20"));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                    QString::fromStdString(m_bus.address()));
@@ -177,3 +179,18 @@ TEST_F(EndToEnd, MonitorPollsStoresPublishesSignalsTheRelayAndRecovers) {
 }
 
 } // namespace
+
+TEST_F(EndToEnd, NoSingleInstanceSocketPossibleIsSaidInsteadOfAborting) {
+    // A runtime folder whose socket path cannot fit a local socket's address.
+    const std::string runtime = m_home + "/run/" + std::string(110, 'r');
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    start(runtime);
+    ASSERT_TRUE(
+        WaitFor([&] { return log().find("CheckSingleInstance : ") != std::string::npos; }, 20))
+        << log();
+    // The program waits on its message to the user rather than dying where nobody sees it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(m_program.state(), QProcess::Running);
+    EXPECT_EQ(log().find("Startup complete..."), std::string::npos);
+}

@@ -1,8 +1,9 @@
 #include "tests/support/FtpTestServer.h"
 
-#include "tests/support/ChildProcess.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
+
+#include <cstdlib>
 
 #include <sys/stat.h>
 
@@ -15,29 +16,25 @@ FtpTestServer::FtpTestServer(Options options)
     m_root = folder + "/root";
     ::mkdir(m_root.c_str(), 0700);
     m_commandsFile = folder + "/commands.txt";
-    QStringList arguments = {QStringLiteral(BRUMACAST_TEST_SUPPORT_DIR "/ftp_test_server.py"),
-                             QStringLiteral("--root"),
-                             QString::fromStdString(m_root),
-                             QStringLiteral("--user"),
-                             QString::fromStdString(m_options.User),
-                             QStringLiteral("--password"),
-                             QString::fromStdString(m_options.Password),
-                             QStringLiteral("--commands"),
-                             QString::fromStdString(m_commandsFile),
-                             QStringLiteral("--stall-after"),
-                             QString::number(m_options.StallAfterBytes)};
-    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server.start(QStringLiteral("/usr/bin/python3"), arguments);
-    if (!m_server.waitForStarted(10000))
+    const std::vector<std::string> arguments = {BRUMACAST_TEST_SUPPORT_DIR "/ftp_test_server.py",
+                                                "--root",
+                                                m_root,
+                                                "--user",
+                                                m_options.User,
+                                                "--password",
+                                                m_options.Password,
+                                                "--commands",
+                                                m_commandsFile,
+                                                "--stall-after",
+                                                std::to_string(m_options.StallAfterBytes)};
+    if (!m_server.start("/usr/bin/python3", arguments))
         return;
-    const QByteArray line = FirstLineWithin(m_server, 10000);
-    if (line.startsWith("PORT "))
-        m_port = line.mid(5).toInt();
+    const std::string line = m_server.firstLineWithin(10000);
+    if (line.rfind("PORT ", 0) == 0)
+        m_port = std::atoi(line.c_str() + 5);
 }
 
-FtpTestServer::~FtpTestServer() {
-    StopChild(m_server);
-}
+FtpTestServer::~FtpTestServer() = default;
 
 std::string FtpTestServer::commands() const {
     return ReadFileText(m_commandsFile);

@@ -3,7 +3,7 @@
 // demand.
 #pragma once
 
-#include <QProcess>
+#include "tests/support/ChildProcess.h"
 
 #include <string>
 
@@ -35,5 +35,5 @@ private:
     std::string m_root;
     std::string m_commandsFile;
     int m_port = 0;
-    QProcess m_server;
+    ChildProgram m_server;
 };

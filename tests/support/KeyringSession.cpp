@@ -1,6 +1,5 @@
 #include "tests/support/KeyringSession.h"
 
-#include "tests/support/ChildProcess.h"
 #include "tests/support/TestHome.h"
 
 #include <QDBusConnectionInterface>
@@ -10,19 +9,14 @@ KeyringSession::KeyringSession() {
         return;
     // HOME and the XDG folders of the test process point into the test home already; each
     // session starts with an empty keyring of its own.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(m_bus.address()));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(MakeTestFolder("keyring")));
-    m_daemon.setProcessEnvironment(env);
-    m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_daemon.start(QStringLiteral("gnome-keyring-daemon"),
-                   {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                    QStringLiteral("--components=secrets")});
-    if (!m_daemon.waitForStarted(10000))
+    if (!m_daemon.start("gnome-keyring-daemon",
+                        {"--foreground", "--unlock", "--components=secrets"},
+                        {{"DBUS_SESSION_BUS_ADDRESS", m_bus.address()},
+                         {"XDG_DATA_HOME", MakeTestFolder("keyring")}}))
         return;
     // The login keyring's password, read from stdin: it is made, or unlocked, with it.
     m_daemon.write("test-keyring-password");
-    m_daemon.closeWriteChannel();
+    m_daemon.closeInput();
     const QString name = QStringLiteral("keyring-session-watch");
     QDBusConnection bus = m_bus.connect(name);
     m_running = WaitUntil([&] {
@@ -33,6 +27,4 @@ KeyringSession::KeyringSession() {
     PrivateSessionBus::disconnect(name);
 }
 
-KeyringSession::~KeyringSession() {
-    StopChild(m_daemon);
-}
+KeyringSession::~KeyringSession() = default;

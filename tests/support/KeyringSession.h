@@ -4,8 +4,6 @@
 
 #include "tests/support/PrivateSessionBus.h"
 
-#include <QProcess>
-
 #include <string>
 
 class KeyringSession {
@@ -21,6 +19,6 @@ public:
 
 private:
     PrivateSessionBus m_bus;
-    QProcess m_daemon;
+    ChildProgram m_daemon;
     bool m_running = false;
 };

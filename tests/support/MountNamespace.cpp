@@ -1,7 +1,5 @@
 #include "tests/support/MountNamespace.h"
 
-#include "tests/support/ChildProcess.h"
-
 #include <unistd.h>
 
 MountNamespace::MountNamespace(const std::string &setup) {
@@ -11,36 +9,31 @@ MountNamespace::MountNamespace(const std::string &setup) {
     }
     // The holder waits on its standard input, which only this process writes: it ends when this
     // object or the whole test process goes.
-    m_holder.setProcessChannelMode(QProcess::MergedChannels);
-    m_holder.start(QStringLiteral("unshare"),
-                   {QStringLiteral("--mount"), QStringLiteral("--propagation"),
-                    QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-                    QString::fromStdString("set -e; " + setup + "; echo ready; read line")});
-    if (!m_holder.waitForStarted(10000)) {
-        m_error = "unshare could not start";
+    if (!m_holder.start("unshare",
+                        {"--mount", "--propagation", "private", "sh", "-c",
+                         "set -e; " + setup + "; echo ready; read line"},
+                        {}, ChildProgram::Errors::Merged)) {
+        m_error = "unshare could not start: " + m_holder.error();
         return;
     }
-    const QByteArray first = FirstLineWithin(m_holder, 10000);
+    const std::string first = m_holder.firstLineWithin(10000);
     m_ready = first == "ready";
     if (!m_ready)
-        m_error =
-            "namespace setup failed: " + first.toStdString() + m_holder.readAll().toStdString();
+        m_error = "namespace setup failed: " + first + m_holder.readRest(1000);
 }
 
 MountNamespace::~MountNamespace() {
-    if (m_holder.state() == QProcess::NotRunning)
-        return;
-    m_holder.closeWriteChannel();
-    if (!m_holder.waitForFinished(5000))
-        StopChild(m_holder);
+    // The holder ends at the end of its input; stop() is for one that does not.
+    m_holder.closeInput();
+    if (!m_holder.waitForEnd(5000))
+        m_holder.stop();
 }
 
 QStringList MountNamespace::enterCommand() const {
     return {QStringLiteral("nsenter"),
-            QStringLiteral("--mount=/proc/%1/ns/mnt").arg(m_holder.processId()),
-            QStringLiteral("--")};
+            QStringLiteral("--mount=/proc/%1/ns/mnt").arg(m_holder.pid()), QStringLiteral("--")};
 }
 
 std::string MountNamespace::inside(const std::string &path) const {
-    return "/proc/" + std::to_string(m_holder.processId()) + "/root" + path;
+    return "/proc/" + std::to_string(m_holder.pid()) + "/root" + path;
 }

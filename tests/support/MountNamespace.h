@@ -4,7 +4,8 @@
 // root; the test reaches the files as the programs see them through inside().
 #pragma once
 
-#include <QProcess>
+#include "tests/support/ChildProcess.h"
+
 #include <QStringList>
 
 #include <string>
@@ -26,7 +27,7 @@ public:
     std::string inside(const std::string &path) const;
 
 private:
-    QProcess m_holder;
+    ChildProgram m_holder;
     bool m_ready = false;
     std::string m_error;
 };

@@ -1,6 +1,5 @@
 #include "tests/support/PrivateSessionBus.h"
 
-#include "tests/support/ChildProcess.h"
 #include "tests/support/TestHome.h"
 
 #include <QDBusPendingCallWatcher>
@@ -30,25 +29,18 @@ PrivateSessionBus::PrivateSessionBus(const std::string &serviceDir,
     file.write(config.c_str());
     file.close();
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(address));
-    for (const auto &[name, value] : environment)
-        env.insert(QString::fromStdString(name), QString::fromStdString(value));
-    m_daemon.setProcessEnvironment(env);
-    m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                    QStringLiteral("--config-file=") + configFile});
-    if (!m_daemon.waitForStarted(10000))
+    std::map<std::string, std::string> env = environment;
+    env["DBUS_SESSION_BUS_ADDRESS"] = address;
+    if (!m_daemon.start(
+            "dbus-daemon",
+            {"--nofork", "--print-address", "--config-file=" + configFile.toStdString()}, env))
         return;
     // The daemon prints its address once it listens.
-    if (!FirstLineWithin(m_daemon, 10000).isEmpty())
+    if (!m_daemon.firstLineWithin(10000).empty())
         m_address = address;
 }
 
-PrivateSessionBus::~PrivateSessionBus() {
-    StopChild(m_daemon);
-}
+PrivateSessionBus::~PrivateSessionBus() = default;
 
 QDBusConnection PrivateSessionBus::connect(const QString &connectionName) const {
     return QDBusConnection::connectToBus(QString::fromStdString(m_address), connectionName);

@@ -5,8 +5,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QThread>
+
+#include "tests/support/ChildProcess.h"
 
 #include <chrono>
 #include <map>
@@ -32,7 +33,7 @@ public:
 private:
     std::string m_folder;
     std::string m_address;
-    QProcess m_daemon;
+    ChildProgram m_daemon;
 };
 
 // Sends the call and waits for its answer while this thread's events run, so a server living in

@@ -3,11 +3,11 @@
 // keyring of the user running the tests.
 #include "tests/webpublish/KeyringEnvironment.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/PrivateSessionBus.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 
 #include <cstdlib>
 #include <memory>
@@ -54,22 +54,17 @@ bool RunsWithoutKeyring() {
 
 std::string RunThisTestWithoutKeyring() {
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kWithoutKeyring), QStringLiteral("1"));
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=%1.%2")
-                     .arg(QString::fromLatin1(test->test_suite_name()),
-                          QString::fromLatin1(test->name()))});
-    if (!child.waitForFinished(60000))
-        child.kill();
-    child.waitForFinished(5000);
-    const std::string output = child.readAll().toStdString();
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 ||
-        output.find("[  PASSED  ] 1 test") == std::string::npos)
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    // The copy sets up a bus of its own before anything reaches one.
+    ChildProgram child;
+    if (!child.start(
+            self, {"--gtest_filter=" + std::string(test->test_suite_name()) + "." + test->name()},
+            {{kWithoutKeyring, "1"}}, ChildProgram::Errors::Merged))
+        return "the test did not start: " + child.error();
+    const std::string output = child.readRest(60000);
+    if (!child.waitForEnd(1000))
+        child.stop();
+    if (child.exitCode() != 0 || output.find("[  PASSED  ] 1 test") == std::string::npos)
         return output.empty() ? "the test did not run" : output;
     return {};
 }

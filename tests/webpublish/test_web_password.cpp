@@ -11,11 +11,13 @@
 
 #include "model/Folders.h"
 #include "model/Log.h"
+#include "model/MainThreadJobs.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -115,6 +117,26 @@ TEST_F(WebPasswordTest, EmptyKeyringLeavesTheDefault) {
     TWebPassword web(k, store, password);
     WaitKnown(web);
     EXPECT_TRUE(web.known());
+    EXPECT_EQ(password, "yuzu");
+}
+
+TEST_F(WebPasswordTest, AnswerReachingAPasswordObjectThatHasGoneChangesNothing) {
+    TDatabaseRegistry store(TRegStoreLocation{m_settingsFile});
+    TFtpKeyring k(m_settingsFile);
+    ASSERT_EQ(Ask([&](auto reply) { k.store("du-trousseau", reply); }).status,
+              TFtpKeyring::Status::Stored);
+    std::string password = "yuzu";
+    bool ran = false;
+    auto web = std::make_unique<TWebPassword>(k, store, password);
+    web->whenKnown([&] { ran = true; }); // asks the keyring
+    web.reset();
+    // The keyring answers in turn, and the main thread's jobs run in turn: once both a later
+    // call and a later job are back, so is the answer to the object that went.
+    Ask([&](auto reply) { k.lookup(reply); });
+    bool drained = false;
+    InMainThread([&] { drained = true; });
+    ASSERT_TRUE(WaitFor([&] { return drained; }));
+    EXPECT_FALSE(ran);
     EXPECT_EQ(password, "yuzu");
 }
 
