@@ -1,7 +1,10 @@
 #include "graphs/GraphScale.h"
 
 #include "model/Errors.h"
+#include "model/InterfaceText.h"
 #include "model/NumberText.h"
+
+#include <QtGlobal>
 
 #include <array>
 #include <cmath>
@@ -111,14 +114,27 @@ std::vector<ValueTick> ValueAxisTicks(const TgraphicSetupSky &tg, const GraphMar
 }
 
 std::string ShortMonthName(int month) {
-    static const std::array<const char *, 12> names = {"Jan", "Fev", "Mar", "Avr", "Mai", "Jui",
-                                                       "Jul", "Aou", "Sep", "Oct", "Nov", "Dec"};
-    return (month >= 1 && month <= 12) ? names[static_cast<std::size_t>(month - 1)] : "";
+    static const std::array<const char *, 12> names = {
+        QT_TRANSLATE_NOOP("GraphScale", "Jan"), QT_TRANSLATE_NOOP("GraphScale", "Fev"),
+        QT_TRANSLATE_NOOP("GraphScale", "Mar"), QT_TRANSLATE_NOOP("GraphScale", "Avr"),
+        QT_TRANSLATE_NOOP("GraphScale", "Mai"), QT_TRANSLATE_NOOP("GraphScale", "Jui"),
+        QT_TRANSLATE_NOOP("GraphScale", "Jul"), QT_TRANSLATE_NOOP("GraphScale", "Aou"),
+        QT_TRANSLATE_NOOP("GraphScale", "Sep"), QT_TRANSLATE_NOOP("GraphScale", "Oct"),
+        QT_TRANSLATE_NOOP("GraphScale", "Nov"), QT_TRANSLATE_NOOP("GraphScale", "Dec")};
+    return (month >= 1 && month <= 12)
+               ? TrText("GraphScale", names[static_cast<std::size_t>(month - 1)])
+               : "";
 }
 
 std::string ShortDayName(int dayOfWeek) {
-    static const std::array<const char *, 7> names = {"Di", "Lu", "Ma", "Me", "je", "Ve", "Sa"};
-    return (dayOfWeek >= 1 && dayOfWeek <= 7) ? names[static_cast<std::size_t>(dayOfWeek - 1)] : "";
+    static const std::array<const char *, 7> names = {
+        QT_TRANSLATE_NOOP("GraphScale", "Di"), QT_TRANSLATE_NOOP("GraphScale", "Lu"),
+        QT_TRANSLATE_NOOP("GraphScale", "Ma"), QT_TRANSLATE_NOOP("GraphScale", "Me"),
+        QT_TRANSLATE_NOOP("GraphScale", "je"), QT_TRANSLATE_NOOP("GraphScale", "Ve"),
+        QT_TRANSLATE_NOOP("GraphScale", "Sa")};
+    return (dayOfWeek >= 1 && dayOfWeek <= 7)
+               ? TrText("GraphScale", names[static_cast<std::size_t>(dayOfWeek - 1)])
+               : "";
 }
 
 std::string FormatDatePattern(const std::string &pattern, double date) {
