@@ -1,20 +1,21 @@
-// Start-up to the window shown with a year of stored readings (about 520,000 points), beside
-// the plain load of the same files in the same run. Target: the window within 1.5 times the
-// load.
-#include "monitor/MainForm_Sky.h"
+// Start-up, from the process start to the main window mapped on the X server, with a year of
+// one-minute history (twelve monthly files) and with none, beside the plain load of the same
+// files in this process: the history's extra cost at most 1.5 times the load. Interleaved,
+// median of several rounds, wall time. Run it under an X server: xvfb-run -a bench_startup.
+//   bench_startup [--rounds=N]
+#include "bench/Interleaved.h"
+#include "bench/MonitorProcess.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestHome.h"
+#include "tools/synthetic_history/SyntheticHistory.h"
 
-#include "model/AutomationState.h"
 #include "model/Conversions.h"
 #include "model/DataFiles.h"
 #include "model/Folders.h"
-#include "model/Locks.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
-#include "sensorlink/SensorOrders.h"
 
-#include <QApplication>
-#include <benchmark/benchmark.h>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,72 +24,56 @@ namespace {
 
 constexpr int kMonths = 12;
 
-// One reading a minute over the last twelve months, written as monthly files.
-void WriteYearOfHistory() {
-    TTDataStation history;
-    const TDateTime now = Now();
-    const TDateTime first = now - 365.0;
-    for (TDateTime t = first; t < now; t += 1.0 / 1440) {
-        TcapteursInfos p;
-        p.DateSysteme = t;
-        p.ValueTempDeg = 10.0f;
-        p.DeltaTempDeg = -25.0f;
-        p.Humidity = 60.0f;
-        history.Points.push_back(p);
-    }
-    SaveDataFiles(DataPath, kMonths, history);
+// The time from the program's start to its main window mapped, in milliseconds.
+double startToMapped(const MonitorHome &home, const std::string &bus) {
+    MapWatcher watcher;
+    WindowProgram monitor(MonitorProgram(), {QStringLiteral("/Sim=1")}, home, bus, {});
+    return monitor.waitForWindow(watcher, kMonitorTitle) - monitor.startedAt();
 }
 
-void BM_LoadHistory(benchmark::State &state) {
-    std::size_t points = 0;
-    for (auto _ : state) {
-        TTDataStation loaded;
-        LoadDataFiles(DataPath, kMonths, loaded);
-        points = loaded.Points.size();
-        benchmark::DoNotOptimize(points);
-    }
-    state.counters["points"] = static_cast<double>(points);
-}
-
-void BM_StartupToWindowShown(benchmark::State &state) {
-    const QStringList arguments{QStringLiteral("Brumacast"), QStringLiteral("/Sim=1")};
-    for (auto _ : state) {
-        state.PauseTiming();
-        DataDeclaraInit();
-        state.ResumeTiming();
-        {
-            TMainForm_Sky window(arguments);
-            window.show();
-            QApplication::processEvents();
-            state.PauseTiming();
-        }
-        QApplication::processEvents();
-        state.ResumeTiming();
-    }
+void setMonthsToLoad(const MonitorHome &home) {
+    TDatabaseRegistry store(TRegStoreLocation{home.settingsFile()});
+    store.write(RegSetting::NbMonthtoLoad, Word{kMonths});
 }
 
 } // namespace
 
-BENCHMARK(BM_LoadHistory)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_StartupToWindowShown)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-
 int main(int argc, char **argv) {
-    MarkMainThread();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     IsolateTestHome();
-    QApplication app(argc, argv);
-    ConversionsInit();
-    DataDeclaraInit();
-    VavuvarezovVarsInit();
-    InstallSensorOrders();
-    const std::string folder = MakeTestFolder("startup") + "/";
-    DataPath = LogPath = JpegPath = folder;
-    DatabaseRegistry.write(RegSetting::NbMonthtoLoad, Word{kMonths});
-    WriteYearOfHistory();
+    QCoreApplication app(argc, argv);
+    const int rounds = IntArgument(argc, argv, "rounds", 7);
+    const ProgramBench bench(argv[0]);
+    if (!bench.ready())
+        return 2;
+    LogPath = MakeTestFolder("startup-log") + "/";
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("Target: BM_StartupToWindowShown within 1.5 x BM_LoadHistory\n");
-    benchmark::Shutdown();
+    const MonitorHome empty("startup-empty");
+    const MonitorHome year("startup-year");
+    setMonthsToLoad(empty);
+    setMonthsToLoad(year);
+    const std::vector<TcapteursInfos> points = YearUntilNow();
+    const std::size_t bytes = WriteMonthlyFiles(year.dataFolder(), points);
+    std::size_t loaded = 0;
+
+    const std::vector<BenchCase> cases = {{"process start to window mapped, no history",
+                                           [&] { startToMapped(empty, bench.busAddress()); }},
+                                          {"process start to window mapped, a year",
+                                           [&] { startToMapped(year, bench.busAddress()); }},
+                                          {"plain load of the year's files", [&] {
+                                               TTDataStation history;
+                                               LoadDataFiles(year.dataFolder(), kMonths, history);
+                                               loaded = history.Points.size();
+                                           }}};
+    std::printf("bench_startup: %zu points in %d monthly files, %.1f MB, wall time\n",
+                points.size(), kMonths, static_cast<double>(bytes) / 1e6);
+    std::vector<double> ms;
+    try {
+        ms = InterleavedMedians(cases, rounds, BenchClock::Wall);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::printf("points loaded: %zu; the year adds %.1f ms to the start\n", loaded, ms[1] - ms[0]);
+    ReportRatio("start-up: the year's extra cost / plain load", (ms[1] - ms[0]) / ms[2], 1.5);
     return 0;
 }

@@ -85,6 +85,17 @@ void Canvas::lineTo(int x, int y) {
     const int steps = std::max(dx, dy);
     if (steps == 0)
         return;
+    if (dx == 0 && pen.width <= 1 && pen.style == PenStyle::Solid && pen.mode == pmCopy) {
+        // A vertical line, the series' most common one: the rows from y0 up to y, y excluded.
+        if (x0 < 0 || x0 >= m_width)
+            return;
+        const int first = sy > 0 ? y0 : y + 1;
+        const int last = sy > 0 ? y - 1 : y0;
+        const QRgb value = pen.color | 0xFF000000u;
+        for (int row = std::max(first, 0); row <= std::min(last, m_height - 1); ++row)
+            m_rows[row][x0] = value;
+        return;
+    }
     const bool xMajor = dx >= dy;
     // A wide pen paints a span across the line at each step, so every pixel of one line is
     // painted once (XOR stays reversible).
@@ -151,44 +162,91 @@ void Canvas::rectangle(int x1, int y1, int x2, int y2) {
     }
 }
 
-void Canvas::ellipse(int x1, int y1, int x2, int y2) {
+bool Canvas::orderBox(int &x1, int &y1, int &x2, int &y2) {
     if (x1 > x2)
         std::swap(x1, x2);
     if (y1 > y2)
         std::swap(y1, y2);
+    return x2 > x1 && y2 > y1;
+}
+
+const Canvas::EllipseMask &Canvas::ellipseMask(int w, int h) {
+    if (m_lastMask < m_masks.size() && m_masks[m_lastMask].width == w &&
+        m_masks[m_lastMask].height == h)
+        return m_masks[m_lastMask];
+    for (std::size_t k = 0; k < m_masks.size(); ++k)
+        if (m_masks[k].width == w && m_masks[k].height == h) {
+            m_lastMask = k;
+            return m_masks[k];
+        }
+    if (m_masks.size() >= 8)
+        m_masks.erase(m_masks.begin());
+    EllipseMask &mask = m_masks.emplace_back();
+    m_lastMask = m_masks.size() - 1;
+    mask.width = w;
+    mask.height = h;
+    mask.cells.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    const double rx = w / 2.0;
+    const double ry = h / 2.0;
+    auto inside = [&](int i, int j) {
+        if (i < 0 || j < 0 || i >= w || j >= h)
+            return false;
+        const double ex = (i + 0.5 - rx) / rx;
+        const double ey = (j + 0.5 - ry) / ry;
+        return ex * ex + ey * ey <= 1.0 + 1e-9;
+    };
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            if (!inside(i, j))
+                continue;
+            const bool edge =
+                !inside(i - 1, j) || !inside(i + 1, j) || !inside(i, j - 1) || !inside(i, j + 1);
+            mask.cells[static_cast<std::size_t>(j) * static_cast<std::size_t>(w) +
+                       static_cast<std::size_t>(i)] = edge ? 2 : 1;
+        }
+    // An ellipse is convex: its cells of one row are one run.
+    for (int j = 0; j < h; ++j) {
+        std::pair<int, int> run{w, -1};
+        for (int i = 0; i < w; ++i)
+            if (mask.cells[static_cast<std::size_t>(j) * static_cast<std::size_t>(w) +
+                           static_cast<std::size_t>(i)] != 0)
+                run = {std::min(run.first, i), i};
+        mask.rows.push_back(run);
+    }
+    return mask;
+}
+
+void Canvas::dot(int x1, int y1, int x2, int y2, QRgb color) {
+    if (!orderBox(x1, y1, x2, y2))
+        return;
+    const int h = y2 - y1;
+    const EllipseMask &mask = ellipseMask(x2 - x1, h);
+    const QRgb value = color | 0xFF000000u;
+    const bool whollyInside = x1 >= 0 && y1 >= 0 && x2 <= m_width && y2 <= m_height;
+    for (int j = 0; j < h; ++j) {
+        const auto [first, last] = mask.rows[static_cast<std::size_t>(j)];
+        if (whollyInside) {
+            QRgb *row = m_rows[y1 + j] + x1;
+            for (int i = first; i <= last; ++i)
+                row[i] = value;
+        } else {
+            for (int i = first; i <= last; ++i)
+                plotColor(x1 + i, y1 + j, value, pmCopy);
+        }
+    }
+}
+
+void Canvas::ellipse(int x1, int y1, int x2, int y2) {
+    if (!orderBox(x1, y1, x2, y2))
+        return;
     const int w = x2 - x1;
     const int h = y2 - y1;
-    if (w <= 0 || h <= 0)
-        return;
-    if (w != m_maskW || h != m_maskH) {
-        m_maskW = w;
-        m_maskH = h;
-        m_mask.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-        const double rx = w / 2.0;
-        const double ry = h / 2.0;
-        auto inside = [&](int i, int j) {
-            if (i < 0 || j < 0 || i >= w || j >= h)
-                return false;
-            const double ex = (i + 0.5 - rx) / rx;
-            const double ey = (j + 0.5 - ry) / ry;
-            return ex * ex + ey * ey <= 1.0 + 1e-9;
-        };
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i) {
-                if (!inside(i, j))
-                    continue;
-                const bool edge = !inside(i - 1, j) || !inside(i + 1, j) || !inside(i, j - 1) ||
-                                  !inside(i, j + 1);
-                m_mask[static_cast<std::size_t>(j) * static_cast<std::size_t>(w) +
-                       static_cast<std::size_t>(i)] = edge ? 2 : 1;
-            }
-    }
+    const std::vector<std::uint8_t> &cells = ellipseMask(w, h).cells;
     const bool fill = brush.style == BrushStyle::Solid;
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {
-            const std::uint8_t m =
-                m_mask[static_cast<std::size_t>(j) * static_cast<std::size_t>(w) +
-                       static_cast<std::size_t>(i)];
+            const std::uint8_t m = cells[static_cast<std::size_t>(j) * static_cast<std::size_t>(w) +
+                                         static_cast<std::size_t>(i)];
             if (m == 2)
                 plot(x1 + i, y1 + j);
             else if (m == 1 && fill)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Raster mode of the pen: copy the pen colour, or combine it with the picture by exclusive or
@@ -57,6 +58,8 @@ public:
     void rectangle(int x1, int y1, int x2, int y2);
     // Ellipse inscribed in the same box, filled with the brush when solid, outlined with the pen.
     void ellipse(int x1, int y1, int x2, int y2);
+    // The same ellipse filled and outlined in one colour, in copy mode: the graphs' dots.
+    void dot(int x1, int y1, int x2, int y2, QRgb color);
     // Fills the box with the brush colour, no outline.
     void fillRect(int x1, int y1, int x2, int y2);
     // Writes text in the font colour with its top-left corner at (x, y); a solid brush paints
@@ -89,8 +92,17 @@ private:
     int m_penX = 0;
     int m_penY = 0;
 
-    // The last ellipse mask, reused while consecutive dots have the same size.
-    int m_maskW = -1;
-    int m_maskH = -1;
-    std::vector<std::uint8_t> m_mask; // 0 outside, 1 inside, 2 outline
+    // Ellipse masks by size, kept: the graphs draw dots of two or three sizes by the thousand.
+    struct EllipseMask {
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint8_t> cells; // 0 outside, 1 inside, 2 outline
+        std::vector<std::pair<int, int>>
+            rows; // first and last cell of each row; first > last: none
+    };
+    const EllipseMask &ellipseMask(int width, int height);
+    // Orders the corners of a box; false when it has no area.
+    static bool orderBox(int &x1, int &y1, int &x2, int &y2);
+    std::vector<EllipseMask> m_masks;
+    std::size_t m_lastMask = 0;
 };

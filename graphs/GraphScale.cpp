@@ -1,7 +1,10 @@
 #include "graphs/GraphScale.h"
 
 #include "model/Errors.h"
+#include "model/InterfaceText.h"
 #include "model/NumberText.h"
+
+#include <QtGlobal>
 
 #include <array>
 #include <cmath>
@@ -9,13 +12,6 @@
 #include <limits>
 
 namespace {
-
-// Round half to even into 64 bits, or the error value (what Round would raise for).
-std::int64_t roundPixel(double value) {
-    if (!std::isfinite(value) || std::fabs(value) >= 9.2233720368547758e18)
-        return kPixelError;
-    return static_cast<std::int64_t>(std::nearbyint(value));
-}
 
 double fraction(double x) {
     return x - std::trunc(x);
@@ -36,23 +32,9 @@ std::string twoDigits(int v) {
 
 } // namespace
 
-std::int64_t ValueToPixY(const TgraphicSetupSky &tg, const GraphMargins &m, double value) {
-    double span = tg.MaxY - tg.MinY;
-    if (span == 0)
-        span = 5.0;
-    return roundPixel(m.top + 1 + tg.DY - tg.DY * (value - tg.MinY) / span);
-}
-
 double PixToValueY(const TgraphicSetupSky &tg, const GraphMargins &m, double row) {
     const double h = tg.DY == 0 ? 250.0 : tg.DY;
     return tg.MinY + (m.top + 1 + h - row) * (tg.MaxY - tg.MinY) / h;
-}
-
-std::int64_t DateToPixX(const TgraphicSetupSky &tg, const GraphMargins &m, double date) {
-    double span = tg.MaxX - tg.MinX;
-    if (span == 0)
-        span = 1.0 / 24.0;
-    return roundPixel(m.left + 1 + tg.DX * (date - tg.MinX) / span);
 }
 
 double PixToDateX(const TgraphicSetupSky &tg, const GraphMargins &m, double column) {
@@ -61,8 +43,7 @@ double PixToDateX(const TgraphicSetupSky &tg, const GraphMargins &m, double colu
 }
 
 int CheckedPixel(std::int64_t value) {
-    if (value == kPixelError || value < std::numeric_limits<int>::min() ||
-        value > std::numeric_limits<int>::max())
+    if (!FitsPixel(value))
         throw ERangeError();
     return static_cast<int>(value);
 }
@@ -133,14 +114,27 @@ std::vector<ValueTick> ValueAxisTicks(const TgraphicSetupSky &tg, const GraphMar
 }
 
 std::string ShortMonthName(int month) {
-    static const std::array<const char *, 12> names = {"Jan", "Fev", "Mar", "Avr", "Mai", "Jui",
-                                                       "Jul", "Aou", "Sep", "Oct", "Nov", "Dec"};
-    return (month >= 1 && month <= 12) ? names[static_cast<std::size_t>(month - 1)] : "";
+    static const std::array<const char *, 12> names = {
+        QT_TRANSLATE_NOOP("GraphScale", "Jan"), QT_TRANSLATE_NOOP("GraphScale", "Fev"),
+        QT_TRANSLATE_NOOP("GraphScale", "Mar"), QT_TRANSLATE_NOOP("GraphScale", "Avr"),
+        QT_TRANSLATE_NOOP("GraphScale", "Mai"), QT_TRANSLATE_NOOP("GraphScale", "Jui"),
+        QT_TRANSLATE_NOOP("GraphScale", "Jul"), QT_TRANSLATE_NOOP("GraphScale", "Aou"),
+        QT_TRANSLATE_NOOP("GraphScale", "Sep"), QT_TRANSLATE_NOOP("GraphScale", "Oct"),
+        QT_TRANSLATE_NOOP("GraphScale", "Nov"), QT_TRANSLATE_NOOP("GraphScale", "Dec")};
+    return (month >= 1 && month <= 12)
+               ? TrText("GraphScale", names[static_cast<std::size_t>(month - 1)])
+               : "";
 }
 
 std::string ShortDayName(int dayOfWeek) {
-    static const std::array<const char *, 7> names = {"Di", "Lu", "Ma", "Me", "je", "Ve", "Sa"};
-    return (dayOfWeek >= 1 && dayOfWeek <= 7) ? names[static_cast<std::size_t>(dayOfWeek - 1)] : "";
+    static const std::array<const char *, 7> names = {
+        QT_TRANSLATE_NOOP("GraphScale", "Di"), QT_TRANSLATE_NOOP("GraphScale", "Lu"),
+        QT_TRANSLATE_NOOP("GraphScale", "Ma"), QT_TRANSLATE_NOOP("GraphScale", "Me"),
+        QT_TRANSLATE_NOOP("GraphScale", "je"), QT_TRANSLATE_NOOP("GraphScale", "Ve"),
+        QT_TRANSLATE_NOOP("GraphScale", "Sa")};
+    return (dayOfWeek >= 1 && dayOfWeek <= 7)
+               ? TrText("GraphScale", names[static_cast<std::size_t>(dayOfWeek - 1)])
+               : "";
 }
 
 std::string FormatDatePattern(const std::string &pattern, double date) {

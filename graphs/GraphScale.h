@@ -4,7 +4,9 @@
 
 #include "model/Records.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,11 +22,53 @@ struct GraphMargins {
 // What ValueToPixY and DateToPixX give when the arithmetic fails (overflow, not a number).
 constexpr std::int64_t kPixelError = -2147483647;
 
-std::int64_t ValueToPixY(const TgraphicSetupSky &tg, const GraphMargins &m, double value);
-double PixToValueY(const TgraphicSetupSky &tg, const GraphMargins &m, double row);
-std::int64_t DateToPixX(const TgraphicSetupSky &tg, const GraphMargins &m, double date);
-double PixToDateX(const TgraphicSetupSky &tg, const GraphMargins &m, double column);
+// std::nearbyint in the default rounding mode (to nearest, halves to even; a zero may lose its
+// sign), inline: adding 2^52 leaves no fraction bit, so the addition itself rounds.
+inline double RoundHalfEven(double value) {
+    constexpr double kNoFraction = 4503599627370496.0; // 2^52
+    if (!(std::fabs(value) < kNoFraction))
+        return value; // already whole (or not a number)
+    return value >= 0 ? (value + kNoFraction) - kNoFraction : (value - kNoFraction) + kNoFraction;
+}
 
+// Rounded half to even into 64 bits, or kPixelError where rounding would fail.
+inline std::int64_t RoundPixel(double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2233720368547758e18)
+        return kPixelError;
+    return static_cast<std::int64_t>(RoundHalfEven(value));
+}
+
+// Inline: the series converts every point it visits.
+inline double RowOf(const TgraphicSetupSky &tg, const GraphMargins &m, double value) {
+    double span = tg.MaxY - tg.MinY;
+    if (span == 0)
+        span = 5.0;
+    return m.top + 1 + tg.DY - tg.DY * (value - tg.MinY) / span;
+}
+inline double ColumnOf(const TgraphicSetupSky &tg, const GraphMargins &m, double date) {
+    double span = tg.MaxX - tg.MinX;
+    if (span == 0)
+        span = 1.0 / 24.0;
+    return m.left + 1 + tg.DX * (date - tg.MinX) / span;
+}
+inline std::int64_t ValueToPixY(const TgraphicSetupSky &tg, const GraphMargins &m, double value) {
+    return RoundPixel(RowOf(tg, m, value));
+}
+inline std::int64_t DateToPixX(const TgraphicSetupSky &tg, const GraphMargins &m, double date) {
+    return RoundPixel(ColumnOf(tg, m, date));
+}
+double PixToValueY(const TgraphicSetupSky &tg, const GraphMargins &m, double row);
+double PixToDateX(const TgraphicSetupSky &tg, const GraphMargins &m, double column);
+// Columns grow with dates: the window runs forward and the plot has a width.
+inline bool ColumnsGrowWithDates(const TgraphicSetupSky &tg) {
+    return tg.DX > 0 && tg.MaxX - tg.MinX >= 0;
+}
+
+// A transform result that is a 32-bit pixel (not kPixelError).
+inline bool FitsPixel(std::int64_t value) {
+    return value != kPixelError && value >= std::numeric_limits<int>::min() &&
+           value <= std::numeric_limits<int>::max();
+}
 // A transform result as a 32-bit pixel; raises ERangeError for kPixelError or a value that does
 // not fit, so a failed transform is never drawn as if it were a pixel.
 int CheckedPixel(std::int64_t value);

@@ -24,6 +24,23 @@ std::optional<TMouseButton> toButton(Qt::MouseButton button) {
     }
 }
 
+// A control on a page not shown paints when the page is; one that is a window of its own is
+// used off the screen (grabbed, saved) and paints at once.
+bool seen(const QWidget *control) {
+    return control->isVisible() || control->isWindow();
+}
+
+// Paints a picture put off while unseen once back in the event loop: show and resize events
+// come from inside Qt's own layout, and a painting that waits for the history processes events,
+// which could delete what that layout is still using. surface() sizes the picture first.
+template <typename Control, typename Surface>
+void paintWhenBack(Control *control, Surface &(Control::*surface)()) {
+    QTimer::singleShot(0, control, [control, surface] {
+        if (seen(control))
+            (control->*surface)().paintIfOutOfDate();
+    });
+}
+
 } // namespace
 
 void PaintErrorReporter::report(QWidget *owner, const std::optional<std::string> &error,
@@ -58,6 +75,7 @@ TGraphicSpecial::TGraphicSpecial(QWidget *parent)
         update();
         m_errors.report(this, m_graph.takePaintError(), m_graph.lastPaintFailed());
     };
+    m_graph.isSeen = [this] { return seen(this); };
 }
 
 TimeSeriesGraph &TGraphicSpecial::graph() {
@@ -66,8 +84,14 @@ TimeSeriesGraph &TGraphicSpecial::graph() {
     return m_graph;
 }
 
+const QImage &TGraphicSpecial::currentPicture() {
+    TimeSeriesGraph &g = graph();
+    g.paintIfOutOfDate();
+    return g.picture();
+}
+
 void TGraphicSpecial::CopyToClipBoard() {
-    QGuiApplication::clipboard()->setImage(m_graph.picture());
+    QGuiApplication::clipboard()->setImage(currentPicture());
 }
 
 void TGraphicSpecial::paintEvent(QPaintEvent *) {
@@ -76,7 +100,12 @@ void TGraphicSpecial::paintEvent(QPaintEvent *) {
 }
 
 void TGraphicSpecial::resizeEvent(QResizeEvent *) {
-    graph();
+    graph(); // a picture painted before is out of date at the new size
+    paintWhenBack(this, &TGraphicSpecial::graph);
+}
+
+void TGraphicSpecial::showEvent(QShowEvent *) {
+    paintWhenBack(this, &TGraphicSpecial::graph);
 }
 
 void TGraphicSpecial::mousePressEvent(QMouseEvent *event) {
@@ -103,6 +132,7 @@ TWindDisplay::TWindDisplay(QWidget *parent)
         update();
         m_errors.report(this, m_rose.takePaintError(), m_rose.lastPaintFailed());
     };
+    m_rose.isSeen = [this] { return seen(this); };
 }
 
 WindRose &TWindDisplay::rose() {
@@ -117,5 +147,16 @@ void TWindDisplay::paintEvent(QPaintEvent *) {
 }
 
 void TWindDisplay::resizeEvent(QResizeEvent *) {
-    rose();
+    rose(); // a picture painted before is out of date at the new size
+    paintWhenBack(this, &TWindDisplay::rose);
+}
+
+void TWindDisplay::showEvent(QShowEvent *) {
+    paintWhenBack(this, &TWindDisplay::rose);
+}
+
+const QImage &TWindDisplay::currentPicture() {
+    WindRose &r = rose();
+    r.paintIfOutOfDate();
+    return r.picture();
 }

@@ -29,15 +29,19 @@ public:
     explicit TGraphicSpecial(QWidget *parent = nullptr);
 
     // The graph, its picture at the control's current size (a hidden control gets no resize
-    // event until it is shown).
+    // event until it is shown). Its paintings are put off while the control is not visible
+    // (on a page not shown) and done once back in the event loop after it is shown.
     TimeSeriesGraph &graph();
     void Display() { graph().Display(); }
-    // Puts the picture as last painted on the clipboard.
+    // The picture as the screen shows it, or would were its page shown.
+    const QImage &currentPicture();
+    // Puts currentPicture() on the clipboard.
     void CopyToClipBoard();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -54,12 +58,16 @@ class TWindDisplay final : public QWidget {
 public:
     explicit TWindDisplay(QWidget *parent = nullptr);
 
+    // Its paintings are put off while the control is not visible, as the graph's are.
     WindRose &rose();
     void Display() { rose().Display(); }
+    // The picture as the screen shows it, or would were its page shown.
+    const QImage &currentPicture();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     WindRose m_rose;

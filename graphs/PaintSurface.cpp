@@ -11,6 +11,8 @@ PaintSurface::~PaintSurface() {
 }
 
 void PaintSurface::setSize(int width, int height) {
+    // A picture painted once is painted again at its new size when next seen.
+    m_outOfDate = m_outOfDate || m_painted;
     m_canvas.reset();
     m_image = QImage(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
     m_image.setDotsPerMeterX(3780);
@@ -23,4 +25,25 @@ std::optional<std::string> PaintSurface::takePaintError() {
     std::optional<std::string> error;
     error.swap(m_paintError);
     return error;
+}
+
+bool PaintSurface::putOff() {
+    if (!m_painting && isSeen && !isSeen()) {
+        m_outOfDate = true;
+        return true;
+    }
+    m_outOfDate = false;
+    m_painted = true;
+    return false;
+}
+
+void PaintSurface::paintIfOutOfDate() {
+    if (!m_outOfDate)
+        return;
+    m_painting = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_painting};
+    Display();
 }

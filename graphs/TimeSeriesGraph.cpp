@@ -43,40 +43,18 @@ double secondsNow() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// What one point draws, so a point drawing exactly what the one before it drew can be skipped:
-// with a year of one-minute points hundreds share each pixel column.
-using PointSignature = std::array<int, 10>; // x, y, four small dots, unused, line state
-
 } // namespace
 
-bool PlottedValue(const TcapteursInfos &point, TTypeDataGraph kind, double &value) {
-    switch (kind) {
-    case Lighdata:
-        value = SetupInfos.MagniDisplay ? LightToMagnitude(point.Lumex) : point.Lumex;
-        return point.ValidLight;
-    case IRData:
-        value = point.ValueSkyDeg;
-        return true;
-    case MoistureData:
-        value = point.Humidity;
-        return true;
-    case TempData:
-        value = point.ValueTempDeg;
-        return true;
-    case WinData:
-        value = MsToKmh(point.WindSpeedMax_ms);
-        return point.ValidWindGUST;
-    case VoltsData:
-        value = point.ValueSkyVolts;
-        return true;
-    case IRData_Minus_Sol:
-        value = point.DeltaTempDeg;
-        return true;
-    case HeatData:
-        value = point.ValueTempFceDeg;
-        return true;
-    }
-    throw Exception("Non implementé!");
+SeriesStyle SeriesStyleOf(TTypeDataGraph kind) {
+    SeriesStyle style;
+    style.lines = kind == Lighdata || kind == IRData || kind == IRData_Minus_Sol ||
+                  kind == MoistureData || kind == TempData;
+    style.strips = kind == IRData || kind == IRData_Minus_Sol;
+    if (kind == TempData || kind == VoltsData)
+        style.smallColours = {kCyan};
+    else if (kind == HeatData)
+        style.smallColours = {kCyan, kLime, kYellow, kBlue};
+    return style;
 }
 
 void TimeSeriesGraph::changed() {
@@ -94,7 +72,7 @@ bool TimeSeriesGraph::insidePlot(int x, int y) const {
 
 void TimeSeriesGraph::Display() {
     const double start = secondsNow();
-    if (ActiveSelZoom || ActiveSelPan)
+    if (ActiveSelZoom || ActiveSelPan || putOff())
         return;
     {
         const std::shared_ptr<bool> alive = m_alive;
@@ -147,11 +125,17 @@ void TimeSeriesGraph::followNewest(const std::vector<TcapteursInfos> &points) {
         Tg.MinX += shift;
         Tg.MaxX += shift;
     }
+    // The points not before the window's start: the last ones of the history.
+    const double start = Tg.MinX;
+    const auto size = static_cast<std::ptrdiff_t>(points.size());
+    const std::ptrdiff_t first = FirstWhere(std::ptrdiff_t{0}, size, [&](std::ptrdiff_t i) {
+        return !(points[static_cast<std::size_t>(i)].DateSysteme < start);
+    });
     double minimum = 1.7e308, maximum = -1.7e308;
     int count = 0;
-    for (auto it = points.rbegin(); it != points.rend() && !(it->DateSysteme < Tg.MinX); ++it) {
+    for (std::ptrdiff_t i = size - 1; i >= first; --i) {
         double v = 0;
-        if (!PlottedValue(*it, TypeData, v))
+        if (!PlottedValue(points[static_cast<std::size_t>(i)], TypeData, v))
             continue;
         minimum = std::min(minimum, v);
         maximum = std::max(maximum, v);
@@ -290,237 +274,281 @@ void TimeSeriesGraph::drawDot(QRgb color, int x, int y, int before, int after) {
     Canvas &c = *m_canvas;
     c.pen.color = color;
     c.brush = {color, BrushStyle::Solid};
-    c.ellipse(x - before, y - before, x + after, y + after);
+    c.dot(x - before, y - before, x + after, y + after, color);
 }
 
-void TimeSeriesGraph::drawClippedSegment(bool entering, int px, int py, int x, int y) {
-    const int W = Width(), H = Height();
-    const int BL = Borders.left, BR = Borders.right, BT = Borders.top, BB = Borders.bottom;
-    double a = px == x ? 1e30 : static_cast<double>(py - y) / static_cast<double>(px - x);
-    const double b = y - a * x;
-    if (a == 0)
-        a = 1e-30;
-    const double xb = (H - BB - 1 - b) / a;
-    const double xt = (BT + 1 - b) / a;
-    const double yl = a * (BL + 1) + b;
-    const double yr = a * (W - BR - 1) + b;
-    int cx = 0, cy = 0;
-    if (BL < xb && xb < W - BR &&
-        (entering ? (y < H - BB && py > H - BB) : (py < H - BB && y > H - BB))) {
-        cx = RoundToInt(xb);
-        cy = H - BB - 1;
-    } else if (BL < xt && xt < W - BR && (entering ? (y > BT && py < BT) : (py > BT && y < BT))) {
-        cx = RoundToInt(xt);
-        cy = BT + 1;
-    } else if (BT < yl && yl < H - BB && (entering ? (x > BL && px < BL) : (px > BL && x < BL))) {
-        cx = BL + 1;
-        cy = RoundToInt(yl);
-    } else if (BT < yr && yr < H - BB &&
-               (entering ? (x < W - BR && px > W - BR) : (px < W - BR && x > W - BR))) {
-        cx = W - BR - 1;
-        cy = RoundToInt(yr);
-    } else {
-        return;
-    }
-    Canvas &c = *m_canvas;
-    c.pen.color = kRed;
-    if (entering) {
-        c.moveTo(cx, cy);
-        c.lineTo(x, y);
-    } else {
-        c.moveTo(px, py);
-        c.lineTo(cx, cy);
-    }
+PlotFrame TimeSeriesGraph::plotFrame() const {
+    return {Borders.left, Borders.top, Width() - Borders.right, Height() - Borders.bottom};
+}
+
+template <typename Shown>
+SeriesWalk TimeSeriesGraph::seriesWalk(const std::vector<TcapteursInfos> &points,
+                                       Shown shown) const {
+    const auto size = static_cast<std::ptrdiff_t>(points.size());
+    const auto rangeStart = static_cast<std::ptrdiff_t>(DisplayRangeStart(points));
+    if (!m_skipHidden || !ColumnsGrowWithDates(Tg))
+        return WholeSeriesWalk(rangeStart, size);
+    const TgraphicSetupSky tg = Tg;
+    const GraphMargins m = Borders;
+    return FindSeriesWalk(
+        rangeStart, size, plotFrame(),
+        [&](std::ptrdiff_t i) {
+            return RoundHalfEven(ColumnOf(tg, m, points[static_cast<std::size_t>(i)].DateSysteme));
+        },
+        shown);
 }
 
 void TimeSeriesGraph::paintSeries(const std::vector<TcapteursInfos> &points) {
-    Canvas &c = *m_canvas;
-    const int W = Width(), H = Height();
-    const int BL = Borders.left, BR = Borders.right, BB = Borders.bottom;
-    const bool lines = TypeData == Lighdata || TypeData == IRData || TypeData == IRData_Minus_Sol ||
-                       TypeData == MoistureData || TypeData == TempData;
-    const bool strips = TypeData == IRData || TypeData == IRData_Minus_Sol;
-    bool outside = true;
-    bool havePrevious = false;
-    int px = 0, py = 0;
-    PointSignature last{};
-    bool haveLast = false;
-    auto row = [&](double value) { return CheckedPixel(ValueToPixY(Tg, Borders, value)); };
+    if (points.empty() || (TypeData == WinData && Special))
+        return; // the median of the gusts is drawn instead, by its own layer
+    // One loop per kind, so that what the kind plots is known while compiling.
+    switch (TypeData) {
+    case Lighdata:
+        return paintSeriesOf<Lighdata>(points);
+    case IRData:
+        return paintSeriesOf<IRData>(points);
+    case MoistureData:
+        return paintSeriesOf<MoistureData>(points);
+    case TempData:
+        return paintSeriesOf<TempData>(points);
+    case WinData:
+        return paintSeriesOf<WinData>(points);
+    case VoltsData:
+        return paintSeriesOf<VoltsData>(points);
+    case IRData_Minus_Sol:
+        return paintSeriesOf<IRData_Minus_Sol>(points);
+    case HeatData:
+        return paintSeriesOf<HeatData>(points);
+    }
+    throw Exception("Non implementé!");
+}
 
-    // Columns and main rows of the latest few points, each transformed once although the strips
-    // look two points ahead.
-    struct Transformed {
-        std::size_t index = SIZE_MAX;
-        std::int64_t x = 0;
-        std::int64_t y = 0;
-        bool shown = false;
-    };
-    std::array<Transformed, 4> cache{};
-    auto transformed = [&](std::size_t k) -> const Transformed & {
-        Transformed &t = cache[k % cache.size()];
-        if (t.index != k) {
-            t.index = k;
-            t.x = DateToPixX(Tg, Borders, points[k].DateSysteme);
-            double value = 0;
-            t.shown = PlottedValue(points[k], TypeData, value);
-            t.y = t.shown ? ValueToPixY(Tg, Borders, value) : 0;
+namespace {
+
+// A pixel that does not fit 32 bits raises the range error, reported for its point.
+int pixel(std::int64_t value) {
+    return FitsPixel(value) ? static_cast<int>(value) : CheckedPixel(value);
+}
+
+// The columns of the points a walk visits, going back. Hundreds of points of a long history
+// share a column: each run of them is found by halving (the history is in time order) and its
+// column computed once.
+class ColumnCursor {
+public:
+    ColumnCursor(const std::vector<TcapteursInfos> &points, const TgraphicSetupSky &tg,
+                 const GraphMargins &m, bool findRuns)
+        : m_points(points)
+        , m_tg(tg)
+        , m_margins(m)
+        , m_findRuns(findRuns) {}
+
+    // The column of point i, the walk having come down to it.
+    std::int64_t at(std::ptrdiff_t i) {
+        if (i < m_runStart || i > m_runEnd)
+            enterRun(i);
+        return m_runColumn;
+    }
+    // The column of the point before i (i > 0), i having been visited.
+    std::int64_t before(std::ptrdiff_t i) {
+        if (i > m_runStart)
+            return m_runColumn;
+        if (m_olderIndex != i - 1) {
+            m_olderIndex = i - 1;
+            m_olderColumn = compute(i - 1);
         }
-        return t;
-    };
-    auto fits = [](std::int64_t v) {
-        return v != kPixelError && v >= std::numeric_limits<int>::min() &&
-               v <= std::numeric_limits<int>::max();
-    };
-    // The strip of point k spans from the column of the point before it to its own.
-    auto stripOf = [&](std::size_t k, std::int64_t xk, std::int64_t &x1, std::int64_t &x2) {
-        x1 = k > 0 ? transformed(k - 1).x : xk;
-        x2 = xk;
-        if (x1 == x2)
-            x2 = x1 + 1;
-        if (x1 > x2)
-            std::swap(x1, x2);
-    };
+        return m_olderColumn;
+    }
 
-    std::size_t i = points.size();
-    try {
-        while (i > 0) {
-            --i;
-            if (!IsInDisplayRange(points, static_cast<std::ptrdiff_t>(i)))
+private:
+    std::int64_t compute(std::ptrdiff_t i) const {
+        return DateToPixX(m_tg, m_margins, m_points[static_cast<std::size_t>(i)].DateSysteme);
+    }
+    void enterRun(std::ptrdiff_t i) {
+        m_runColumn = m_olderIndex == i ? m_olderColumn : compute(i);
+        m_runStart = m_runEnd = i;
+        if (!m_findRuns || i == 0 || before(i) != m_runColumn)
+            return;
+        // Back in doubling steps to a point of another column, then halving.
+        auto inRun = [&](std::ptrdiff_t j) { return compute(j) >= m_runColumn; };
+        std::ptrdiff_t known = i - 1; // in the run
+        std::ptrdiff_t outside = -1;  // before the run (or the history's start)
+        for (std::ptrdiff_t step = 2; known > 0; step *= 2) {
+            const std::ptrdiff_t probe = std::max<std::ptrdiff_t>(known - step, 0);
+            if (!inRun(probe)) {
+                outside = probe;
                 break;
-            const TcapteursInfos &p = points[i];
-            const Transformed t = transformed(i);
-            const int x = CheckedPixel(t.x);
-            if ((TypeData == WinData && Special) || !t.shown)
+            }
+            known = probe;
+        }
+        m_runStart = FirstWhere(outside + 1, known, inRun);
+    }
+
+    const std::vector<TcapteursInfos> &m_points;
+    const TgraphicSetupSky m_tg;
+    const GraphMargins m_margins;
+    const bool m_findRuns;
+    std::ptrdiff_t m_runStart = 1, m_runEnd = 0; // none yet
+    std::int64_t m_runColumn = 0;
+    std::ptrdiff_t m_olderIndex = -1;
+    std::int64_t m_olderColumn = 0;
+};
+
+// Point i of a graph of `kind` in pixels, with strips when the kind has them (`withStrips`) and
+// they are due; false when the point is not shown. Raises the range error for a pixel out of 32
+// bits, in the order the pixels are worked out: column, small dots, strips, row.
+template <TTypeDataGraph kind>
+bool seriesPoint(const std::vector<TcapteursInfos> &points, std::ptrdiff_t i,
+                 const TgraphicSetupSky &tg, const GraphMargins &m, ColumnCursor &columns,
+                 bool withStrips, bool stripsDue, SeriesPoint &point) {
+    const TcapteursInfos &p = points[static_cast<std::size_t>(i)];
+    point.x = pixel(columns.at(i));
+    double value = 0;
+    if (!PlottedValue(p, kind, value))
+        return false;
+    point.tag = static_cast<std::size_t>(i);
+    std::array<double, 4> small{};
+    point.smallCount = SmallValues(p, kind, small);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(point.smallCount); ++k)
+        point.smallRows[k] = pixel(ValueToPixY(tg, m, small[k]));
+    point.hasStrips = withStrips;
+    if (withStrips && stripsDue) {
+        // From the point before this one (itself for the oldest of the history).
+        std::int64_t left = i > 0 ? columns.before(i) : point.x;
+        std::int64_t right = point.x;
+        if (left == right)
+            right = left + 1;
+        if (left > right)
+            std::swap(left, right);
+        point.stripLeft = pixel(left);
+        point.stripRight = pixel(right);
+    }
+    point.y = pixel(ValueToPixY(tg, m, value));
+    return true;
+}
+
+} // namespace
+
+template <TTypeDataGraph kind>
+void TimeSeriesGraph::paintSeriesOf(const std::vector<TcapteursInfos> &points) {
+    const SeriesStyle style = SeriesStyleOf(kind);
+    const TgraphicSetupSky tg = Tg;
+    const GraphMargins m = Borders;
+    const SeriesWalk walk = seriesWalk(points, [&](std::ptrdiff_t i) {
+        double value = 0;
+        return PlottedValue(points[static_cast<std::size_t>(i)], kind, value);
+    });
+    SeriesReducer reducer(plotFrame(), style.lines,
+                          m_skipHidden ? SeriesReducer::Reduction::Columns
+                                       : SeriesReducer::Reduction::None);
+    ColumnCursor columns(points, tg, m, m_skipHidden);
+    std::vector<SeriesOp> &ops = m_ops;
+    ops.clear();
+    auto draw = [&] {
+        drawSeriesOps(points, ops, style);
+        ops.clear();
+    };
+    std::ptrdiff_t i = walk.newest;
+    try {
+        for (; i >= walk.oldest; --i) {
+            if (i >= 16) // the walk goes back through memory: fetch ahead of it
+                __builtin_prefetch(&points[static_cast<std::size_t>(i - 16)]);
+            SeriesPoint point;
+            if (!seriesPoint<kind>(points, i, tg, m, columns, style.strips, reducer.stripsDue(),
+                                   point))
                 continue; // not shown: a line bridges it
-
-            PointSignature sig{};
-            sig.fill(std::numeric_limits<int>::min());
-            sig[0] = x;
-            // Small dots drawn before the main one.
-            std::array<std::pair<QRgb, double>, 4> small{};
-            std::size_t smallCount = 0;
-            if (TypeData == TempData)
-                small[smallCount++] = {kCyan, p.DewPoint};
-            else if (TypeData == VoltsData)
-                small[smallCount++] = {kCyan, p.ValueCanVolts};
-            else if (TypeData == HeatData) {
-                small[smallCount++] = {kCyan, p.PowerRainDet / 10.0};
-                small[smallCount++] = {kLime, p.ValueTempDeg};
-                small[smallCount++] = {kYellow, p.PowerVolts};
-                small[smallCount++] = {kBlue, p.ValueCanDeg};
-            }
-            std::array<int, 4> smallRows{};
-            for (std::size_t k = 0; k < smallCount; ++k) {
-                smallRows[k] = row(small[k].second);
-                sig[2 + k] = smallRows[k];
-            }
-            // Condition strips: the state of this point over the time since the one before it.
-            bool stripDrawn = false;
-            int x1 = x, x2 = x;
-            if (strips && havePrevious) {
-                std::int64_t s1 = 0, s2 = 0;
-                stripOf(i, x, s1, s2);
-                x1 = CheckedPixel(s1);
-                x2 = CheckedPixel(s2);
-                stripDrawn = BL < x1 && x2 < W - BR;
-                // The point before this one covers exactly the same strip right after it (the
-                // usual case when hundreds of points share a column): this one would not show.
-                if (m_skipHidden && stripDrawn && i > 0 &&
-                    IsInDisplayRange(points, static_cast<std::ptrdiff_t>(i) - 1)) {
-                    const Transformed &older = transformed(i - 1);
-                    std::int64_t o1 = 0, o2 = 0;
-                    if (fits(older.x) && fits(older.y) && (i < 2 || fits(transformed(i - 2).x))) {
-                        stripOf(i - 1, older.x, o1, o2);
-                        if (o1 == x1 && o2 == x2)
-                            stripDrawn = false;
-                    }
-                }
-            }
-            const int y = CheckedPixel(t.y);
-            sig[1] = y;
-            sig[9] = (outside ? 1 : 0) | (havePrevious ? 2 : 0);
-            // A point drawing what the point before it drew changes no pixel; a strip drawn in
-            // between may have covered that point's dot, so then everything is drawn again.
-            const bool repeat = m_skipHidden && haveLast && sig == last && !stripDrawn;
-            last = sig;
-            haveLast = true;
-
-            if (stripDrawn) {
-                c.pen.color = c.brush.color = p.RainStatus == 1 ? kCyan : kTan;
-                c.brush.style = BrushStyle::Solid;
-                c.rectangle(x1, H - BB - 25, x2, H - BB - 1);
-                c.pen.color = c.brush.color = IsGoodCondition(p) ? kLime : kDarkRed;
-                c.rectangle(x1, H - BB - 50, x2, H - BB - 25);
-            }
-            if (!repeat)
-                for (std::size_t k = 0; k < smallCount; ++k)
-                    if (insidePlot(x, smallRows[k]))
-                        drawDot(small[k].first, x, smallRows[k], 1, 2);
-
-            const bool inside = insidePlot(x, y);
-            if (!lines) {
-                if (inside && !repeat)
-                    drawDot(kRed, x, y, 2, 2);
-                continue;
-            }
-            if (inside) {
-                if (!repeat)
-                    drawDot(kRed, x, y, 2, 2);
-                if (outside) {
-                    if (havePrevious)
-                        drawClippedSegment(true, px, py, x, y);
-                    outside = false;
-                } else {
-                    if (!repeat) {
-                        c.pen.color = kRed;
-                        c.moveTo(px, py);
-                        c.lineTo(x, y);
-                    }
-                    havePrevious = true;
-                }
-                px = x;
-                py = y;
-            } else {
-                if (!outside) {
-                    drawClippedSegment(false, px, py, x, y);
-                    outside = true;
-                }
-                px = x;
-                py = y;
-                havePrevious = true;
-            }
+            reducer.push(point, ops);
+            if (ops.size() >= 4096)
+                draw();
+            if (walk.endsWith(i, true))
+                break; // what lies further left shows nothing
         }
     } catch (const std::exception &e) {
-        logPointError(points, i, e.what());
+        reducer.finish(ops);
+        draw();
+        logPointError(points, static_cast<std::size_t>(i), e.what());
+        return;
+    }
+    reducer.finish(ops);
+    draw();
+}
+
+void TimeSeriesGraph::drawSeriesOps(const std::vector<TcapteursInfos> &points,
+                                    std::span<const SeriesOp> ops, const SeriesStyle &style) {
+    Canvas &c = *m_canvas;
+    const int bottom = Height() - Borders.bottom;
+    for (const SeriesOp &op : ops) {
+        switch (op.kind) {
+        case SeriesOp::Kind::Strips: {
+            // The state of a point over the time since the one before it.
+            const TcapteursInfos &p = points[op.tag];
+            c.pen.color = c.brush.color = p.RainStatus == 1 ? kCyan : kTan;
+            c.brush.style = BrushStyle::Solid;
+            c.rectangle(op.a.x, bottom - kStripsHeight / 2, op.b.x, bottom - 1);
+            c.pen.color = c.brush.color = IsGoodCondition(p) ? kLime : kDarkRed;
+            c.rectangle(op.a.x, bottom - kStripsHeight, op.b.x, bottom - kStripsHeight / 2);
+            break;
+        }
+        case SeriesOp::Kind::SmallDot:
+            drawDot(style.smallColours[op.smallIndex], op.a.x, op.a.y, 1, 2);
+            break;
+        case SeriesOp::Kind::MainDot:
+            drawDot(kRed, op.a.x, op.a.y, 2, 2);
+            break;
+        case SeriesOp::Kind::Line:
+            c.pen.color = kRed;
+            c.moveTo(op.a.x, op.a.y);
+            c.lineTo(op.b.x, op.b.y);
+            break;
+        }
     }
 }
 
 void TimeSeriesGraph::paintGustMedian(const std::vector<TcapteursInfos> &points) {
-    if (TypeData != WinData || !Special)
+    if (TypeData != WinData || !Special || points.empty())
         return;
+    // Only points inside the frame get a dot.
+    const SeriesWalk walk = seriesWalk(points, [](std::ptrdiff_t) { return true; });
+    const std::ptrdiff_t newest = std::min(walk.firstRight, walk.newest + 1) - 1;
+    const std::ptrdiff_t oldest = std::max(walk.lastLeft + 1, walk.oldest);
+    if (newest < oldest)
+        return;
+    auto gust = [&](std::ptrdiff_t k) -> double {
+        return points[static_cast<std::size_t>(k)].WindSpeedMax_ms;
+    };
+    // The point's own gust and those of up to 30 points before it, their validity not tested.
+    SlidingMedian window;
+    for (std::ptrdiff_t k = newest; k >= 0 && k > newest - 31; --k)
+        window.add(gust(k));
     TADouble buffer(31);
-    std::size_t i = points.size();
     std::array<int, 2> last{};
     bool haveLast = false;
+    std::ptrdiff_t i = newest;
     try {
-        while (i > 0) {
-            --i;
-            if (!IsInDisplayRange(points, static_cast<std::ptrdiff_t>(i)))
-                break;
-            const int x = CheckedPixel(DateToPixX(Tg, Borders, points[i].DateSysteme));
-            int n = 0;
-            for (std::size_t k = i + 1; k-- > 0 && n < 31;)
-                buffer[static_cast<std::size_t>(n++)] = points[k].WindSpeedMax_ms;
-            const double median = MedianOfDoubles(buffer, n);
+        for (; i >= oldest; --i) {
+            const int x = CheckedPixel(
+                DateToPixX(Tg, Borders, points[static_cast<std::size_t>(i)].DateSysteme));
+            double median = 0;
+            if (window.holdsNotANumber()) {
+                // The sort's result then depends on the order of the values: theirs.
+                int n = 0;
+                for (std::ptrdiff_t k = i; k >= 0 && n < 31; --k)
+                    buffer[static_cast<std::size_t>(n++)] = gust(k);
+                median = MedianOfDoubles(buffer, n);
+            } else {
+                median = window.median();
+            }
             const int y = CheckedPixel(ValueToPixY(Tg, Borders, MsToKmh(median)));
             const std::array<int, 2> here{x, y};
             if (insidePlot(x, y) && !(m_skipHidden && haveLast && here == last))
                 drawDot(kMedianGreen, x, y, 2, 2);
             last = here;
             haveLast = true;
+            window.remove(gust(i));
+            if (i - 31 >= 0)
+                window.add(gust(i - 31));
         }
     } catch (const std::exception &e) {
-        logPointError(points, i, e.what());
+        logPointError(points, static_cast<std::size_t>(i), e.what());
     }
 }
 
@@ -636,10 +664,10 @@ void TimeSeriesGraph::DoAutoScale(double DeltaTime) {
         if (!*alive)
             return;
         const std::vector<TcapteursInfos> &points = DataStation.Points;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            if (!IsInDisplayRange(points, static_cast<std::ptrdiff_t>(i)))
-                continue;
+        for (std::size_t i = DisplayRangeStart(points); i < points.size(); ++i) {
             const TcapteursInfos &p = points[i];
+            if (!(points.back().DateSysteme - p.DateSysteme <= SetupInfos.RangeDateDisplay))
+                continue;
             if (DeltaTime > 0 && !(now - p.DateSysteme < DeltaTime))
                 continue;
             double v = 0;
@@ -668,7 +696,8 @@ void TimeSeriesGraph::DoAutoScale(double DeltaTime) {
     Display();
 }
 
-void TimeSeriesGraph::SaveToFile(const std::string &Fn, int Compressionlevel) const {
+void TimeSeriesGraph::SaveToFile(const std::string &Fn, int Compressionlevel) {
+    paintIfOutOfDate();
     SaveImageToJpeg(m_image, Fn, Compressionlevel);
 }
 

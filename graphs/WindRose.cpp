@@ -14,6 +14,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -47,12 +48,15 @@ void WindRose::SpeedDirToXY(double Speed, double Dir, int &X, int &Y) const {
     Y = RoundToInt(Yc + static_cast<double>(Round(-r * std::sin(Dir + std::numbers::pi / 2))));
 }
 
-void WindRose::SaveToFile(const std::string &Fn, int Compressionlevel) const {
+void WindRose::SaveToFile(const std::string &Fn, int Compressionlevel) {
+    paintIfOutOfDate();
     SaveImageToJpeg(m_image, Fn, Compressionlevel);
 }
 
 void WindRose::Display() {
     const double start = secondsNow();
+    if (putOff())
+        return;
     {
         const std::shared_ptr<bool> alive = m_alive;
         // The main thread keeps processing events while another thread holds the history; when
@@ -102,13 +106,16 @@ void WindRose::paint(double startSeconds) {
 
     const std::vector<TcapteursInfos> &points = DataStation.Points;
     const double newestDate = points.empty() ? 0.0 : points.back().DateSysteme;
+    // Only gusts of the last day and of the display range count or show: the last points, found
+    // from the end. Every point from there on is in the display range.
+    const std::size_t lastDay =
+        FirstPointWithin(points, std::min(SetupInfos.RangeDateDisplay, 1.0));
     if (Autoscale) {
         MaxSpeed_kmh = 0;
         if (DisplayGUST) {
-            for (std::size_t i = 0; i < points.size(); ++i) {
+            for (std::size_t i = lastDay; i < points.size(); ++i) {
                 const TcapteursInfos &p = points[i];
-                if (!IsInDisplayRange(points, static_cast<std::ptrdiff_t>(i)) || !p.ValidWindGUST ||
-                    !(newestDate - p.DateSysteme < 1.0))
+                if (!p.ValidWindGUST || !(newestDate - p.DateSysteme < 1.0))
                     continue;
                 MaxSpeed_kmh = std::max(MaxSpeed_kmh, MsToKmh(p.WindSpeedMax_ms));
             }
@@ -120,9 +127,9 @@ void WindRose::paint(double startSeconds) {
     }
 
     if (DisplayGUST && !points.empty()) {
-        for (std::size_t i = 0; i < points.size(); ++i) {
+        for (std::size_t i = lastDay; i < points.size(); ++i) {
             const TcapteursInfos &p = points[i];
-            if (!IsInDisplayRange(points, static_cast<std::ptrdiff_t>(i)) || !p.ValidWindGUST)
+            if (!p.ValidWindGUST)
                 continue;
             const double age = newestDate - p.DateSysteme;
             const double v = MsToKmh(p.WindSpeedMax_ms);

@@ -18,10 +18,11 @@ public:
     WindRose(int width, int height)
         : PaintSurface(width, height) {}
 
-    // Repaints the whole picture from DataStation.
-    void Display();
-    // Writes the picture as last painted to a JPEG file (quality 1 to 100).
-    void SaveToFile(const std::string &Fn, int Compressionlevel) const;
+    // Repaints the whole picture from DataStation (put off while unseen).
+    void Display() override;
+    // Writes the picture to a JPEG file (quality 1 to 100), painting it first when a painting
+    // was put off.
+    void SaveToFile(const std::string &Fn, int Compressionlevel);
 
     // Pixel of a speed (km/h) and a direction (radians, 0 north, clockwise) on the rose.
     void SpeedDirToXY(double Speed, double Dir, int &X, int &Y) const;

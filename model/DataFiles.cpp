@@ -788,7 +788,8 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
     }
     const MonthKey current = monthKeyOrRaise(Today);
     const int months = std::clamp<int>(NbMonths, 1, 12);
-    // First the files there are and their sizes, so the history is decoded into one array.
+    // First the files there are and their sizes, so the history is decoded into one array,
+    // with room for the readings to come.
     std::vector<std::pair<MonthKey, std::string>> present;
     std::size_t expected = 0;
     for (int k = months - 1; k >= 0; --k) {
@@ -810,7 +811,7 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
                 (static_cast<std::size_t>(st.st_size) - kDataFileHeaderSize) / kDataRecordSize;
     }
     std::vector<TcapteursInfos> loaded;
-    loaded.reserve(expected);
+    loaded.reserve(expected + kHistoryHeadroom);
     adviseLargePages(loaded);
     std::set<std::string> whole;
     std::map<std::string, MonthFileStamp> stamps;

@@ -37,6 +37,9 @@ std::size_t MergeIntoHistory(TTDataStation &Data, std::span<const TcapteursInfos
     SortByTime(batch);
     std::lock_guard<std::mutex> lock(Data.Lock);
     std::vector<TcapteursInfos> &history = Data.Points;
+    // Full, the history grows by room for a month of readings more, not twice its size.
+    if (history.capacity() - history.size() < batch.size())
+        history.reserve(history.size() + std::max(batch.size(), kHistoryHeadroom));
     const auto oldEnd = static_cast<std::ptrdiff_t>(history.size());
     for (const TcapteursInfos &p : batch) {
         const auto end = history.begin() + oldEnd;

@@ -17,6 +17,8 @@ namespace {
 std::thread::id g_mainThread = std::this_thread::get_id();
 // Locks the main thread holds through EnterLockPumping; touched by the main thread only.
 std::vector<const std::mutex *> g_heldByMain;
+// The main thread's waits in EnterLockPumping, nested ones included.
+int g_mainWaits = 0;
 } // namespace
 
 void MarkMainThread() {
@@ -38,6 +40,10 @@ bool EnterLockPumping(std::mutex &lock) {
     if (QCoreApplication::instance() == nullptr) {
         lock.lock();
     } else {
+        ++g_mainWaits;
+        struct Waited {
+            ~Waited() { --g_mainWaits; }
+        } waited;
         while (!lock.try_lock()) {
             // Keep the window alive, then give the holder a moment rather than spinning.
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -48,6 +54,10 @@ bool EnterLockPumping(std::mutex &lock) {
     }
     g_heldByMain.push_back(&lock);
     return true;
+}
+
+int MainThreadLockWaits() {
+    return g_mainWaits;
 }
 
 void LeaveLockPumping(std::mutex &lock) {

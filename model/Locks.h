@@ -33,6 +33,9 @@ void MarkMainThread();
 [[nodiscard]] bool EnterLockPumping(std::mutex &lock);
 // Releases a lock entered with EnterLockPumping.
 void LeaveLockPumping(std::mutex &lock);
+// How many waits of EnterLockPumping the main thread is in now (each processing events below
+// the frame that waits); 0 outside them.
+int MainThreadLockWaits();
 
 // RAII form of EnterLockPumping. owns() is false only in the nested case above: nothing to
 // release, and an outer frame of this thread holds the lock.

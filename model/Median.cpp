@@ -2,6 +2,8 @@
 
 #include "model/Errors.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -50,4 +52,34 @@ double MedianOfDoubles(TADouble &a, int n) {
     if (n % 2 == 1)
         return a[half];
     return (a[half - 1] + a[half]) / 2;
+}
+
+void SlidingMedian::add(double value) {
+    if (std::isnan(value)) {
+        ++m_notNumbers;
+        return;
+    }
+    m_sorted.insert(std::upper_bound(m_sorted.begin(), m_sorted.end(), value), value);
+}
+
+void SlidingMedian::remove(double value) {
+    if (std::isnan(value)) {
+        if (m_notNumbers > 0)
+            --m_notNumbers;
+        return;
+    }
+    const auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), value);
+    if (it != m_sorted.end() && !(value < *it))
+        m_sorted.erase(it);
+}
+
+double SlidingMedian::median() const {
+    if (m_sorted.empty() || m_notNumbers > 0)
+        throw ERangeError();
+    // As MedianOfDoubles: the middle value, or the mean of the two middle ones.
+    const std::size_t n = m_sorted.size();
+    const std::size_t half = n / 2;
+    if (n % 2 == 1)
+        return m_sorted[half];
+    return (m_sorted[half - 1] + m_sorted[half]) / 2;
 }

@@ -4,6 +4,7 @@
 
 #include "model/DateTime.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -71,6 +72,12 @@ struct TTDataStation {
     // whose points and file are both unchanged since is not written again.
     std::map<std::string, MonthFileStamp> MonthFileStamps;
 };
+
+// Room kept after the history's points for the readings to come (the load leaves it, and
+// MergeIntoHistory grows a full history by it): a month of one-minute readings. Storing a
+// reading then does not copy the whole history (a year of it is some 40 MB) and its memory stays
+// near the size of its files.
+inline constexpr std::size_t kHistoryHeadroom = 31 * 1440;
 
 // A head-side value: what the head last reported, what this system wants it to use, and
 // whether Value has been read from the head since start.

@@ -6,6 +6,7 @@
 
 #include "graphs/GraphWidgets.h"
 #include "model/Errors.h"
+#include "model/Locks.h"
 #include "model/NumberText.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -505,10 +507,28 @@ void GraphPages::rebuildAll() {
 }
 
 void GraphPages::retire(QWidget *control) {
-    // Deleted once back in the event loop: a painting that processes events while it waits
-    // for the history may still be running on it further up the stack.
     control->hide();
-    control->deleteLater();
+    m_retired.emplace_back(control);
+    deleteRetired();
+}
+
+void GraphPages::deleteRetired() {
+    // A painting that processes events while it waits for the history may still be running on
+    // a replaced control further up the stack: then the controls go once no painting waits.
+    if (MainThreadLockWaits() > 0) {
+        if (!m_deleteQueued) {
+            m_deleteQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_deleteQueued = false;
+                deleteRetired();
+            });
+        }
+        return;
+    }
+    for (const QPointer<QWidget> &control : m_retired)
+        if (control)
+            control->deleteLater();
+    m_retired.clear();
 }
 
 void GraphPages::rebuildSeries(Slot &s, QWidget *parent, int width, int height) {
@@ -664,8 +684,13 @@ std::string GraphPages::writeScales() {
         if (s->spec.debugOnly && !DebugMode)
             continue;
         // A graph never built (the window was never shown) leaves its stored scale as it was.
-        if (TGraphicSpecial *g = s->control.data())
+        if (TGraphicSpecial *g = s->control.data()) {
+            // One following the newest data on a page not shown has its window moved with the
+            // painting it has put off.
+            if (g->graph().Translate)
+                g->graph().paintIfOutOfDate();
             SaveGraphScale(DatabaseRegistry, s->spec.key, g->graph().Tg, now);
+        }
     }
     for (Slot *s : m_slots)
         DatabaseRegistry.write(*s->spec.followSetting, s->follow->isChecked());

@@ -98,7 +98,9 @@ private:
     void readStoredView(const Slot &slot, TgraphicSetupSky &tg, bool &follow) const;
     // Every graph and the rose made anew at the size of their pages.
     void rebuildAll();
+    // Hides a control replaced by a rebuild and deletes it once nothing can be using it.
     void retire(QWidget *control);
+    void deleteRetired();
     Slot &slot(GraphField field) const;
     void copyActivePage();
     void showLegend();
@@ -123,6 +125,8 @@ private:
     QLabel *LabelWindspeedUnit = nullptr;
     QCheckBox *CheckBoxWindlast31Points = nullptr;
     bool m_followsLoaded = false;
+    std::vector<QPointer<QWidget>> m_retired;
+    bool m_deleteQueued = false;
     // A rebuild is running; a resize seen meanwhile (from events processed while a graph
     // waits for the history) asks for another one after it instead of nesting.
     bool m_rebuilding = false;

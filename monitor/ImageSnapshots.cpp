@@ -64,12 +64,12 @@ void SaveScreenImages(const SnapshotSources &sources, int quality, const std::st
         {GraphField::ImageTemps, kTemp},
     };
     for (const auto &[field, file] : graphs) {
-        const TimeSeriesGraph *graph = sources.shownGraph(field);
+        TimeSeriesGraph *graph = sources.shownGraph(field);
         if (graph == nullptr)
             throw Exception(TrText("WebPublishing", "Les graphiques ne sont pas encore affichés"));
         graph->SaveToFile(folder + file, quality);
     }
-    const WindRose *rose = sources.shownRose();
+    WindRose *rose = sources.shownRose();
     if (rose == nullptr)
         throw Exception(TrText("WebPublishing", "Les graphiques ne sont pas encore affichés"));
     rose->SaveToFile(folder + kWindDisplay, quality);

@@ -18,9 +18,10 @@ class WindRose;
 // Where the pictures come from, looked up at the moment each is made: a painting processes
 // events, and a resize meanwhile replaces the page graphs.
 struct SnapshotSources {
-    // The graph on screen (null before the first build).
-    std::function<const TimeSeriesGraph *(GraphField)> shownGraph;
-    std::function<const WindRose *()> shownRose;
+    // The graph on screen (null before the first build); one on a page not shown has its
+    // picture painted when it is saved.
+    std::function<TimeSeriesGraph *(GraphField)> shownGraph;
+    std::function<WindRose *()> shownRose;
     // Sets up an off-screen copy as the graph on screen stands.
     std::function<void(GraphField, TimeSeriesGraph &)> setUpGraph;
     std::function<void(WindRose &)> setUpRose;
@@ -28,7 +29,8 @@ struct SnapshotSources {
     std::function<QWidget *()> infoPage;
 };
 
-// The pictures as last painted on screen, at their sizes. Raises Exception when a graph is
+// The pictures as the screen shows them, at their sizes: a page not shown, whose paintings are
+// put off, has its picture painted first. Raises Exception when a graph is
 // not built yet, EInOutError when a file cannot be written; the pictures saved before stay.
 void SaveScreenImages(const SnapshotSources &sources, int quality, const std::string &folder);
 

@@ -122,11 +122,11 @@ TMainForm_Sky::TMainForm_Sky(const QStringList &arguments, QWidget *parent)
 void TMainForm_Sky::makePublishing() {
     WebPublishing::Hooks hooks;
     GraphPages &pages = *m_graphPages;
-    hooks.Sources.shownGraph = [&pages](GraphField field) -> const TimeSeriesGraph * {
+    hooks.Sources.shownGraph = [&pages](GraphField field) -> TimeSeriesGraph * {
         TGraphicSpecial *control = pages.graph(field);
         return control != nullptr ? &control->graph() : nullptr;
     };
-    hooks.Sources.shownRose = [&pages]() -> const WindRose * {
+    hooks.Sources.shownRose = [&pages]() -> WindRose * {
         TWindDisplay *rose = pages.WindDisplay();
         return rose != nullptr ? &rose->rose() : nullptr;
     };

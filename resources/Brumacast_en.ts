@@ -166,6 +166,85 @@
     </message>
 </context>
 <context>
+    <name>GraphScale</name>
+    <message>
+        <source>Jan</source>
+        <translation>Jan</translation>
+    </message>
+    <message>
+        <source>Fev</source>
+        <translation>Feb</translation>
+    </message>
+    <message>
+        <source>Mar</source>
+        <translation>Mar</translation>
+    </message>
+    <message>
+        <source>Avr</source>
+        <translation>Apr</translation>
+    </message>
+    <message>
+        <source>Mai</source>
+        <translation>May</translation>
+    </message>
+    <message>
+        <source>Jui</source>
+        <translation>Jun</translation>
+    </message>
+    <message>
+        <source>Jul</source>
+        <translation>Jul</translation>
+    </message>
+    <message>
+        <source>Aou</source>
+        <translation>Aug</translation>
+    </message>
+    <message>
+        <source>Sep</source>
+        <translation>Sep</translation>
+    </message>
+    <message>
+        <source>Oct</source>
+        <translation>Oct</translation>
+    </message>
+    <message>
+        <source>Nov</source>
+        <translation>Nov</translation>
+    </message>
+    <message>
+        <source>Dec</source>
+        <translation>Dec</translation>
+    </message>
+    <message>
+        <source>Di</source>
+        <translation>Su</translation>
+    </message>
+    <message>
+        <source>Lu</source>
+        <translation>Mo</translation>
+    </message>
+    <message>
+        <source>Ma</source>
+        <translation>Tu</translation>
+    </message>
+    <message>
+        <source>Me</source>
+        <translation>We</translation>
+    </message>
+    <message>
+        <source>je</source>
+        <translation>Th</translation>
+    </message>
+    <message>
+        <source>Ve</source>
+        <translation>Fr</translation>
+    </message>
+    <message>
+        <source>Sa</source>
+        <translation>Sa</translation>
+    </message>
+</context>
+<context>
     <name>Messages</name>
     <message>
         <source> n&apos;a pas le bon format !</source>

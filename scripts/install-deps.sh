@@ -8,7 +8,7 @@ packages="cmake ninja-build g++ libgtest-dev libbenchmark-dev fonts-dejavu-core
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     qt6-translations-l10n
     libcanberra-dev libjpeg62-turbo-dev libcurl4-openssl-dev libsecret-1-dev gnome-keyring
-    dbus dbus-x11 xvfb xauth xdotool python3-pyftpdlib python3-dbusmock socat locales
+    libxcb1-dev dbus dbus-x11 xvfb xauth xdotool python3-pyftpdlib python3-dbusmock socat locales
     imagemagick clang-format libboost-stacktrace-dev clang libclang-rt-14-dev"
 
 missing=""

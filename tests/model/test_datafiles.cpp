@@ -3,6 +3,7 @@
 #include "model/DataRecordCodec.h"
 #include "model/Errors.h"
 #include "model/Folders.h"
+#include "model/HistoryOrder.h"
 #include "model/Log.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
@@ -249,6 +250,31 @@ TEST_F(DataFilesTest, LoadCountsMonthsBackAcrossTheYear) {
         EXPECT_EQ(data.Points.back().DateSysteme, EncodeDate(2024, 3, 15)) << c.asked;
         EXPECT_TRUE(sortedByTime(data.Points));
     }
+}
+
+TEST_F(DataFilesTest, TheLoadedHistoryHasRoomForAMonthOfReadings) {
+    std::vector<TcapteursInfos> march;
+    for (int i = 0; i < 3000; ++i)
+        march.push_back(pointAt(EncodeDate(2024, 3, 1) + i / 1440.0));
+    writeFile(file(2024, 3), march);
+    TTDataStation data;
+    LoadDataFiles(DataPath, 2, data, EncodeDateTime(2024, 3, 8, 10, 0));
+    ASSERT_EQ(data.Points.size(), 3000u);
+    EXPECT_GE(data.Points.capacity(), 3000u + kHistoryHeadroom);
+    // A month of new readings: the array is never copied.
+    const TcapteursInfos *array = data.Points.data();
+    TcapteursInfos reading = march.back();
+    for (std::size_t i = 0; i < kHistoryHeadroom; ++i) {
+        reading.DateSysteme += 1.0 / 1440;
+        MergeIntoHistory(data, {&reading, 1});
+    }
+    EXPECT_EQ(data.Points.data(), array);
+    // Full, it grows by another month, not twice its size; the points stay.
+    reading.DateSysteme += 1.0 / 1440;
+    MergeIntoHistory(data, {&reading, 1});
+    EXPECT_EQ(data.Points.capacity(), 3000u + 2 * kHistoryHeadroom);
+    EXPECT_EQ(data.Points.size(), 3000u + kHistoryHeadroom + 1);
+    EXPECT_EQ(data.Points[2999].DateSysteme, march.back().DateSysteme);
 }
 
 TEST_F(DataFilesTest, DamagedFilesGiveTheirWholePointsAndSpareTheOthers) {

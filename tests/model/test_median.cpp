@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
+#include <vector>
 
 TEST(Median, MedianOfDoubles) {
     struct Case {
@@ -55,4 +57,34 @@ TEST(Median, ShortenText) {
     EXPECT_EQ(ShortenText("0123456789", 6), "...");
     EXPECT_EQ(ShortenText("0123456789", 0), "...");
     EXPECT_EQ(ShortenText("/home/obs/Documents/Kestrix/Données été", 14), "/hom... été");
+}
+
+TEST(Median, SlidingWindowGivesTheMedianOfItsValues) {
+    // A window of 31 values moving over random values, ties and infinities among them: its
+    // median is MedianOfDoubles of the same values at every step.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> value(-20, 20);
+    std::vector<double> values(500);
+    for (double &v : values)
+        v = value(random) / 4.0;
+    values[100] = INFINITY;
+    values[101] = -INFINITY;
+    SlidingMedian window;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        window.add(values[i]);
+        if (i >= 31)
+            window.remove(values[i - 31]);
+        const std::size_t first = i >= 30 ? i - 30 : 0;
+        TADouble same(values.begin() + static_cast<std::ptrdiff_t>(first),
+                      values.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        ASSERT_EQ(window.count(), static_cast<int>(same.size()));
+        ASSERT_EQ(window.median(), MedianOfDoubles(same, static_cast<int>(same.size()))) << i;
+    }
+    // A value that is not a number is counted but leaves the median to the caller.
+    window.add(std::nan(""));
+    EXPECT_TRUE(window.holdsNotANumber());
+    EXPECT_THROW(window.median(), ERangeError);
+    window.remove(std::nan(""));
+    EXPECT_FALSE(window.holdsNotANumber());
+    EXPECT_THROW(SlidingMedian().median(), ERangeError);
 }

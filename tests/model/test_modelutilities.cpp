@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 TEST(ModelUtilities, Texts) {
     DataDeclaraInit();
@@ -109,6 +110,52 @@ TEST(ModelUtilities, IsInDisplayRange) {
     EXPECT_TRUE(IsInDisplayRange(3));
     EXPECT_THROW(IsInDisplayRange(4), ERangeError);
     EXPECT_THROW(IsInDisplayRange(-1), ERangeError);
+    DataDeclaraInit();
+}
+
+TEST(ModelUtilities, FirstPointWithinFindsWhereTheLastDaysStart) {
+    auto history = [](std::initializer_list<double> days) {
+        std::vector<TcapteursInfos> points;
+        for (double day : days) {
+            TcapteursInfos p;
+            p.DateSysteme = day;
+            points.push_back(p);
+        }
+        return points;
+    };
+    struct Case {
+        const char *what;
+        std::vector<TcapteursInfos> points;
+        double days;
+        std::size_t first;
+    };
+    std::vector<TcapteursInfos> minutes;
+    for (int i = 0; i < 100000; ++i) {
+        TcapteursInfos p;
+        p.DateSysteme = 46000 + i / 1440.0;
+        minutes.push_back(p);
+    }
+    const Case cases[] = {
+        {"empty", {}, 1, 0},
+        {"one point", history({5}), 0, 0},
+        {"all within", history({100, 101, 102}), 5, 0},
+        {"exactly the span", history({100, 101, 102, 103}), 2, 1},
+        {"only the newest", history({100, 101, 102, 103}), 0.5, 3},
+        {"negative span: none", history({100, 101}), -1, 2},
+        {"equal dates", history({100, 101, 101, 101}), 0, 1},
+        {"not a number: none", history({100, 101}), std::nan(""), 2},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FirstPointWithin(c.points, c.days), c.first) << c.what;
+    // A long history agrees with IsInDisplayRange at every span, to the last bit.
+    for (double days : {0.0, 1.0 / 1440, 0.3, 1.0, 10.0, 69.4, 69.45, 1000.0}) {
+        SetupInfos.RangeDateDisplay = days;
+        const std::size_t first = DisplayRangeStart(minutes);
+        ASSERT_TRUE(IsInDisplayRange(minutes, static_cast<std::ptrdiff_t>(first))) << days;
+        if (first > 0) {
+            EXPECT_FALSE(IsInDisplayRange(minutes, static_cast<std::ptrdiff_t>(first) - 1)) << days;
+        }
+    }
     DataDeclaraInit();
 }
 

@@ -562,6 +562,7 @@ TEST_F(GraphPagesTest, PageOptionsSetTheirGraph) {
     ui.CheckBoxDisplaySkyMinusGround->click();
     EXPECT_EQ(pages.graph(GraphField::ImageSkyCl)->graph().TypeData, IRData_Minus_Sol);
 
+    ui.PageControl->setCurrentWidget(ui.TabSheetHeater);
     TimeSeriesGraph &heater = pages.graph(GraphField::ImageHeater)->graph();
     Find<QCheckBox>(*ui.TabSheetHeater, "CheckBoxheater")->click();
     EXPECT_TRUE(heater.Translate);
@@ -651,7 +652,7 @@ TEST_F(GraphPagesTest, ANewReadingRepaintsTheGraphsButNotOneBeingDragged) {
     auto window = ShownWindow();
     unsetenv("BRUMACAST_POLL_SCALE");
     const Form ui(*window);
-    ui.PageControl->setCurrentWidget(ui.TabSheetSKY);
+    ui.PageControl->setCurrentWidget(ui.TabSheetTemp);
     GraphPages &pages = window->graphPages();
     // Looked up at each use: a rebuild replaces the controls.
     auto picture = [&](GraphField f) { return pages.graph(f)->graph().picture(); };
@@ -660,23 +661,89 @@ TEST_F(GraphPagesTest, ANewReadingRepaintsTheGraphsButNotOneBeingDragged) {
         return DataStation.Points.size();
     };
 
-    const QImage skyBefore = picture(GraphField::ImageSkyCl);
+    const QImage tempsBefore = picture(GraphField::ImageTemps);
     const std::size_t count = stored();
     ASSERT_TRUE(WaitFor([&] { return stored() > count; }));
-    ASSERT_TRUE(WaitFor([&] { return picture(GraphField::ImageSkyCl) != skyBefore; }));
+    ASSERT_TRUE(WaitFor([&] { return picture(GraphField::ImageTemps) != tempsBefore; }));
 
-    // A zoom drag under way: the next readings leave that graph alone, the others repaint.
-    TGraphicSpecial *sky = pages.graph(GraphField::ImageSkyCl);
-    QTest::mousePress(sky, Qt::LeftButton, {}, QPoint(120, 80));
-    ASSERT_TRUE(sky->graph().ActiveSelZoom);
-    const QImage skyDragged = sky->graph().picture();
-    const QImage tempsBefore = picture(GraphField::ImageTemps);
+    // A zoom drag under way: the next readings leave that graph alone.
+    TGraphicSpecial *temps = pages.graph(GraphField::ImageTemps);
+    QTest::mousePress(temps, Qt::LeftButton, {}, QPoint(120, 80));
+    ASSERT_TRUE(temps->graph().ActiveSelZoom);
+    const QImage tempsDragged = temps->graph().picture();
     const std::size_t more = stored();
     ASSERT_TRUE(WaitFor([&] { return stored() > more; }));
-    ASSERT_TRUE(WaitFor([&] { return picture(GraphField::ImageTemps) != tempsBefore; }));
-    ASSERT_EQ(pages.graph(GraphField::ImageSkyCl), sky);
-    EXPECT_EQ(sky->graph().picture(), skyDragged);
-    QTest::mouseRelease(sky, Qt::LeftButton, {}, QPoint(120, 80));
+    QApplication::processEvents();
+    ASSERT_EQ(pages.graph(GraphField::ImageTemps), temps);
+    EXPECT_EQ(temps->graph().picture(), tempsDragged);
+    QTest::mouseRelease(temps, Qt::LeftButton, {}, QPoint(120, 80));
+}
+
+TEST_F(GraphPagesTest, OnlyTheGraphsOfThePageShownPaint) {
+    FillHistory(6);
+    auto window = ShownWindow(); // the information page is shown
+    const Form ui(*window);
+    GraphPages &pages = window->graphPages();
+    auto control = [&](GraphField f) { return pages.graph(f); };
+    // Built at the first resize, none painted: each waits for its page.
+    for (GraphField f :
+         {GraphField::ImageSkyCl, GraphField::ImageTemps, GraphField::ImageWindSpeed}) {
+        EXPECT_TRUE(control(f)->graph().outOfDate()) << FieldName(f);
+        EXPECT_EQ(control(f)->graph().picture().pixel(300, 100) & 0xFFFFFFu, 0u) << FieldName(f);
+    }
+    EXPECT_TRUE(pages.WindDisplay()->rose().outOfDate());
+
+    // Shown, a page paints its graphs once back in the event loop (not from inside Qt's own
+    // showing of the page); the others still wait.
+    ui.PageControl->setCurrentWidget(ui.TabSheetTemp);
+    EXPECT_TRUE(control(GraphField::ImageTemps)->graph().outOfDate());
+    ASSERT_TRUE(WaitFor([&] { return !control(GraphField::ImageTemps)->graph().outOfDate(); }));
+    EXPECT_EQ(control(GraphField::ImageTemps)->graph().picture().pixel(50, 100) & 0xFFFFFFu,
+              0xFFFFFFu); // the frame
+    EXPECT_TRUE(control(GraphField::ImageSkyCl)->graph().outOfDate());
+
+    // After a reading only the page shown paints; a page shown later paints the reading too.
+    const QImage temps = control(GraphField::ImageTemps)->graph().picture();
+    {
+        std::lock_guard<std::mutex> lock(DataStation.Lock);
+        TcapteursInfos p = DataStation.Points.back();
+        p.DateSysteme += 5.0 / 1440;
+        p.ValueTempDeg += 3;
+        p.DeltaTempDeg -= 3;
+        DataStation.Points.push_back(p);
+    }
+    pages.repaintAfterReading();
+    EXPECT_NE(control(GraphField::ImageTemps)->graph().picture(), temps);
+    EXPECT_TRUE(control(GraphField::ImageSkyCl)->graph().outOfDate());
+    TimeSeriesGraph reference(control(GraphField::ImageSkyCl)->width(),
+                              control(GraphField::ImageSkyCl)->height());
+    const TimeSeriesGraph &sky = control(GraphField::ImageSkyCl)->graph();
+    reference.Tg = sky.Tg;
+    reference.TypeData = sky.TypeData;
+    reference.unit_Str = sky.unit_Str;
+    reference.Display();
+    ui.PageControl->setCurrentWidget(ui.TabSheetSKY);
+    ASSERT_TRUE(WaitFor([&] { return !control(GraphField::ImageSkyCl)->graph().outOfDate(); }));
+    EXPECT_EQ(control(GraphField::ImageSkyCl)->graph().picture(), reference.picture());
+
+    // A copy or a saved picture of a page not shown is brought up to date first.
+    pages.repaintAfterReading();
+    EXPECT_TRUE(control(GraphField::ImageTemps)->graph().outOfDate());
+    control(GraphField::ImageTemps)->currentPicture();
+    EXPECT_FALSE(control(GraphField::ImageTemps)->graph().outOfDate());
+    const std::string jpeg = m_folder + "/rose.jpg";
+    pages.WindDisplay()->rose().SaveToFile(jpeg, 90);
+    EXPECT_FALSE(pages.WindDisplay()->rose().outOfDate());
+    EXPECT_EQ(QImage(QString::fromStdString(jpeg)).size(), pages.WindDisplay()->size());
+
+    // A resize with the information page shown paints none of them.
+    ui.PageControl->setCurrentWidget(ui.TabSheetInfos);
+    const QPointer<TGraphicSpecial> before = control(GraphField::ImageSkyCl);
+    window->resize(window->width() + 40, window->height() + 30);
+    ASSERT_TRUE(WaitFor([&] { return control(GraphField::ImageSkyCl) != before.data(); }));
+    for (GraphField f : {GraphField::ImageSkyCl, GraphField::ImageTemps})
+        EXPECT_TRUE(control(f)->graph().outOfDate()) << FieldName(f);
+    EXPECT_TRUE(pages.WindDisplay()->rose().outOfDate());
 }
 
 TEST_F(GraphPagesTest, LegendFormShowsTheAnnotatedPictureAndCloses) {

@@ -372,6 +372,9 @@ TEST_F(MainWindowTest, TheGraphsShowTheDownloadedRecordsAsSoonAsTheStartUpListEn
     window.show();
     ASSERT_TRUE(
         WaitFor([&] { return window.graphPages().graph(GraphField::ImageHumidity) != nullptr; }));
+    // The humidity page is the one shown (a page not shown paints when it is).
+    FindNamed<QTabWidget>(window, "PageControl")
+        ->setCurrentWidget(FindNamed<QWidget>(window, "TabSheetHumid"));
     graphsShown = true;
     ASSERT_TRUE(WaitFor([] { return TodayLog().find("Startup complete...") != std::string::npos; }))
         << TodayLog();

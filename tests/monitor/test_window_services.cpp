@@ -4,6 +4,7 @@
 #include "monitor/MainForm_Sky.h"
 
 #include "dialogs/FormConfigBrumac.h"
+#include "graphs/GraphScale.h"
 #include "model/Errors.h"
 #include "model/Folders.h"
 #include "model/RegistryKeys.h"
@@ -93,6 +94,9 @@ TEST_F(WindowServices, FreshSettingsStartInEnglishAndTheSwitchGoesBothWays) {
     EXPECT_FALSE(Find<QAction>(window, "AnglaisMenu")->isChecked());
     EXPECT_EQ(TabText(window, "TabSheetInfos"), QStringLiteral("Informations"));
     EXPECT_EQ(Find<QAction>(window, "Quitter1")->text(), QStringLiteral("Quitter"));
+    // The graphs' time axis too.
+    EXPECT_EQ(ShortMonthName(2), "Fev");
+    EXPECT_EQ(ShortDayName(5), "je");
     EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("Moniteur de nuages KESTRIX")));
     EXPECT_EQ(pages->tabText(0), QStringLiteral("Connectivité"));
     EXPECT_EQ(dark->text(), QStringLiteral("0.00321")); // what the dialog held stays
@@ -108,6 +112,8 @@ TEST_F(WindowServices, FreshSettingsStartInEnglishAndTheSwitchGoesBothWays) {
     EXPECT_EQ(StoredLanguage(), kLanguageEnglish);
     EXPECT_EQ(TabText(window, "TabSheetInfos"), QStringLiteral("Information"));
     EXPECT_EQ(pages->tabText(0), QStringLiteral("Connection"));
+    EXPECT_EQ(ShortMonthName(2), "Feb");
+    EXPECT_EQ(ShortDayName(5), "Th");
     EXPECT_EQ(dark->text(), QStringLiteral("0.00321"));
     EXPECT_TRUE(temperature->text().endsWith(QStringLiteral("°C")));
     const QString rainEnglish = Find(window, "Panel_RainSF")->text();

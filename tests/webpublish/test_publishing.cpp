@@ -325,6 +325,10 @@ TEST_F(PublishingTest, ScreenCopyWritesTheSevenPicturesAsShownAndSendsNothing) {
     for (const auto &[field, file] : shown) {
         const QImage image(QString::fromStdString(JpegPath + file));
         EXPECT_EQ(image.size(), pages.graph(field)->size()) << file;
+        // The pages not shown painted their pictures for the copy: the white frame is there.
+        EXPECT_FALSE(pages.graph(field)->graph().outOfDate()) << file;
+        const int frame = pages.graph(field)->graph().Borders.left;
+        EXPECT_GT(qGray(image.pixel(frame, image.height() / 2)), 128) << file;
         EXPECT_EQ(LuminanceTableStart(ReadFileText(JpegPath + file)), ExpectedTableStart(100));
     }
     EXPECT_EQ(QImage(QString::fromStdString(JpegPath + "last_WindDisplay.jpg")).size(),
@@ -371,8 +375,8 @@ TEST_F(PublishingTest, GraphsNotBuiltYetArePublishedWithTheirStoredWindows) {
     ASSERT_EQ(window.graphPages().graph(GraphField::ImageTemps), nullptr);
     SaveImagesForFTP(
         SnapshotSources{
-            [](GraphField) -> const TimeSeriesGraph * { return nullptr; },
-            []() -> const WindRose * { return nullptr; },
+            [](GraphField) -> TimeSeriesGraph * { return nullptr; },
+            []() -> WindRose * { return nullptr; },
             [&](GraphField f, TimeSeriesGraph &g) { window.graphPages().setUpCopy(f, g); },
             [&](WindRose &r) { window.graphPages().setUpRose(r); },
             [&]() -> QWidget * {

@@ -6,55 +6,27 @@
 #include "model/Conversions.h"
 #include "model/DateTime.h"
 #include "model/Records.h"
+#include "tools/synthetic_history/SyntheticHistory.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QString>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <numbers>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Three days of one-minute readings ending now: a clear night turning cloudy, a rainy
-// afternoon, a windy spell from the west, the light of three days.
+// Three days of one-minute readings ending now: clear and cloudy nights, rain spells, windy
+// spells, the light of three days.
 void fillHistory() {
-    const double end = Now();
     const int count = 3 * 1440;
+    std::vector<TcapteursInfos> points = MinuteReadings(Now() - (count - 1) / 1440.0, count);
     std::lock_guard<std::mutex> lock(DataStation.Lock);
-    DataStation.Points.clear();
-    for (int i = 0; i < count; ++i) {
-        TcapteursInfos p;
-        p.DateSysteme = end - (count - 1 - i) / 1440.0;
-        const double day = p.DateSysteme - std::floor(p.DateSysteme);
-        const double sun = std::cos((day - 0.5) * 2 * std::numbers::pi); // 1 at noon
-        const double t = i / 1440.0;
-        p.ValueTempDeg = static_cast<Single>(12 + 6 * sun + std::sin(t * 7) * 0.8);
-        p.Humidity =
-            static_cast<Single>(std::clamp(70 - 20 * sun + 8 * std::sin(t * 3), 5.0, 100.0));
-        p.DewPoint = static_cast<Single>(p.ValueTempDeg - (100 - p.Humidity) / 5);
-        const double cloud = 0.5 + 0.5 * std::sin(t * 2.2);
-        p.ValueSkyDeg = static_cast<Single>(-28 + 24 * cloud + std::sin(t * 40) * 0.7);
-        p.DeltaTempDeg = p.ValueSkyDeg - p.ValueTempDeg;
-        p.ValueSkyVolts = static_cast<Single>(1.2 + 0.02 * p.ValueSkyDeg);
-        p.ValueCanVolts = static_cast<Single>(1.6 + 0.01 * p.ValueTempDeg);
-        p.ValueCanDeg = static_cast<Single>(p.ValueTempDeg + 1.5);
-        p.ValueTempFceDeg = static_cast<Single>(p.ValueTempDeg + 3 + 2 * std::sin(t * 5));
-        p.PowerRainDet = static_cast<Byte>(40 + 30 * (0.5 + 0.5 * std::sin(t * 9)));
-        p.PowerVolts = static_cast<Single>(12.2 + 0.3 * std::sin(t * 4));
-        p.RainStatus = (t > 1.55 && t < 1.7) ? 1 : 0;
-        const double gust = std::max(0.0, 4 + 3.5 * std::sin(t * 6) + 1.5 * std::sin(i * 0.37));
-        p.WindSpeedMax_ms = static_cast<Single>(gust);
-        p.DirSpeedMax_deg = static_cast<Single>(
-            std::fmod(250 + 60 * std::sin(t * 2) + 20 * std::sin(i * 0.11) + 360, 360));
-        p.ValidWindGUST = (i % 97) != 0;
-        p.Lumex = sun > 0 ? 3.5 * sun : -0.8 + 0.1 * std::sin(t * 30);
-        p.ValidLight = p.Lumex > -0.95;
-        DataStation.Points.push_back(p);
-    }
+    DataStation.Points = std::move(points);
 }
 
 bool save(const QImage &image, const std::string &folder, const char *name) {
