@@ -237,6 +237,10 @@ Start startWithoutRuntimeFolder(const std::vector<std::string> &squatted,
     if (supervisor == 0) {
         ::setpgid(0, 0); // its helpers end with it
         ::close(out[0]);
+        // Opened before the new /tmp hides it: the build folder may well lie under /tmp.
+        const int probeFile = ::open(kProbe, O_RDONLY | O_CLOEXEC);
+        if (probeFile < 0)
+            ::_exit(104);
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0)
@@ -248,7 +252,7 @@ Start startWithoutRuntimeFolder(const std::vector<std::string> &squatted,
         const pid_t probe = ::fork();
         if (probe == 0) {
             ::dup2(out[1], STDOUT_FILENO);
-            ::execve(kProbe, argv, envp);
+            ::fexecve(probeFile, argv, envp);
             ::_exit(102);
         }
         ::close(out[1]);
