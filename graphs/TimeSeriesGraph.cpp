@@ -332,7 +332,8 @@ int pixel(std::int64_t value) {
 
 // The columns of the points a walk visits, going back. Hundreds of points of a long history
 // share a column: each run of them is found by halving (the history is in time order) and its
-// column computed once.
+// column computed once. Only while columns grow with dates: in a window running backwards every
+// earlier point would pass for one of the run.
 class ColumnCursor {
 public:
     ColumnCursor(const std::vector<TcapteursInfos> &points, const TgraphicSetupSky &tg,
@@ -340,7 +341,7 @@ public:
         : m_points(points)
         , m_tg(tg)
         , m_margins(m)
-        , m_findRuns(findRuns) {}
+        , m_findRuns(findRuns && ColumnsGrowWithDates(tg)) {}
 
     // The column of point i, the walk having come down to it.
     std::int64_t at(std::ptrdiff_t i) {
@@ -459,7 +460,7 @@ void TimeSeriesGraph::paintSeriesOf(const std::vector<TcapteursInfos> &points) {
             reducer.push(point, ops);
             if (ops.size() >= 4096)
                 draw();
-            if (walk.endsWith(i, true))
+            if (walk.endsWith(i))
                 break; // what lies further left shows nothing
         }
     } catch (const std::exception &e) {

@@ -190,6 +190,22 @@ TEST_F(YearPictures, EveryKindAndWindowKeepsItsPixels) {
         std::ofstream(std::string(recordFolder) + "/year_pictures.txt") << digests.str();
 }
 
+// A window whose start lies after its end (a stored scale written so by hand) runs the columns
+// backwards: what the skipping finds by halving no longer holds, and every point is painted.
+TEST_F(YearPictures, AWindowRunningBackwardsPaintsAsEveryPointDoes) {
+    const double last = lastDate();
+    for (const View &v :
+         {View{"backwards_month", last + 0.5, last - 30, false, 400, false, 1000, 600},
+          View{"backwards_year", last, kFirst, false, 400, false, 1000, 600}})
+        for (const Kind &k : kKinds) {
+            SCOPED_TRACE(std::string(k.name) + "." + v.name);
+            const auto skipping = paint(k, v, false);
+            const auto everyPoint = paint(k, v, true);
+            if (skipping->picture() != everyPoint->picture())
+                ADD_FAILURE() << differences(skipping->picture(), everyPoint->picture());
+        }
+}
+
 TEST_F(YearPictures, TheWindRosePaintsAYearAsItPaintsItsLastDay) {
     std::vector<TcapteursInfos> lastDay;
     for (const TcapteursInfos &p : yearWithAGap())
