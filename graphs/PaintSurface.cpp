@@ -1,5 +1,7 @@
 #include "graphs/PaintSurface.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 
 PaintSurface::PaintSurface(int width, int height) {
@@ -40,10 +42,6 @@ bool PaintSurface::putOff() {
 void PaintSurface::paintIfOutOfDate() {
     if (!m_outOfDate)
         return;
-    m_painting = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{m_painting};
+    const QScopedValueRollback<bool> painting(m_painting, true);
     Display();
 }

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -457,11 +458,7 @@ void GraphPages::FormResize() {
         m_rebuildAgain = true;
         return;
     }
-    m_rebuilding = true;
-    struct Done {
-        bool &flag;
-        ~Done() { flag = false; }
-    } done{m_rebuilding};
+    const QScopedValueRollback<bool> rebuilding(m_rebuilding, true);
     do {
         m_rebuildAgain = false;
         rebuildAll();
