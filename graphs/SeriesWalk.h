@@ -15,8 +15,8 @@ struct SeriesWalk {
                                    // walk ends with the first shown point at or before it
     std::ptrdiff_t firstRight = 0; // the first point at or right of the frame's right edge
 
-    // The walk ends with this point.
-    bool endsWith(std::ptrdiff_t index, bool shown) const { return shown && index <= lastLeft; }
+    // The walk ends with this shown point.
+    bool endsWith(std::ptrdiff_t index) const { return index <= lastLeft; }
 };
 
 // The first index of [begin, end) for which `holds` is true, `holds` being false and then

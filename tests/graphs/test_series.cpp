@@ -249,7 +249,7 @@ TEST(SeriesWalk, TheFrameEndsFoundByHalving) {
     }
     const SeriesWalk whole = WholeSeriesWalk(2, 9);
     EXPECT_EQ(whole.newest, 8);
-    EXPECT_FALSE(whole.endsWith(0, true));
+    EXPECT_FALSE(whole.endsWith(0));
 }
 
 TEST(GraphScale, InlineRoundingIsNearbyint) {
