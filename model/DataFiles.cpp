@@ -221,10 +221,7 @@ public:
         return buffer;
     }
     void give(std::vector<std::uint8_t> &&buffer) {
-        std::size_t kept = buffer.capacity();
-        for (const auto &b : m_spare)
-            kept += b.capacity();
-        if (kept <= kMaxKept)
+        if (keptBytes() + buffer.capacity() <= kMaxKept)
             m_spare.push_back(std::move(buffer));
     }
     std::size_t keptBytes() const {

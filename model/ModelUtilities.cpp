@@ -130,36 +130,15 @@ bool IsInDisplayRange(const std::vector<TcapteursInfos> &points, std::ptrdiff_t 
 }
 
 std::size_t FirstPointWithin(const std::vector<TcapteursInfos> &points, double days) {
-    const std::size_t n = points.size();
-    if (n == 0)
+    if (points.empty())
         return 0;
     const double newest = points.back().DateSysteme;
-    // The same test as IsInDisplayRange, so both agree to the last bit.
-    auto within = [&](std::size_t i) { return newest - points[i].DateSysteme <= days; };
-    if (!within(n - 1))
-        return n;
-    // Back from the end in doubling steps until a point lies outside: the first point within
-    // is then after it and at or before `inside`.
-    std::size_t inside = n - 1;
-    std::size_t outside = n; // none found yet
-    for (std::size_t step = 1; inside > 0; step *= 2) {
-        const std::size_t probe = inside > step ? inside - step : 0;
-        if (!within(probe)) {
-            outside = probe;
-            break;
-        }
-        inside = probe;
-    }
-    if (outside == n)
-        return inside; // every point back to the first is within
-    while (inside - outside > 1) {
-        const std::size_t middle = outside + (inside - outside) / 2;
-        if (within(middle))
-            inside = middle;
-        else
-            outside = middle;
-    }
-    return inside;
+    // The same test as IsInDisplayRange, so both agree to the last bit; the points outside come
+    // first, the history being in time order.
+    const auto first = std::partition_point(points.begin(), points.end(), [&](const auto &p) {
+        return !(newest - p.DateSysteme <= days);
+    });
+    return static_cast<std::size_t>(first - points.begin());
 }
 
 bool IsInDisplayRange(std::ptrdiff_t index) {

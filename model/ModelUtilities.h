@@ -40,7 +40,7 @@ bool IsInDisplayRange(const std::vector<TcapteursInfos> &points, std::ptrdiff_t 
 
 // The history is in time order, so the points within `days` of the newest one (the newest
 // point's date less theirs at most `days`) are its last ones: the index of the first of them,
-// found from the end in steps that double, then halve; points.size() when there is none.
+// found by halving; points.size() when there is none.
 std::size_t FirstPointWithin(const std::vector<TcapteursInfos> &points, double days);
 // The first point of the display range: IsInDisplayRange holds from there to the end.
 inline std::size_t DisplayRangeStart(const std::vector<TcapteursInfos> &points) {
