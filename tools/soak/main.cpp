@@ -152,9 +152,7 @@ int main(int argc, char **argv) {
         std::perror("soak: mkdtemp");
         return 1;
     }
-    for (const char *sub : {"/config", "/docs", "/data", "/run"})
-        fs::create_directories(home + sub);
-    fs::permissions(home + "/run", fs::perms::owner_all, fs::perm_options::replace);
+    MakeProgramHome(home);
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
 
     std::unique_ptr<FakeSensorHead> head;
