@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -14,6 +16,16 @@ namespace {
 bool Exists(const std::string &path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Alive, and not only a zombie waiting for its parent.
+bool Running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
 TEST(TestHome, GoesWhenTheProgramFailsCrashesOrIsKilled) {
@@ -32,12 +44,17 @@ TEST(TestHome, GoesWhenTheProgramFailsCrashesOrIsKilled) {
         const std::string home = child.readLine().trimmed().toStdString();
         ASSERT_EQ(home.rfind(tmp + "/brumacast-test-", 0), 0u) << home;
         EXPECT_TRUE(Exists(home + "/.config")) << mode;
+        // A program it started, still writing into its home when it ends.
+        ASSERT_TRUE(WaitFor([&] { return child.canReadLine(); }, 20)) << mode;
+        const pid_t writer = child.readLine().trimmed().toInt();
+        ASSERT_GT(writer, 0) << mode;
         child.write("go\n");
         if (std::string(mode) == "hang")
             child.kill(); // SIGKILL, as the test runner's time-out
         ASSERT_TRUE(WaitFor([&] { return child.state() == QProcess::NotRunning; }, 20)) << mode;
         EXPECT_FALSE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0);
         EXPECT_TRUE(WaitFor([&] { return !Exists(home); }, 20)) << mode << " left " << home;
+        EXPECT_TRUE(WaitFor([&] { return !Running(writer); }, 20)) << mode;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,6 +17,56 @@
 namespace {
 std::string g_home;
 std::atomic<int> g_counter{0};
+
+// Whether one of the NUL-separated VARIABLE=value entries of `environment` names `folder` or a
+// path under it.
+bool namesFolder(const std::string &environment, const std::string &folder) {
+    for (std::size_t start = 0; start < environment.size();) {
+        std::size_t end = environment.find('\0', start);
+        if (end == std::string::npos)
+            end = environment.size();
+        const std::size_t equals = environment.find('=', start);
+        if (equals < end) {
+            const std::size_t value = equals + 1;
+            const std::size_t after = value + folder.size();
+            if (after <= end && environment.compare(value, folder.size(), folder) == 0 &&
+                (after == end || environment[after] == '/'))
+                return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// Kills the programs a test started that outlived it (a monitor, a bus, a server whose test
+// was killed): each was given HOME or another variable inside the test's folder, and one
+// still running would write into the folder while it is being removed. Returns how many.
+int killProgramsUsing(const std::string &folder) {
+    int killed = 0;
+    DIR *proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return 0;
+    while (const dirent *entry = ::readdir(proc)) {
+        char *end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == ::getpid())
+            continue;
+        const int fd = ::open(("/proc/" + std::string(entry->d_name) + "/environ").c_str(),
+                              O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::string environment;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+            environment.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+        if (namesFolder(environment, folder) && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0)
+            ++killed;
+    }
+    ::closedir(proc);
+    return killed;
+}
 
 // Removes the folder once this process has ended. A helper process waits on a pipe whose
 // writing end only this process holds (close-on-exec: the programs the tests start do not
@@ -52,7 +103,16 @@ void removeWhenThisProcessEnds(const std::string &folder) {
             if (n == 0 || (n < 0 && errno != EINTR))
                 break;
         }
-        RemoveTree(folder);
+        // What the test left running goes first; a program killed a moment ago may still be
+        // closing its files, so the removal is tried again a few times.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const bool killedSome = killProgramsUsing(folder) > 0;
+            RemoveTree(folder);
+            struct stat st {};
+            if (::lstat(folder.c_str(), &st) != 0 && !killedSome)
+                break;
+            ::usleep(100 * 1000);
+        }
         ::_exit(0);
     }
     ::close(ends[0]);

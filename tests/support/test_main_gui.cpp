@@ -12,19 +12,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <spawn.h>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
-// BRUMACAST_TEST_HOME_PROBE=fail|crash|hang: instead of running the tests, print the home's
-// path, wait for a line on the standard input, and end as a failing, crashing or hanging test
-// would (the clean-up's own test).
+// BRUMACAST_TEST_HOME_PROBE=fail|crash|hang: instead of running the tests, start a program
+// that keeps writing into the home, making its folder again (as a monitor a test started
+// does), print the home's path and that program's pid, wait for a line on the standard input,
+// and end as a failing, crashing or hanging test would (the clean-up's own test).
 bool RunHomeProbe() {
     const char *mode = std::getenv("BRUMACAST_TEST_HOME_PROBE");
     if (mode == nullptr)
         return false;
-    std::printf("%s\n", TestHomePath().c_str());
+    const std::string home = TestHomePath();
+    char *const writer[] = {
+        const_cast<char *>("sh"), const_cast<char *>("-c"),
+        const_cast<char *>("while :; do mkdir -p \"$HOME/logs\"; echo x >> \"$HOME/logs/day\"; "
+                           "sleep 0.05; done"),
+        nullptr};
+    pid_t writerPid = -1;
+    if (::posix_spawnp(&writerPid, "sh", nullptr, nullptr, writer, environ) != 0)
+        writerPid = -1;
+    std::printf("%s\n%d\n", home.c_str(), static_cast<int>(writerPid));
     std::fflush(stdout);
     for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
     }
