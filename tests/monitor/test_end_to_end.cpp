@@ -43,9 +43,7 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         m_home = MakeTestFolder("e2e");
-        for (const char *sub : {"/config", "/docs", "/data", "/run"})
-            fs::create_directories(m_home + sub);
-        fs::permissions(m_home + "/run", fs::perms::owner_all, fs::perm_options::replace);
+        MakeProgramHome(m_home);
         // The settings and the port table are files under the configuration folder: written
         // here for the program to read.
         setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);

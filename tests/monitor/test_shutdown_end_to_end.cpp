@@ -115,9 +115,7 @@ class ProgramShutdown : public ::testing::Test {
 protected:
     void SetUp() override {
         m_home = MakeTestFolder("shutdown-e2e");
-        for (const char *sub : {"/config", "/docs", "/data", "/run"})
-            fs::create_directories(m_home + sub);
-        fs::permissions(m_home + "/run", fs::perms::owner_all, fs::perm_options::replace);
+        MakeProgramHome(m_home);
         m_savedConfigHome = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
         setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);
         StoreFrenchInterface();

@@ -6,16 +6,11 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <sys/prctl.h>
-
-namespace fs = std::filesystem;
 
 MonitorProgram::MonitorProgram(std::string home)
     : m_home(std::move(home)) {
-    for (const char *sub : {"/config", "/docs", "/data", "/run"})
-        fs::create_directories(m_home + sub);
-    fs::permissions(m_home + "/run", fs::perms::owner_all, fs::perm_options::replace);
+    MakeProgramHome(m_home);
     if (const char *config = std::getenv("XDG_CONFIG_HOME")) {
         m_hadConfigHome = true;
         m_savedConfigHome = config;

@@ -4,7 +4,17 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <filesystem>
 #include <string>
+
+// Makes the folders of `home` the environment below points at; the runtime folder is private
+// to the user, as the session's own is.
+inline void MakeProgramHome(const std::string &home) {
+    namespace fs = std::filesystem;
+    for (const char *sub : {"/config", "/docs", "/data", "/run"})
+        fs::create_directories(home + sub);
+    fs::permissions(home + "/run", fs::perms::owner_all, fs::perm_options::replace);
+}
 
 // The test's environment with HOME at `home`, the XDG folders under it (config, docs, data,
 // run) and Qt rendering offscreen.

@@ -21,6 +21,7 @@
 #include "tests/support/FakeSensorHead.h"
 #include "tests/support/MonthFiles.h"
 #include "tests/support/ProgramEnvironment.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -35,7 +36,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -102,18 +102,6 @@ Figures figuresOf(qint64 pid) {
     return f;
 }
 
-std::string readText(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::size_t count(const std::string &text, const std::string &what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 // Runs the event loop (the automation client's replies) for about `ms`.
 void pump(int ms) {
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
@@ -152,9 +140,7 @@ int main(int argc, char **argv) {
         std::perror("soak: mkdtemp");
         return 1;
     }
-    for (const char *sub : {"/config", "/docs", "/data", "/run"})
-        fs::create_directories(home + sub);
-    fs::permissions(home + "/run", fs::perms::owner_all, fs::perm_options::replace);
+    MakeProgramHome(home);
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
 
     std::unique_ptr<FakeSensorHead> head;
@@ -192,13 +178,13 @@ int main(int argc, char **argv) {
         for (const auto &entry : fs::directory_iterator(logFolder, error))
             if (entry.path().string().find("_log.txt") != std::string::npos &&
                 entry.path().string().find("FTP") == std::string::npos)
-                all += readText(entry.path().string());
+                all += ReadFileText(entry.path().string());
         return all;
     };
-    auto polls = [&] { return count(logText(), "Start getting [Weather Data]"); };
+    auto polls = [&] { return CountOccurrences(logText(), "Start getting [Weather Data]"); };
 
     const auto startWait = Clock::now() + std::chrono::seconds(120);
-    while (count(logText(), "Startup complete...") == 0) {
+    while (CountOccurrences(logText(), "Startup complete...") == 0) {
         if (Clock::now() > startWait || monitor.state() == QProcess::NotRunning) {
             std::cerr << "soak: no \"Startup complete...\" in the log of " << home << "\n";
             return 1;
@@ -272,7 +258,7 @@ int main(int argc, char **argv) {
                 hours, pollsMade);
     std::printf("monthly files: %s\n", files.report().c_str());
     std::printf("errors in the log: %zu; automation calls %zu, failed %zu; close %s\n",
-                count(logText(), "Error : "), clientCalls, clientFailures,
+                CountOccurrences(logText(), "Error : "), clientCalls, clientFailures,
                 cleanEnd ? "clean" : "NOT clean");
     std::printf("RSS %+ld kB, descriptors %+ld, threads %+ld from start to end\n",
                 last.rssKb - first.rssKb, last.fds - first.fds, last.threads - first.threads);
