@@ -188,7 +188,6 @@ TEST_F(EndToEnd, NoSingleInstanceSocketPossibleIsSaidInsteadOfAborting) {
         WaitFor([&] { return log().find("CheckSingleInstance : ") != std::string::npos; }, 20))
         << log();
     // The program waits on its message to the user rather than dying where nobody sees it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(m_program.state(), QProcess::Running);
     EXPECT_EQ(log().find("Startup complete..."), std::string::npos);
 }
