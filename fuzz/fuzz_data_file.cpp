@@ -1,6 +1,7 @@
 // A monthly data file's bytes as the loader takes them, then what start-up does with the points
-// (time order, the history's merge, the chronology check). The points it gives must survive being
-// written and read again.
+// (time order, the history's merge, the chronology check). Every record is accounted for, only a
+// sound point of the month comes back from past the declared count, and the points given must
+// survive being written and read again.
 #include "fuzz/FuzzCheck.h"
 
 #include "model/DataFiles.h"
@@ -9,6 +10,7 @@
 #include "model/HistoryOrder.h"
 #include "model/Records.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -29,16 +31,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(points.empty() && !file.Intact);
         return 0;
     }
-    FUZZ_CHECK(points.size() == (size - kDataFileHeaderSize) / kDataRecordSize);
+    // Every whole record is a point given, a point of another month given apart, or a record
+    // past the declared count left out.
+    const std::size_t whole = (size - kDataFileHeaderSize) / kDataRecordSize;
+    FUZZ_CHECK(file.DeclaredRecords + file.PastCount == whole && file.Recovered <= file.PastCount);
+    FUZZ_CHECK(points.size() + file.OtherMonths.size() == file.DeclaredRecords + file.Recovered);
+    FUZZ_CHECK(file.LeftOut == (size > kDataFileHeaderSize + kDataRecordSize * file.DeclaredCount &&
+                                (file.Recovered < file.PastCount ||
+                                 (size - kDataFileHeaderSize) % kDataRecordSize != 0)));
+    const TDateTime march = EncodeDate(2024, 3, 1), april = EncodeDate(2024, 4, 1);
+    for (const TcapteursInfos &p : file.OtherMonths)
+        FUZZ_CHECK(std::isfinite(p.DateSysteme) &&
+                   !(p.DateSysteme >= march && p.DateSysteme < april));
+    // What comes back from past the count is a sound point of the month.
+    for (std::size_t i = points.size() - file.Recovered; i < points.size(); ++i) {
+        const TcapteursInfos &p = points[i];
+        FUZZ_CHECK(p.DateSysteme >= march - 0.001 && p.DateSysteme < april + 0.001);
+        FUZZ_CHECK(std::isfinite(p.ValueSkyDeg) && std::isfinite(p.Humidity) &&
+                   std::isfinite(p.Lumex) && std::isfinite(p.PowerVolts));
+    }
     // Written back and read again, the points are the same to the byte (a flag byte other than
     // 0 or 1 reads as 1, so the first rewrite may change those bytes, and only those).
     const std::vector<std::uint8_t> written = EncodeDataFile(points);
     std::vector<TcapteursInfos> reread;
     const LoadedDataFile again = LoadDataFileImage("2024_03.bin", 2024, 3, written, reread);
-    FUZZ_CHECK(again.Intact && again.OwnMonthOnly == file.OwnMonthOnly);
+    FUZZ_CHECK(again.Intact && again.OtherMonths.empty() && again.PastCount == 0 &&
+               again.InOrder == file.InOrder && !again.LeftOut);
     FUZZ_CHECK(EncodeDataFile(reread) == written);
     if (file.Intact)
-        FUZZ_CHECK(written.size() == size);
+        FUZZ_CHECK(written.size() == size - kDataRecordSize * file.OtherMonths.size());
 
     SortByTime(points);
     TTDataStation history;

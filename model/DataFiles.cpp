@@ -42,13 +42,8 @@ int monthOf(MonthKey key) {
     return static_cast<int>(key % 12) + 1;
 }
 
-// False for a date no month can hold (not finite, or outside years 1 to 9999).
 bool monthKeyOf(TDateTime date, MonthKey &key) {
-    if (!std::isfinite(date) || date < -693593.0 || date >= 2958466.0)
-        return false;
-    DateParts d = DecodeDate(date);
-    key = keyOf(d.year, d.month);
-    return true;
+    return MonthIndexOf(date, key);
 }
 
 // The month of one point after another; a run of points of one month skips the calendar.
@@ -150,10 +145,10 @@ Merged merge(const std::vector<TcapteursInfos> &file, const std::vector<Tcapteur
     return m;
 }
 
-void logDamage(const std::string &name, std::size_t size, const DecodedDataFile &d) {
+void logDamage(const std::string &name, std::size_t size, const DataFileLayout &d) {
     LogMessage(Format("%s is damaged: %u points declared, %d bytes, %d whole points read", name,
                       d.DeclaredCount, static_cast<long long>(size),
-                      static_cast<long long>(d.WholeRecords)));
+                      static_cast<long long>(d.DeclaredRecords())));
 }
 
 std::string formatError(const std::string &name) {
@@ -172,23 +167,71 @@ template <typename T> void adviseLargePages(std::vector<T> &array) {
         ::madvise(reinterpret_cast<void *>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
 }
 
-// Appends the whole points of a file's image; raises on a wrong signature. False when the file
-// is damaged (its size does not match its count).
-bool decodeDataFileInto(const std::string &name, std::span<const std::uint8_t> image,
-                        std::vector<TcapteursInfos> &points) {
-    DecodedDataFile decoded = DecodeDataFileInto(image, points);
-    if (!decoded.SignatureOk)
-        throw Exception(formatError(name));
-    if (!decoded.Intact())
-        logDamage(name, image.size(), decoded);
-    return decoded.Intact();
+// What a record past a file's declared count may give back: a point dated inside the file's
+// month with every value finite. Anything else there is what a crash or a foreign write left.
+bool soundPointOf(const TcapteursInfos &p, MonthKey key, PointMonth &month) {
+    MonthKey pointKey = 0;
+    if (!month.of(p.DateSysteme, pointKey) || pointKey != key)
+        return false;
+    for (float value : {p.ValueSkyVolts, p.ValueSkyDeg, p.ValueCanVolts, p.ValueCanDeg,
+                        p.ValueTempDeg, p.ValueTempFceDeg, p.DeltaTempDeg, p.Humidity, p.DewPoint,
+                        p.WindSpeedMax_ms, p.DirSpeedMax_deg, p.PowerVolts})
+        if (!std::isfinite(value))
+            return false;
+    return std::isfinite(p.Lumex);
 }
 
-// The same for the file itself; raises on a read error too.
-bool readDataFileInto(const std::string &name, std::vector<TcapteursInfos> &points,
-                      std::vector<std::uint8_t> &bytes) {
+// A free name beside the file for what must be kept of it: name + ".damaged", then numbered.
+// Empty when a file there already holds exactly `bytes`.
+std::string asideName(const std::string &name, std::span<const std::uint8_t> bytes) {
+    std::string aside = name + ".damaged";
+    for (int n = 1; FileExists(aside); ++n) {
+        if (!bytes.empty()) {
+            std::vector<std::uint8_t> kept;
+            try {
+                ReadWholeFile(aside, kept);
+            } catch (const Exception &) {
+                kept.clear();
+            }
+            if (std::equal(kept.begin(), kept.end(), bytes.begin(), bytes.end()))
+                return {};
+        }
+        aside = name + ".damaged" + std::to_string(n);
+    }
+    return aside;
+}
+
+// Bytes past a file's declared records that gave no point stay out of the history; the file as
+// it was is copied aside once, so nothing is thrown away unseen.
+void keepTailAside(const std::string &name, std::span<const std::uint8_t> bytes,
+                   const LoadedDataFile &file) {
+    const std::string aside = asideName(name, bytes);
+    if (aside.empty())
+        return; // kept by an earlier start
+    const std::string what = Format(
+        "%s has %d bytes past its %u declared points, %d point(s) of its month taken back", name,
+        static_cast<long long>(bytes.size() - kDataFileHeaderSize -
+                               kDataRecordSize * file.DeclaredRecords),
+        file.DeclaredCount, static_cast<long long>(file.Recovered));
+    try {
+        WriteFileAtomically(aside, bytes);
+        LogMessage(what + " -> kept as " + aside);
+    } catch (const Exception &e) {
+        LogMessage(what + " -> not kept aside : " + e.Message());
+    }
+}
+
+// One monthly file as the loader and the saves take it: its points appended to `points`, those
+// of other months apart, bytes past its count kept aside. Raises Exception with the format text
+// for a wrong signature, EInOutError when it cannot be read.
+LoadedDataFile readMonthFile(const std::string &name, MonthKey key,
+                             std::vector<TcapteursInfos> &points,
+                             std::vector<std::uint8_t> &bytes) {
     ReadWholeFile(name, bytes);
-    return decodeDataFileInto(name, bytes, points);
+    LoadedDataFile file = LoadDataFileImage(name, yearOf(key), monthOf(key), bytes, points);
+    if (file.LeftOut)
+        keepTailAside(name, bytes, file);
+    return file;
 }
 
 // Buffers of earlier saves, kept (up to a bound) so a save does not take fresh memory each time:
@@ -259,8 +302,8 @@ std::uint64_t digestOf(std::span<const std::uint8_t> bytes) {
         std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
 }
 
-// The file as it is now, with the digest of what was written to or read from it.
-MonthFileStamp stampOf(const std::string &name, std::uint64_t digest) {
+// The file as it is now, with the digest of what was written to it (none for a file read).
+MonthFileStamp stampOf(const std::string &name, std::optional<std::uint64_t> digest) {
     MonthFileStamp stamp;
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0)
@@ -271,6 +314,23 @@ MonthFileStamp stampOf(const std::string &name, std::uint64_t digest) {
         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     stamp.Inode = st.st_ino;
     return stamp;
+}
+
+// The file is still what was last written or read, and that is `image`.
+bool fileHoldsImage(const std::string &name, const MonthFileStamp &stamp, const MonthImage &image,
+                    std::uint64_t digest) {
+    if (stampOf(name, stamp.Digest) != stamp)
+        return false;
+    if (stamp.Digest)
+        return *stamp.Digest == digest;
+    // Read at start and not written since: its bytes say (the load spares itself the digest).
+    std::vector<std::uint8_t> bytes;
+    try {
+        ReadWholeFile(name, bytes);
+    } catch (const Exception &) {
+        return false;
+    }
+    return bytes == image.bytes;
 }
 
 // The previous content goes to ".back": a second name for the file about to be replaced (it is
@@ -302,9 +362,7 @@ void writeMonthFile(const std::string &name, const MonthImage &image) {
 
 // A file that cannot be decoded is never overwritten: it is kept beside under a new name.
 void setAside(const std::string &name) {
-    std::string aside = name + ".damaged";
-    for (int n = 1; FileExists(aside); ++n)
-        aside = name + ".damaged" + std::to_string(n);
+    const std::string aside = asideName(name, {});
     if (::rename(name.c_str(), aside.c_str()) != 0)
         throw EInOutError("Cannot rename " + name + " : " + std::strerror(errno), errno);
     LogMessage(formatError(name) + " -> kept as " + aside);
@@ -331,6 +389,265 @@ bool monthOfFileName(const std::string &Dir, const std::string &name, MonthKey &
     return fileNameOf(Dir, key) == name;
 }
 
+// A month's file as a save found it, for a month not held whole.
+struct MonthOnDisk {
+    bool exists = false;
+    bool readable = true; // false: not a data file, set aside before the month is written
+    bool intact = true;
+    std::vector<TcapteursInfos> own;    // its points of its own month, or of no month at all
+    std::vector<TcapteursInfos> others; // its points of other months, still in it
+};
+
+// The months of one save, between the pass that finds them and the pass that writes them.
+class MonthSave {
+public:
+    MonthSave(const std::string &Dir, TTDataStation &Data, MonthKey oldest, MonthKey newest)
+        : m_dir(Dir)
+        , m_data(Data)
+        , m_oldest(oldest)
+        , m_newest(newest) {}
+
+    // Runs under CS_DataFiles.
+    void run() {
+        if (!findMonths())
+            return;
+        ForceDirectories(m_dir);
+        readFilesNotHeldWhole();
+        takePoints();
+        // A file holding points of other months gives them up only once each is safely in
+        // its own month's file: every other month first; a month that takes points from such
+        // a file and holds some of another's itself is written first keeping them.
+        for (auto &[key, image] : m_images)
+            if (m_shedding.count(key) == 0)
+                writeMonth(key, image);
+        for (MonthKey key : m_shedding)
+            if (m_receiving.count(key) != 0)
+                writeKeepingOtherMonths(key);
+        for (MonthKey key : m_shedding)
+            writeMonth(key, m_images[key]);
+    }
+
+private:
+    bool inWindow(MonthKey key) const { return key >= m_oldest && key <= m_newest; }
+    bool heldWhole(MonthKey key) const { return m_whole.count(fileNameOf(m_dir, key)) != 0; }
+
+    // The months of the window that hold points or were held whole, and every month holding a
+    // point not saved yet, whatever the clock says.
+    bool findMonths() {
+        std::lock_guard dataLock(m_data.Lock);
+        if (m_data.Points.empty()) {
+            // Emptied at shutdown (never wipe the files), or every point deleted by an edit,
+            // which wrote its months itself: nothing is left to save.
+            m_data.UnsavedMonths.clear();
+            return false;
+        }
+        std::set<MonthKey> unsaved;
+        for (const auto &[key, change] : m_data.UnsavedMonths)
+            unsaved.insert(key);
+        PointMonth month;
+        MonthKey last = -1;
+        for (const TcapteursInfos &p : m_data.Points) {
+            MonthKey key = 0;
+            if (!month.of(p.DateSysteme, key) || key == last)
+                continue;
+            last = key;
+            if (inWindow(key))
+                m_images[key];
+        }
+        for (MonthKey key : unsaved)
+            m_images[key];
+        m_whole = m_data.WholeMonthFiles;
+        for (const std::string &name : m_whole) {
+            MonthKey key = 0;
+            if (monthOfFileName(m_dir, name, key) && inWindow(key))
+                m_images[key]; // held whole: written with no point if it holds none now
+        }
+        return true;
+    }
+
+    // The files of the months not held whole are read before the points are taken: a point of
+    // another month found in one joins the history (once), and its month is saved too.
+    void readFilesNotHeldWhole() {
+        std::vector<MonthKey> toRead;
+        for (const auto &[key, image] : m_images)
+            toRead.push_back(key);
+        std::vector<std::uint8_t> bytes;
+        while (!toRead.empty()) {
+            const MonthKey key = toRead.back();
+            toRead.pop_back();
+            if (heldWhole(key) || m_onDisk.count(key) != 0)
+                continue;
+            MonthOnDisk &disk = m_onDisk[key];
+            const std::string name = fileNameOf(m_dir, key);
+            disk.exists = FileExists(name);
+            if (!disk.exists)
+                continue;
+            try {
+                LoadedDataFile file = readMonthFile(name, key, disk.own, bytes);
+                disk.intact = file.Intact;
+                disk.others = std::move(file.OtherMonths);
+            } catch (const EInOutError &) {
+                throw; // unreadable for now: write nothing rather than lose what it holds
+            } catch (const Exception &) {
+                disk.readable = false;
+                disk.own.clear();
+                continue;
+            }
+            if (disk.others.empty())
+                continue;
+            LogMessage(Format("%s holds %d point(s) of other months: each goes to its own month",
+                              name, static_cast<long long>(disk.others.size())));
+            m_shedding.insert(key);
+            MergeIntoHistory(m_data, disk.others);
+            PointMonth month;
+            for (const TcapteursInfos &p : disk.others) {
+                MonthKey other = 0;
+                if (!month.of(p.DateSysteme, other))
+                    continue;
+                m_receiving.insert(other);
+                if (m_images.count(other) == 0) {
+                    m_images[other];
+                    toRead.push_back(other);
+                }
+            }
+        }
+    }
+
+    // The points of the months to write as they are now, encoded straight into the file images
+    // of the months held whole (later appends go next time); the lock is held for this pass.
+    void takePoints() {
+        std::lock_guard dataLock(m_data.Lock);
+        m_whole = m_data.WholeMonthFiles;
+        m_stamps = m_data.MonthFileStamps;
+        m_unsaved = m_data.UnsavedMonths;
+        PointMonth month;
+        MonthImage *current = nullptr;
+        MonthKey currentKey = -1;
+        const auto imageOfMonth = [&](MonthKey key) {
+            if (key != currentKey) {
+                auto it = m_images.find(key);
+                current = it == m_images.end() ? nullptr : &it->second;
+                currentKey = key;
+            }
+            return current;
+        };
+        for (const TcapteursInfos &p : m_data.Points) {
+            MonthKey key = 0;
+            if (month.of(p.DateSysteme, key))
+                if (MonthImage *image = imageOfMonth(key))
+                    ++image->count;
+        }
+        for (auto &[key, image] : m_images) {
+            if (heldWhole(key)) {
+                image.bytes =
+                    imageBuffers().take(kDataFileHeaderSize + kDataRecordSize * image.count);
+                image.bytes.resize(kDataFileHeaderSize);
+            } else {
+                image.points.reserve(image.count);
+            }
+        }
+        std::uint8_t record[kDataRecordSize];
+        for (const TcapteursInfos &p : m_data.Points) {
+            MonthKey key = 0;
+            if (!month.of(p.DateSysteme, key))
+                continue;
+            MonthImage *image = imageOfMonth(key);
+            if (image == nullptr)
+                continue;
+            if (!image->bytes.empty()) {
+                EncodeDataRecord(p, DataRecordBytes(record, kDataRecordSize));
+                image->bytes.insert(image->bytes.end(), record, record + kDataRecordSize);
+            } else {
+                image->points.push_back(p);
+            }
+        }
+        for (auto &[key, image] : m_images)
+            if (heldWhole(key))
+                EncodeDataFileHeader(image.count, std::span<std::uint8_t, kDataFileHeaderSize>(
+                                                      image.bytes.data(), kDataFileHeaderSize));
+    }
+
+    void writeMonth(MonthKey key, MonthImage &image) {
+        const std::string name = fileNameOf(m_dir, key);
+        if (heldWhole(key)) {
+            writeHeldWhole(name, image);
+            imageBuffers().give(std::move(image.bytes));
+            saved(key);
+            return;
+        }
+        const MonthOnDisk &disk = m_onDisk[key];
+        bool becomesWhole = true;
+        if (!disk.exists) {
+            if (image.count != 0)
+                writeMonthFile(name, MonthImage::of(image.points));
+        } else if (!disk.readable) {
+            setAside(name);
+            writeMonthFile(name, MonthImage::of(image.points));
+        } else {
+            Merged merged = merge(disk.own, image.points);
+            LogMessage(Format("Merging -> %s %d points on file, %u in memory", name,
+                              static_cast<long long>(disk.own.size()), image.count));
+            // A damaged file is repaired, and points of other months leave it.
+            if (!merged.memoryWithinFile || !disk.intact || !disk.others.empty())
+                writeMonthFile(name, MonthImage::of(merged.points));
+            becomesWhole = merged.fileWithinMemory;
+        }
+        if (becomesWhole && (disk.exists || image.count != 0)) {
+            std::lock_guard dataLock(m_data.Lock);
+            m_data.WholeMonthFiles.insert(name);
+        }
+        saved(key);
+    }
+
+    // A month neither changed in memory nor on disk since it was last written or read (the
+    // previous month, mostly) is not written again.
+    void writeHeldWhole(const std::string &name, const MonthImage &image) {
+        const std::uint64_t digest = digestOf(image.bytes);
+        const auto stamp = m_stamps.find(name);
+        if (stamp != m_stamps.end() && fileHoldsImage(name, stamp->second, image, digest))
+            return;
+        if (image.count == 0 && !FileExists(name))
+            return;
+        writeMonthFile(name, image);
+        const MonthFileStamp written = stampOf(name, digest);
+        std::lock_guard dataLock(m_data.Lock);
+        if (m_data.WholeMonthFiles.count(name) != 0)
+            m_data.MonthFileStamps[name] = written;
+    }
+
+    void writeKeepingOtherMonths(MonthKey key) {
+        const MonthOnDisk &disk = m_onDisk[key];
+        std::vector<TcapteursInfos> onDisk = disk.own;
+        onDisk.insert(onDisk.end(), disk.others.begin(), disk.others.end());
+        writeMonthFile(fileNameOf(m_dir, key),
+                       MonthImage::of(merge(onDisk, m_images[key].points).points));
+    }
+
+    // The month's points are in its file: unmarked, unless a point came since the save took them.
+    void saved(MonthKey key) {
+        const auto taken = m_unsaved.find(key);
+        if (taken == m_unsaved.end())
+            return;
+        std::lock_guard dataLock(m_data.Lock);
+        const auto now = m_data.UnsavedMonths.find(key);
+        if (now != m_data.UnsavedMonths.end() && now->second == taken->second)
+            m_data.UnsavedMonths.erase(now);
+    }
+
+    const std::string &m_dir;
+    TTDataStation &m_data;
+    const MonthKey m_oldest, m_newest;
+    std::map<MonthKey, MonthImage, std::greater<>> m_images;
+    std::set<std::string> m_whole;
+    std::map<std::string, MonthFileStamp> m_stamps;
+    std::map<MonthKey, std::uint64_t> m_unsaved;
+    std::map<MonthKey, MonthOnDisk> m_onDisk;
+    std::set<MonthKey, std::greater<>> m_shedding;
+    std::set<MonthKey> m_receiving;
+};
+
+// Writes the months of the window [oldest, newest] (none when oldest > newest) and every month
+// holding points not saved yet.
 void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, MonthKey newest) {
     PumpingLock filesLock(CS_DataFiles);
     if (!filesLock) {
@@ -339,119 +656,32 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
         LogMessage("Data files busy, save skipped");
         return;
     }
-    if (NbMonths == 0)
-        return;
     const MonthKey oldest = newest - static_cast<MonthKey>(std::min(NbMonths, kMaxMonths)) + 1;
+    MonthSave(Dir, Data, oldest, newest).run();
+}
 
-    // The points of the months to write as they are now, encoded straight into the file images
-    // (later appends go next time); the lock is held for this pass only.
-    std::map<MonthKey, MonthImage, std::greater<>> months;
-    std::set<std::string> whole;
-    std::map<std::string, MonthFileStamp> stamps;
-    {
-        std::lock_guard dataLock(Data.Lock);
-        if (Data.Points.empty())
-            return; // e.g. after the history was emptied at shutdown: never wipe the files
-        PointMonth month;
-        for (const TcapteursInfos &p : Data.Points) {
-            MonthKey key = 0;
-            if (month.of(p.DateSysteme, key) && key >= oldest && key <= newest)
-                ++months[key].count;
-        }
-        whole = Data.WholeMonthFiles;
-        stamps = Data.MonthFileStamps;
-        for (auto &[key, image] : months) {
-            if (whole.count(fileNameOf(Dir, key)) != 0) {
-                image.bytes =
-                    imageBuffers().take(kDataFileHeaderSize + kDataRecordSize * image.count);
-                image.bytes.resize(kDataFileHeaderSize);
-            } else {
-                image.points.reserve(image.count);
-            }
-        }
-        MonthImage *current = nullptr;
-        MonthKey currentKey = -1;
-        std::uint8_t record[kDataRecordSize];
-        for (const TcapteursInfos &p : Data.Points) {
-            MonthKey key = 0;
-            if (!month.of(p.DateSysteme, key) || key < oldest || key > newest)
-                continue;
-            if (key != currentKey) {
-                current = &months[key];
-                currentKey = key;
-            }
-            if (current->bytes.empty()) {
-                current->points.push_back(p);
-            } else {
-                EncodeDataRecord(p, DataRecordBytes(record, kDataRecordSize));
-                current->bytes.insert(current->bytes.end(), record, record + kDataRecordSize);
-            }
-        }
-    }
-    for (auto &[key, image] : months)
-        if (!image.bytes.empty())
-            EncodeDataFileHeader(image.count, std::span<std::uint8_t, kDataFileHeaderSize>(
-                                                  image.bytes.data(), kDataFileHeaderSize));
-    for (const std::string &name : whole) {
+// Points found in another month's file join the loaded history once: one that is an exact copy
+// of a point already there (its own month's file has it too) is left out. The months of those
+// that join are marked, so the next save writes them into their own files.
+void addPointsOfOtherFiles(std::vector<TcapteursInfos> &loaded, std::vector<TcapteursInfos> &others,
+                           std::set<MonthKey> &unsaved) {
+    if (others.empty())
+        return;
+    std::stable_sort(others.begin(), others.end(), EarlierPoint);
+    const auto oldEnd = static_cast<std::ptrdiff_t>(loaded.size());
+    std::set<Image> joined;
+    for (const TcapteursInfos &p : others) {
+        const auto [from, to] =
+            std::equal_range(loaded.begin(), loaded.begin() + oldEnd, p, EarlierPoint);
+        if (std::any_of(from, to, [&p](const TcapteursInfos &q) { return SameDataRecord(p, q); }) ||
+            !joined.insert(imageOf(p)).second)
+            continue;
+        loaded.push_back(p);
         MonthKey key = 0;
-        if (monthOfFileName(Dir, name, key) && key >= oldest && key <= newest &&
-            months.count(key) == 0)
-            months[key] = MonthImage::empty(); // held whole and now emptied: written with no point
+        if (monthKeyOf(p.DateSysteme, key))
+            unsaved.insert(key);
     }
-
-    ForceDirectories(Dir);
-    for (auto &[key, image] : months) {
-        const std::string name = fileNameOf(Dir, key);
-        const bool exists = FileExists(name);
-        if (whole.count(name) != 0) {
-            // A month neither changed in memory nor on disk since it was last written or read
-            // (the previous month, mostly) is not written again.
-            const std::uint64_t digest = digestOf(image.bytes);
-            const auto stamp = stamps.find(name);
-            const bool unchanged = stamp != stamps.end() && stamp->second == stampOf(name, digest);
-            if (!unchanged && (image.count != 0 || exists)) {
-                writeMonthFile(name, image);
-                const MonthFileStamp written = stampOf(name, digest);
-                std::lock_guard dataLock(Data.Lock);
-                if (Data.WholeMonthFiles.count(name) != 0)
-                    Data.MonthFileStamps[name] = written;
-            }
-            imageBuffers().give(std::move(image.bytes));
-            continue;
-        }
-        if (image.count == 0)
-            continue;
-        bool becomesWhole = true;
-        if (exists) {
-            std::vector<TcapteursInfos> onDisk;
-            std::vector<std::uint8_t> bytes;
-            bool readable = true, intact = true;
-            try {
-                intact = readDataFileInto(name, onDisk, bytes);
-            } catch (const EInOutError &) {
-                throw; // unreadable for now: write nothing rather than lose what it holds
-            } catch (const Exception &) {
-                readable = false;
-            }
-            if (!readable) {
-                setAside(name);
-                writeMonthFile(name, MonthImage::of(image.points));
-            } else {
-                Merged merged = merge(onDisk, image.points);
-                LogMessage(Format("Merging -> %s %d points on file, %u in memory", name,
-                                  static_cast<long long>(onDisk.size()), image.count));
-                if (!merged.memoryWithinFile || !intact) // a damaged file is repaired too
-                    writeMonthFile(name, MonthImage::of(merged.points));
-                becomesWhole = merged.fileWithinMemory;
-            }
-        } else {
-            writeMonthFile(name, MonthImage::of(image.points));
-        }
-        if (becomesWhole) {
-            std::lock_guard dataLock(Data.Lock);
-            Data.WholeMonthFiles.insert(name);
-        }
-    }
+    std::inplace_merge(loaded.begin(), loaded.begin() + oldEnd, loaded.end(), EarlierPoint);
 }
 
 bool deleteAndLog(const std::string &name) {
@@ -635,24 +865,65 @@ Cardinal CheckChronology(TTDataStation &Data) {
 LoadedDataFile LoadDataFileImage(const std::string &name, int year, int month,
                                  std::span<const std::uint8_t> image,
                                  std::vector<TcapteursInfos> &points) {
-    const std::size_t first = points.size();
+    const DataFileLayout layout = DecodeDataFileLayout(image);
+    if (!layout.SignatureOk)
+        throw Exception(formatError(name));
     LoadedDataFile file;
-    file.Intact = decodeDataFileInto(name, image, points);
+    file.Intact = layout.Intact();
+    file.DeclaredCount = layout.DeclaredCount;
+    file.DeclaredRecords = layout.DeclaredRecords();
+    if (!file.Intact)
+        logDamage(name, image.size(), layout);
     const MonthKey key = keyOf(year, month);
+    // Sized from the bytes present, never from the declared count.
+    if (points.capacity() < points.size() + file.DeclaredRecords)
+        points.reserve(std::max(points.size() + file.DeclaredRecords, 2 * points.capacity()));
+    // One pass: each record decoded where it is stored, its month and its order checked on the
+    // way, so a file in time order (the usual case) needs nothing more.
     PointMonth pointMonth;
-    file.OwnMonthOnly = std::all_of(points.begin() + static_cast<std::ptrdiff_t>(first),
-                                    points.end(), [&](const TcapteursInfos &p) {
-                                        MonthKey pk = 0;
-                                        return pointMonth.of(p.DateSysteme, pk) && pk == key;
-                                    });
+    double last = -std::numeric_limits<double>::infinity();
+    const auto append = [&](const TcapteursInfos &p) {
+        const double time = sortTime(p);
+        if (time < last)
+            file.InOrder = false;
+        last = time;
+        points.push_back(p);
+    };
+    for (std::size_t i = 0; i < file.DeclaredRecords; ++i) {
+        const TcapteursInfos p = DecodeDataRecordAt(image, i);
+        MonthKey pointKey = 0;
+        if (!pointMonth.of(p.DateSysteme, pointKey)) {
+            file.OwnMonthOnly = false; // no month to go to: it stays with this file
+            append(p);
+        } else if (pointKey == key) {
+            append(p);
+        } else {
+            file.OwnMonthOnly = false;
+            file.OtherMonths.push_back(p);
+        }
+    }
+    // Past the declared count only a sound point of the month comes back.
+    for (std::size_t i = file.DeclaredRecords; i < layout.WholeRecords; ++i) {
+        ++file.PastCount;
+        const TcapteursInfos p = DecodeDataRecordAt(image, i);
+        if (soundPointOf(p, key, pointMonth)) {
+            ++file.Recovered;
+            append(p);
+        }
+    }
+    file.LeftOut =
+        layout.BytesPastCount() && (file.Recovered < file.PastCount || layout.TrailingBytes != 0);
     return file;
 }
 
 std::vector<TcapteursInfos> ReadDataFile(const std::string &name) {
-    std::vector<TcapteursInfos> points;
-    std::vector<std::uint8_t> bytes;
-    readDataFileInto(name, points, bytes);
-    return points;
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(name);
+    DecodedDataFile decoded = DecodeDataFile(bytes);
+    if (!decoded.SignatureOk)
+        throw Exception(formatError(name));
+    if (!decoded.Intact())
+        logDamage(name, bytes.size(), decoded);
+    return std::move(decoded.Points);
 }
 
 std::size_t SaveBuffersKeptBytes() {
@@ -691,16 +962,15 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
         changes = edit(Data.Points);
         for (const auto &[year, month] : changes.Months)
             months[keyOf(year, month)];
-        if (months.empty())
-            return true;
         PointMonth month;
-        for (const TcapteursInfos &p : Data.Points) {
-            MonthKey key = 0;
-            if (!month.of(p.DateSysteme, key))
-                continue;
-            if (auto it = months.find(key); it != months.end())
-                it->second.push_back(p);
-        }
+        if (!months.empty())
+            for (const TcapteursInfos &p : Data.Points) {
+                MonthKey key = 0;
+                if (!month.of(p.DateSysteme, key))
+                    continue;
+                if (auto it = months.find(key); it != months.end())
+                    it->second.push_back(p);
+            }
         whole = Data.WholeMonthFiles;
     }
 
@@ -738,7 +1008,9 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
         if (exists) {
             std::vector<std::uint8_t> bytes;
             try {
-                readDataFileInto(name, onDisk, bytes);
+                // Points of other months stay where they are: the save below moves them.
+                LoadedDataFile file = readMonthFile(name, key, onDisk, bytes);
+                onDisk.insert(onDisk.end(), file.OtherMonths.begin(), file.OtherMonths.end());
             } catch (const EInOutError &) {
                 throw; // unreadable for now: write nothing rather than lose what it holds
             } catch (const Exception &) {
@@ -756,6 +1028,8 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
             Data.WholeMonthFiles.insert(name);
         }
     }
+    // Like every save, the edit's also writes the months holding points not saved yet.
+    MonthSave(Dir, Data, 1, 0).run();
     return true;
 }
 
@@ -768,6 +1042,11 @@ bool ClearHistory(TTDataStation &Data) {
         return false;
     }
     std::lock_guard dataLock(Data.Lock);
+    if (!Data.UnsavedMonths.empty()) {
+        LogMessage(Format("Points of %d month(s) not saved yet: the history is kept",
+                          static_cast<long long>(Data.UnsavedMonths.size())));
+        return false;
+    }
     Data.Points.clear();
     Data.WholeMonthFiles.clear();
     Data.MonthFileStamps.clear();
@@ -812,15 +1091,16 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
     adviseLargePages(loaded);
     std::set<std::string> whole;
     std::map<std::string, MonthFileStamp> stamps;
-    bool anyRead = false;
+    std::set<MonthKey> unsaved;
+    std::vector<TcapteursInfos> otherMonths;
+    bool anyRead = false, inOrder = true;
     std::string firstError;
     std::vector<std::uint8_t> buffer; // one file's bytes at a time
     for (const auto &[key, name] : present) {
         const std::size_t first = loaded.size();
         LoadedDataFile file;
         try {
-            ReadWholeFile(name, buffer);
-            file = LoadDataFileImage(name, yearOf(key), monthOf(key), buffer, loaded);
+            file = readMonthFile(name, key, loaded, buffer);
         } catch (const Exception &e) {
             // The other months still load; the error is raised once they are in.
             loaded.resize(first);
@@ -830,18 +1110,32 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
             continue;
         }
         anyRead = true;
-        // Points of another month (older versions could put them there) stay in this file:
-        // the month is then merged when saved rather than rewritten from memory.
+        if (!file.InOrder || (first != 0 && first != loaded.size() &&
+                              EarlierPoint(loaded[first], loaded[first - 1])))
+            inOrder = false;
         if (file.OwnMonthOnly) {
             whole.insert(name);
             if (file.Intact)
-                stamps[name] = stampOf(name, digestOf(buffer));
-        } else
-            LogMessage(name + " holds points of other months: merged when saved");
+                stamps[name] = stampOf(name, std::nullopt);
+        } else if (file.OtherMonths.empty()) {
+            LogMessage(name + " holds points without a usable date: merged when saved");
+        } else {
+            // Older versions could put them there: each goes to its own month's file, and
+            // leaves this one at the next save.
+            LogMessage(Format("%s holds %d point(s) of other months: each goes to its own month",
+                              name, static_cast<long long>(file.OtherMonths.size())));
+            otherMonths.insert(otherMonths.end(), file.OtherMonths.begin(), file.OtherMonths.end());
+            unsaved.insert(key);
+        }
+        if (file.LeftOut)
+            unsaved.insert(key); // the next save writes the month without what was left out
     }
     // Files written out of time order by older versions: the history is kept in time order.
-    if (SortByTime(loaded))
+    if (!inOrder) {
+        std::stable_sort(loaded.begin(), loaded.end(), EarlierPoint);
         LogMessage("Loaded points out of time order: put back in order");
+    }
+    addPointsOfOtherFiles(loaded, otherMonths, unsaved);
     if (anyRead) {
         std::lock_guard dataLock(Data.Lock);
         Data.Points = std::move(loaded);
@@ -854,6 +1148,9 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
             Data.WholeMonthFiles.clear();
             Data.MonthFileStamps.clear();
         }
+        Data.UnsavedMonths.clear();
+        for (MonthKey key : unsaved)
+            Data.UnsavedMonths[key] = ++Data.LastChange;
     }
     if (!firstError.empty())
         throw Exception(firstError);

@@ -45,17 +45,19 @@ int CopyFileBlock(const std::string &Source, const std::string &Destination);
 // date go too. Logs each one; returns how many were removed.
 Cardinal CheckChronology(TTDataStation &Data);
 
-// Rewrites the monthly files of the NbMonths months up to the current one from the points of
-// Data, grouped by year and month wherever they lie in the history. A month whose file Data
-// holds whole is written from memory (deletions persist, an emptied month is written with no
-// point), unless neither its points nor its file changed since they were last written or read;
-// any other month is merged with its file first (in time order, exact duplicates dropped).
-// Each file is copied to ".back", then replaced atomically. Takes CS_DataFiles, then
-// Data.Lock only to take its points. Raises EInOutError when a file cannot be written.
+// Rewrites the monthly files of the NbMonths months up to the current one (none for 0) and of
+// every month holding points not saved yet, whatever the clock says, from the points of Data,
+// grouped by year and month wherever they lie in the history. A month whose file Data holds
+// whole is written from memory (deletions persist, an emptied month is written with no point),
+// unless neither its points nor its file changed since they were last written or read; any
+// other month is merged with its file first (in time order, exact duplicates dropped), and a
+// point of another month found in that file goes to its own month's file, leaving this one once
+// it is there. Each file is copied to ".back", then replaced atomically. Takes CS_DataFiles,
+// then Data.Lock only to take its points. Raises EInOutError when a file cannot be written.
 void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data);
-// The same with the newest month given: the months up to that of NewestMonth (after a memory
-// download, the last downloaded point: SaveDataFiles(dir, MonthsSpanned(FirstDate{first},
-// LastDate{last}), DataStation, LastDate{last})).
+// The same with the newest month given: the months up to that of NewestMonth (the conversion of
+// "Data.bin": SaveDataFiles(dir, MonthsSpanned(FirstDate{first}, LastDate{last}), Data,
+// LastDate{last})).
 void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data,
                    LastDate NewestMonth);
 
@@ -90,28 +92,41 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
 // Empties the history in memory (at shutdown): the months are then no longer held whole, so a
 // point appended afterwards is merged into its file rather than written over it. Takes
 // CS_DataFiles, so it waits for a save running in another thread; false (nothing emptied) when
-// this thread is inside a save further up its stack, which writes the history as it stands.
+// this thread is inside a save further up its stack, which writes the history as it stands, or
+// when a point is not in its month's file yet (a save must come first).
 bool ClearHistory(TTDataStation &Data);
 
 // Converts AppPath + "Data.bin" when it exists; otherwise loads the files of the last NbMonths
-// months (clamped to 1..12), oldest first, into Data, in time order. A damaged file gives the whole
-// records it holds; a file of the wrong format is skipped, the others still load, and then an
-// Exception names it (" n'a pas le bon format !").
+// months (clamped to 1..12), oldest first, into Data, in time order. A damaged file gives the
+// whole records it holds; past its declared count only the sound points of its month, the file
+// being copied aside when anything else lies there. A point of another month's file is loaded
+// once, and its month marked for the next save. A file of the wrong format is skipped, the others
+// still load, and then an Exception names it (" n'a pas le bon format !").
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data);
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, TDateTime Today);
 
 // What the loader made of one monthly file.
 struct LoadedDataFile {
-    bool Intact = false;       // its size is that of its count
-    bool OwnMonthOnly = false; // every point lies in the file's own month
+    bool Intact = false;                     // its size is that of its count
+    bool OwnMonthOnly = true;                // every point it holds lies in its own month
+    bool InOrder = true;                     // the points it gave are in time order
+    Cardinal DeclaredCount = 0;              // as its header says
+    std::size_t DeclaredRecords = 0;         // whole records within that count
+    std::size_t PastCount = 0;               // whole records after them
+    std::size_t Recovered = 0;               // of those, the sound points of its month it gave
+    bool LeftOut = false;                    // bytes past the declared records gave no point
+    std::vector<TcapteursInfos> OtherMonths; // points of other months, not given
 };
-// One monthly file's bytes as LoadDataFiles takes them, without the file: the whole points are
-// appended to `points` and a damage is logged under `name`. Raises Exception with name +
-// " n'a pas le bon format !" for a wrong signature, appending nothing.
+// One monthly file's bytes as LoadDataFiles takes them, without the file: the points of its
+// month (and any without a usable date) are appended to `points`, those of other months are
+// returned apart; a record past the declared count is given only when it is a sound point of
+// the month (dated inside it, every value finite). A damage is logged under `name`. Raises
+// Exception with name + " n'a pas le bon format !" for a wrong signature, appending nothing.
 LoadedDataFile LoadDataFileImage(const std::string &name, int year, int month,
                                  std::span<const std::uint8_t> image,
                                  std::vector<TcapteursInfos> &points);
 
-// One monthly file: its points, whole records only (a damage is logged). Raises Exception with
-// name + " n'a pas le bon format !" for a wrong signature, EInOutError when it cannot be read.
+// One file of the monthly layout ("Data.bin" of older versions too): its declared points, whole
+// records only (a damage is logged). Raises Exception with name + " n'a pas le bon format !"
+// for a wrong signature, EInOutError when it cannot be read.
 std::vector<TcapteursInfos> ReadDataFile(const std::string &name);

@@ -107,36 +107,37 @@ std::vector<std::uint8_t> EncodeDataFile(std::span<const TcapteursInfos> points)
     return image;
 }
 
-DecodedDataFile DecodeDataFileInto(std::span<const std::uint8_t> image,
-                                   std::vector<TcapteursInfos> &points) {
-    DecodedDataFile file;
+DataFileLayout DecodeDataFileLayout(std::span<const std::uint8_t> image) {
+    DataFileLayout layout;
     if (image.size() < 4)
-        return file;
-    file.SignatureOk = get<std::uint32_t>(image.data()) == DataFileSignature;
-    if (!file.SignatureOk)
-        return file;
+        return layout;
+    layout.SignatureOk = get<std::uint32_t>(image.data()) == DataFileSignature;
+    if (!layout.SignatureOk)
+        return layout;
     if (image.size() < kDataFileHeaderSize) {
-        file.TrailingBytes = image.size() - 4;
-        return file;
+        layout.TrailingBytes = image.size() - 4;
+        return layout;
     }
-    file.HeaderComplete = true;
-    file.DeclaredCount = get<std::uint32_t>(image.data() + 4);
+    layout.HeaderComplete = true;
+    layout.DeclaredCount = get<std::uint32_t>(image.data() + 4);
     const std::size_t body = image.size() - kDataFileHeaderSize;
-    const std::size_t whole = body / kDataRecordSize;
-    file.WholeRecords = whole;
-    file.TrailingBytes = body % kDataRecordSize;
-    // Sized from the bytes present, never from the declared count.
-    if (points.capacity() < points.size() + whole)
-        points.reserve(std::max(points.size() + whole, 2 * points.capacity()));
-    const std::uint8_t *record = image.data() + kDataFileHeaderSize;
-    for (std::size_t i = 0; i < whole; ++i, record += kDataRecordSize)
-        points.push_back(decodeRecord(record));
-    return file;
+    layout.WholeRecords = body / kDataRecordSize;
+    layout.TrailingBytes = body % kDataRecordSize;
+    return layout;
+}
+
+TcapteursInfos DecodeDataRecordAt(std::span<const std::uint8_t> image, std::size_t index) {
+    return decodeRecord(image.data() + kDataFileHeaderSize + index * kDataRecordSize);
 }
 
 DecodedDataFile DecodeDataFile(std::span<const std::uint8_t> image) {
-    std::vector<TcapteursInfos> points;
-    DecodedDataFile file = DecodeDataFileInto(image, points);
-    file.Points = std::move(points);
+    DecodedDataFile file;
+    static_cast<DataFileLayout &>(file) = DecodeDataFileLayout(image);
+    const std::size_t declared = file.DeclaredRecords();
+    // Sized from the bytes present, never from the declared count.
+    file.Points.reserve(declared);
+    const std::uint8_t *record = image.data() + kDataFileHeaderSize;
+    for (std::size_t i = 0; i < file.WholeRecords; ++i, record += kDataRecordSize)
+        (i < declared ? file.Points : file.PastDeclared).push_back(decodeRecord(record));
     return file;
 }

@@ -50,26 +50,43 @@ void EncodeDataFileHeader(Cardinal count, std::span<std::uint8_t, kDataFileHeade
 // A whole file image: header then the records in order.
 std::vector<std::uint8_t> EncodeDataFile(std::span<const TcapteursInfos> points);
 
-// What a file image holds. The declared count is only reported: the points are the whole
-// records present, so a forged count never drives an allocation and a short file never yields
-// zeroed points.
-struct DecodedDataFile {
+// What a file image's header and size say. The declared count is only reported: the records
+// are those present in full, so a forged count never drives an allocation and a short file never
+// yields zeroed points.
+struct DataFileLayout {
     bool SignatureOk = false;
     bool HeaderComplete = false;   // at least 8 bytes
     Cardinal DeclaredCount = 0;    // as written in the header
     std::size_t WholeRecords = 0;  // records present in full
     std::size_t TrailingBytes = 0; // bytes after the last whole record
-    std::vector<TcapteursInfos> Points;
 
+    // Whole records within the declared count; the others lie past it.
+    std::size_t DeclaredRecords() const {
+        return WholeRecords < DeclaredCount ? WholeRecords : DeclaredCount;
+    }
+    // Bytes after the declared records (a crash can leave a tail of zeros there).
+    bool BytesPastCount() const {
+        return HeaderComplete && (WholeRecords > DeclaredCount ||
+                                  (WholeRecords == DeclaredCount && TrailingBytes != 0));
+    }
     // The size is exactly 8 + 74 x the declared count.
     bool Intact() const {
         return SignatureOk && HeaderComplete && TrailingBytes == 0 && WholeRecords == DeclaredCount;
     }
 };
 
+// The layout of an image; the records count only when the signature is right.
+DataFileLayout DecodeDataFileLayout(std::span<const std::uint8_t> image);
+
+// The point of record `index` of an image whose layout holds it.
+TcapteursInfos DecodeDataRecordAt(std::span<const std::uint8_t> image, std::size_t index);
+
+// What a file image holds: the declared records, and apart from them the whole records past the
+// declared count.
+struct DecodedDataFile : DataFileLayout {
+    std::vector<TcapteursInfos> Points;
+    std::vector<TcapteursInfos> PastDeclared;
+};
+
 // Decodes the records only when the signature is right.
 DecodedDataFile DecodeDataFile(std::span<const std::uint8_t> image);
-// The same, appending the points to `points` (the result's Points stay empty): a whole history
-// is decoded into one array without a copy.
-DecodedDataFile DecodeDataFileInto(std::span<const std::uint8_t> image,
-                                   std::vector<TcapteursInfos> &points);

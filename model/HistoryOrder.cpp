@@ -46,6 +46,7 @@ std::size_t MergeIntoHistory(TTDataStation &Data, std::span<const TcapteursInfos
         if (holdsCopy(history.begin(), end, p) || holdsCopy(end, history.end(), p))
             continue;
         history.push_back(p);
+        MarkUnsaved(Data, p.DateSysteme);
     }
     const auto added =
         static_cast<std::size_t>(static_cast<std::ptrdiff_t>(history.size()) - oldEnd);

@@ -12,8 +12,8 @@ bool EarlierPoint(const TcapteursInfos &a, const TcapteursInfos &b);
 
 // Adds the points to Data.Points where their times put them: after the points of the same time
 // already there, and in their own order among themselves. A point that is an exact copy (the same
-// file image) of one already there, or of one added before it, is left out. Takes Data.Lock.
-// Returns how many points were added.
+// file image) of one already there, or of one added before it, is left out; the month of each
+// point added is marked not yet saved. Takes Data.Lock. Returns how many points were added.
 std::size_t MergeIntoHistory(TTDataStation &Data, std::span<const TcapteursInfos> points);
 
 // Puts points in time order, keeping the order of equal times; false when they were in order

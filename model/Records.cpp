@@ -1,5 +1,7 @@
 #include "model/Records.h"
 
+#include <cmath>
+
 TSetupInfos SetupInfos;
 TcapteursInfos CapteursInfos;
 TTDataStation DataStation;
@@ -12,6 +14,20 @@ Cardinal LightDeltaCounter = 0;
 Cardinal LightPrevCounter = 0;
 Byte LightPrevGain = 255;
 Byte LightPrevDivid = 255;
+
+bool MonthIndexOf(TDateTime date, std::int64_t &index) {
+    if (!std::isfinite(date) || date < -693593.0 || date >= 2958466.0)
+        return false;
+    const DateParts d = DecodeDate(date);
+    index = static_cast<std::int64_t>(d.year) * 12 + (d.month - 1);
+    return true;
+}
+
+void MarkUnsaved(TTDataStation &Data, TDateTime date) {
+    std::int64_t month = 0;
+    if (MonthIndexOf(date, month))
+        Data.UnsavedMonths[month] = ++Data.LastChange;
+}
 
 TSetupInfos DefaultSetupInfos() {
     TSetupInfos s;
@@ -69,6 +85,9 @@ void DataDeclaraInit() {
     CapteursInfos = TcapteursInfos{};
     std::lock_guard<std::mutex> lock(DataStation.Lock);
     DataStation.Points.clear();
+    DataStation.WholeMonthFiles.clear();
+    DataStation.MonthFileStamps.clear();
+    DataStation.UnsavedMonths.clear();
 }
 
 void DataDeclaraExit() {
@@ -76,4 +95,7 @@ void DataDeclaraExit() {
     std::lock_guard<std::mutex> lock(DataStation.Lock);
     DataStation.Points.clear();
     DataStation.Points.shrink_to_fit();
+    DataStation.WholeMonthFiles.clear();
+    DataStation.MonthFileStamps.clear();
+    DataStation.UnsavedMonths.clear();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,10 +50,11 @@ constexpr std::size_t kCapteursInfosFileSize = 74;
 
 using TADouble = std::vector<double>;
 
-// A monthly file as this history last wrote or read it: a digest of its content and what the
-// file system said of the file then.
+// A monthly file as this history last wrote or read it: a digest of its content (none for a
+// file only read: its bytes are compared when a save needs to know) and what the file system
+// said of the file then.
 struct MonthFileStamp {
-    std::uint64_t Digest = 0;
+    std::optional<std::uint64_t> Digest;
     std::int64_t Size = -1;
     std::int64_t ModifiedNs = 0;
     std::uint64_t Inode = 0;
@@ -71,7 +73,19 @@ struct TTDataStation {
     // Of those, the files as last written or read (kept by the data files under Lock): a month
     // whose points and file are both unchanged since is not written again.
     std::map<std::string, MonthFileStamp> MonthFileStamps;
+    // Months (MonthIndexOf) holding points not yet in their monthly file, each with the number
+    // of the change that last marked it (kept under Lock): every save writes them whatever the
+    // PC's clock says, and the history is not emptied before they are written.
+    std::map<std::int64_t, std::uint64_t> UnsavedMonths;
+    std::uint64_t LastChange = 0;
 };
+
+// year x 12 + month - 1 of a date, so month arithmetic crosses years; false for a date no month
+// can hold (not finite, or outside years 1 to 9999).
+bool MonthIndexOf(TDateTime date, std::int64_t &index);
+// Notes that the month of `date` holds a point not yet saved (a date no month can hold is
+// left out). The caller holds Data.Lock.
+void MarkUnsaved(TTDataStation &Data, TDateTime date);
 
 // Room kept after the history's points for the readings to come (the load leaves it, and
 // MergeIntoHistory grows a full history by it): a month of one-minute readings. Storing a

@@ -139,7 +139,7 @@ bool ShutdownCoordinator::runCloseSteps(CloseCause cause) {
         LogMessage("ComObjRs232 destroyed");
     });
     attempt([this] {
-        if (saveHistory() && ClearHistory(DataStation))
+        if (saveAndEmptyHistory())
             LogMessage("Data saved");
     });
     attempt([this] {
@@ -176,8 +176,7 @@ bool ShutdownCoordinator::logOff(const std::string &source) {
         return close(CloseCause::LogOff);
     try {
         // The close's own save then finds nothing but what came in meanwhile.
-        if (saveHistory())
-            ClearHistory(DataStation);
+        saveAndEmptyHistory();
     } catch (const Exception &e) {
         // Kept in memory: the close's save tries again.
         LogMessage("Session end save failed -> " + e.Message());
@@ -213,6 +212,17 @@ bool ShutdownCoordinator::saveHistory() {
     }
     SaveDataFiles(DataPath, 2, DataStation);
     return true;
+}
+
+bool ShutdownCoordinator::saveAndEmptyHistory() {
+    // A reading stored while the save waited for the files is not in them yet: one more pass.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!saveHistory())
+            return false;
+        if (ClearHistory(DataStation))
+            return true;
+    }
+    return false;
 }
 
 bool ShutdownCoordinator::setHeadClock() {

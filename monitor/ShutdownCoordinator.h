@@ -104,6 +104,9 @@ private:
     bool setHeadClock();
     // False when the data files are busy further up this thread's stack (nothing written).
     bool saveHistory();
+    // saveHistory, then the history emptied once every point is in its month's file; false
+    // when it stays in memory.
+    bool saveAndEmptyHistory();
     void setState(State state) { *m_sharedState = state; }
 
     std::shared_ptr<TComObjRs232> &m_port;

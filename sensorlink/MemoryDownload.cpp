@@ -17,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -135,17 +134,13 @@ private:
         m_merged = m_read.size();
     }
 
-    // Every point read joins the history, and each month the points fall in is merged with its
-    // file: saved from the points read rather than from the history, so a month is neither
-    // written from a history emptied meanwhile (log-off) nor loses what its file holds.
+    // Every point read joins the history, which marks its month not saved yet; the save then
+    // writes every such month (merged with its file unless the history holds it whole).
     void saveWhatWasRead() {
         mergeIntoHistory();
         if (m_read.empty())
             return;
-        TTDataStation read;
-        read.Points = m_read;
-        for (const auto &[year, month] : m_months)
-            SaveDataFiles(DataPath, 1, read, LastDate{EncodeDate(year, month, 1)});
+        SaveDataFiles(DataPath, 0, DataStation);
     }
 
     // The same on the way out of a stop or a failure, whose own message must reach the list.
@@ -172,8 +167,6 @@ private:
             CapteursInfos = point;
         }
         m_read.push_back(point);
-        const DateParts day = DecodeDate(point.DateSysteme);
-        m_months.insert({day.year, day.month});
         ++m_count;
         if (m_read.size() - m_merged >= kMergeEvery)
             mergeIntoHistory();
@@ -189,9 +182,8 @@ private:
     std::uint16_t m_interval = 0;
     std::uint32_t m_total = 0;
     std::uint32_t m_count = 0;
-    std::vector<TcapteursInfos> m_read;     // every point read, in the order read
-    std::size_t m_merged = 0;               // of which the first ones are in the history
-    std::set<std::pair<int, int>> m_months; // (year, month) of the points read
+    std::vector<TcapteursInfos> m_read; // every point read, in the order read
+    std::size_t m_merged = 0;           // of which the first ones are in the history
 };
 
 } // namespace

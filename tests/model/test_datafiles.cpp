@@ -572,3 +572,168 @@ TEST_F(DataFilesTest, FailedWritesLeaveTheMonthItsBackAndNothingElse) {
     EXPECT_EQ(readFile(file(2024, 5)), may);
     EXPECT_EQ(readFile(file(2024, 5) + ".back"), may);
 }
+
+// Readings stamped by a head whose clock runs ahead of the PC's fall in a month the PC has not
+// reached yet (a month's end, the year's end): every save writes them all the same, and the
+// history is never emptied while one of its points is not in its month's file.
+TEST_F(DataFilesTest, EverySaveWritesTheMonthsHoldingPointsNotYetSavedWhateverTheClock) {
+    struct Case {
+        const char *name;
+        TDateTime pc; // the PC's clock at the saves; the head is three minutes ahead
+        int months[2][2];
+    } cases[] = {
+        {"a month's end", EncodeDateTime(2026, 11, 30, 23, 55), {{2026, 11}, {2026, 12}}},
+        {"the year's end", EncodeDateTime(2026, 12, 31, 23, 55), {{2026, 12}, {2027, 1}}},
+    };
+    // The periodic, suspend and close saves; the data clean-up's; the end of a download's.
+    const std::pair<const char *, std::function<void(TTDataStation &, TDateTime)>> saves[] = {
+        {"periodic",
+         [](TTDataStation &d, TDateTime pc) { SaveDataFiles(DataPath, 2, d, LastDate{pc}); }},
+        {"clean-up",
+         [](TTDataStation &d, TDateTime) {
+             EditHistoryAndSave(DataPath, d,
+                                [](std::vector<TcapteursInfos> &) { return THistoryEdit{}; });
+         }},
+        {"download", [](TTDataStation &d, TDateTime) { SaveDataFiles(DataPath, 0, d); }},
+    };
+    for (const Case &c : cases)
+        for (const auto &[saveName, save] : saves) {
+            SCOPED_TRACE(std::string(c.name) + ", " + saveName);
+            SetUp();
+            TTDataStation data;
+            LoadDataFiles(DataPath, 2, data, c.pc);
+            const auto readings = minutes(c.pc + 3 * OneMinute, 6, 100);
+            for (const TcapteursInfos &reading : readings)
+                MergeIntoHistory(data, {&reading, 1});
+            save(data, c.pc);
+            // One more after the last save: the close may not empty the history yet.
+            const TcapteursInfos late = pointAt(readings.back().DateSysteme + OneMinute, 900);
+            MergeIntoHistory(data, {&late, 1});
+            EXPECT_FALSE(ClearHistory(data));
+            EXPECT_EQ(data.Points.size(), readings.size() + 1);
+            save(data, c.pc);
+            EXPECT_TRUE(ClearHistory(data));
+
+            std::vector<TcapteursInfos> stored;
+            for (const auto &[year, month] : c.months) {
+                const auto points = FileExists(file(year, month)) ? readFile(file(year, month))
+                                                                  : std::vector<TcapteursInfos>{};
+                EXPECT_FALSE(points.empty()) << year << "-" << month;
+                stored.insert(stored.end(), points.begin(), points.end());
+            }
+            auto expected = readings;
+            expected.push_back(late);
+            EXPECT_EQ(stored, expected);
+        }
+}
+
+// Older versions could leave a point of one month in another month's file. It is loaded once,
+// written into its own month's file, and leaves the other file once it is safely there: over
+// three starts (load, one reading, a save, the close) the counts stay put.
+TEST_F(DataFilesTest, APointInAnotherMonthsFileIsLoadedOnceAndMovesToItsOwnMonth) {
+    const TDateTime today = EncodeDateTime(2024, 3, 20, 12, 0);
+    const auto january = minutes(EncodeDateTime(2024, 1, 15, 8, 0), 3);
+    const auto february = minutes(EncodeDateTime(2024, 2, 20, 8, 0), 2, 10);
+    const TcapteursInfos strayFebruary = pointAt(EncodeDateTime(2024, 2, 28, 23, 0), 20);
+    const TcapteursInfos strayJanuary = pointAt(EncodeDateTime(2024, 1, 31, 22, 0), 21);
+    const auto march = minutes(EncodeDateTime(2024, 3, 1, 8, 0), 4, 30);
+    writeFile(file(2024, 1), january);
+    writeFile(file(2024, 2), february);
+    auto marchFile = march;
+    marchFile.insert(marchFile.begin(), {strayJanuary, strayFebruary});
+    writeFile(file(2024, 3), marchFile);
+
+    std::vector<std::size_t> loaded, counts[3];
+    for (int start = 0; start < 3; ++start) {
+        TTDataStation data;
+        LoadDataFiles(DataPath, 2, data, today); // February and March
+        loaded.push_back(data.Points.size());
+        const TcapteursInfos reading =
+            pointAt(EncodeDateTime(2024, 3, 20, 9, start), static_cast<float>(100 + start));
+        MergeIntoHistory(data, {&reading, 1});
+        SaveDataFiles(DataPath, 2, data, LastDate{today});
+        ClearHistory(data);
+        for (int month = 1; month <= 3; ++month)
+            counts[month - 1].push_back(readFile(file(2024, month)).size());
+    }
+    // The two strays, February and March, then the readings of the starts before.
+    EXPECT_EQ(loaded, (std::vector<std::size_t>{2 + 2 + 4, 3 + 4 + 1, 3 + 4 + 2}));
+    EXPECT_EQ(counts[0], (std::vector<std::size_t>{4, 4, 4}));
+    EXPECT_EQ(counts[1], (std::vector<std::size_t>{3, 3, 3}));
+    EXPECT_EQ(counts[2], (std::vector<std::size_t>{5, 6, 7}));
+    auto januaryNow = january;
+    januaryNow.push_back(strayJanuary);
+    EXPECT_EQ(readFile(file(2024, 1)), januaryNow);
+    auto februaryNow = february;
+    februaryNow.push_back(strayFebruary);
+    EXPECT_EQ(readFile(file(2024, 2)), februaryNow);
+    const auto marchNow = readFile(file(2024, 3));
+    EXPECT_TRUE(std::equal(march.begin(), march.end(), marchNow.begin()));
+}
+
+// Bytes after a file's declared records (a crash can leave a zero-filled tail): a record there
+// joins the history only when it is a sound point of the file's month; the rest stays out of
+// the history and of every monthly file, kept aside in a copy of the file, logged once.
+TEST_F(DataFilesTest, BytesPastTheDeclaredRecordsNeverBecomePoints) {
+    const TDateTime today = EncodeDateTime(2026, 12, 31, 12, 0);
+    const auto december = minutes(EncodeDate(2026, 12, 1), 800);
+    const TcapteursInfos sound = pointAt(EncodeDateTime(2026, 12, 31, 11, 0), 5);
+    std::vector<std::uint8_t> random(5000);
+    std::uint32_t seed = 12345;
+    for (std::uint8_t &b : random) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(seed >> 24);
+    }
+    std::vector<std::uint8_t> soundRecord(kDataRecordSize);
+    EncodeDataRecord(sound, DataRecordBytes(soundRecord.data(), kDataRecordSize));
+    TcapteursInfos infinite = sound;
+    infinite.Humidity = std::numeric_limits<float>::infinity();
+    std::vector<std::uint8_t> badRecords(2 * kDataRecordSize);
+    EncodeDataRecord(infinite, DataRecordBytes(badRecords.data(), kDataRecordSize));
+    EncodeDataRecord(pointAt(EncodeDate(2026, 11, 30)),
+                     DataRecordBytes(badRecords.data() + kDataRecordSize, kDataRecordSize));
+    struct Case {
+        const char *name;
+        std::vector<std::uint8_t> tail;
+        std::size_t recovered;
+    } cases[] = {
+        {"a zero-filled tail", std::vector<std::uint8_t>(740), 0},
+        {"random bytes", random, 0},
+        {"a sound point, then an infinite value and another month's date",
+         [&] {
+             auto t = soundRecord;
+             t.insert(t.end(), badRecords.begin(), badRecords.end());
+             return t;
+         }(),
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        auto image = EncodeDataFile(december);
+        image.insert(image.end(), c.tail.begin(), c.tail.end());
+        ForceDirectories(DataPath);
+        WriteFileAtomically(file(2026, 12), image);
+
+        auto expected = december;
+        if (c.recovered != 0)
+            expected.push_back(sound);
+        for (int start = 0; start < 2; ++start) { // a start that ends before any save
+            TTDataStation data;
+            LoadDataFiles(DataPath, 1, data, today);
+            EXPECT_EQ(data.Points, expected);
+        }
+        EXPECT_EQ(ReadWholeFile(file(2026, 12) + ".damaged"), image);
+        EXPECT_EQ(CountOccurrences(log(), "kept as " + file(2026, 12) + ".damaged"), 1u) << log();
+
+        TTDataStation data;
+        LoadDataFiles(DataPath, 1, data, today);
+        const TcapteursInfos reading = pointAt(EncodeDateTime(2026, 12, 31, 11, 30), 7);
+        MergeIntoHistory(data, {&reading, 1});
+        SaveDataFiles(DataPath, 2, data, LastDate{today});
+        expected.push_back(reading);
+        EXPECT_EQ(readFile(file(2026, 12)), expected);
+        EXPECT_FALSE(FileExists(file(1899, 12)));
+        EXPECT_FALSE(FileExists(file(2026, 11)));
+    }
+}

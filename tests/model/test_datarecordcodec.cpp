@@ -83,7 +83,7 @@ TEST(DataRecordCodec, RoundTripKeepsEveryField) {
     EXPECT_EQ(decoded.Points, points);
 }
 
-TEST(DataRecordCodec, DamagedImagesYieldOnlyTheWholeRecords) {
+TEST(DataRecordCodec, DamagedImagesYieldTheWholeRecordsAndTellThoseBeyondTheCount) {
     std::vector<TcapteursInfos> three(3, samplePoint());
     const std::vector<std::uint8_t> good = EncodeDataFile(three);
     auto withCount = [](std::vector<std::uint8_t> image, std::uint32_t count) {
@@ -94,23 +94,25 @@ TEST(DataRecordCodec, DamagedImagesYieldOnlyTheWholeRecords) {
         const char *name;
         std::vector<std::uint8_t> image;
         bool signatureOk, intact;
-        std::size_t points, trailing;
+        std::size_t points, past, trailing;
         Cardinal declared;
     } cases[] = {
-        {"intact", good, true, true, 3, 0, 3},
-        {"cut inside the last record", {good.begin(), good.end() - 30}, true, false, 2, 44, 3},
-        {"forged count", withCount(good, 0xFFFFFFFFu), true, false, 3, 0, 0xFFFFFFFFu},
-        {"count below the records", withCount(good, 1), true, false, 3, 0, 1},
-        {"header only", {good.begin(), good.begin() + 8}, true, false, 0, 0, 3},
-        {"cut in the header", {good.begin(), good.begin() + 6}, true, false, 0, 2, 0},
-        {"zero signature", {0, 0, 0, 0, 0, 0, 0, 0}, false, false, 0, 0, 0},
-        {"empty", {}, false, false, 0, 0, 0},
+        {"intact", good, true, true, 3, 0, 0, 3},
+        {"cut inside the last record", {good.begin(), good.end() - 30}, true, false, 2, 0, 44, 3},
+        {"forged count", withCount(good, 0xFFFFFFFFu), true, false, 3, 0, 0, 0xFFFFFFFFu},
+        {"count below the records", withCount(good, 1), true, false, 1, 2, 0, 1},
+        {"header only", {good.begin(), good.begin() + 8}, true, false, 0, 0, 0, 3},
+        {"cut in the header", {good.begin(), good.begin() + 6}, true, false, 0, 0, 2, 0},
+        {"zero signature", {0, 0, 0, 0, 0, 0, 0, 0}, false, false, 0, 0, 0, 0},
+        {"empty", {}, false, false, 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
         DecodedDataFile d = DecodeDataFile(c.image);
         EXPECT_EQ(d.SignatureOk, c.signatureOk) << c.name;
         EXPECT_EQ(d.Intact(), c.intact) << c.name;
         EXPECT_EQ(d.Points.size(), c.points) << c.name;
+        EXPECT_EQ(d.PastDeclared.size(), c.past) << c.name;
+        EXPECT_EQ(d.BytesPastCount(), c.past != 0) << c.name;
         EXPECT_EQ(d.TrailingBytes, c.trailing) << c.name;
         EXPECT_EQ(d.DeclaredCount, c.declared) << c.name;
     }

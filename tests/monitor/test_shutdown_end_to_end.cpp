@@ -7,10 +7,12 @@
 #include "tests/monitor/LogindStandIn.h"
 #include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeSensorHead.h"
+#include "tests/support/MonthFiles.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/ProgramEnvironment.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/WeatherFileWatch.h"
 #include "tests/support/WindowTestKit.h"
 
 #include "model/AtomicFile.h"
@@ -37,12 +39,14 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <sys/resource.h>
 #include <thread>
@@ -190,6 +194,64 @@ TEST_F(ProgramShutdown, SigtermSavesTheReadingsKeptSinceTheLastSaveAndSetsTheClo
     EXPECT_NE(text.find("saving datas (SIGTERM)"), std::string::npos);
     EXPECT_NE(text.find("Thread set date complete"), std::string::npos);
     EXPECT_EQ(CountOccurrences(text, "Data saved"), 1u);
+}
+
+// A head whose clock runs ahead of the PC's stamps its readings in months the PC has not
+// reached: at the close every reading published is in its own month's file all the same.
+TEST_F(ProgramShutdown, ReadingsOfAHeadAheadOfThePcReachTheirMonthsAtSigterm) {
+    const DateParts today = DecodeDate(Now());
+    const int next = today.month % 12 + 1, nextYear = today.year + (today.month == 12 ? 1 : 0);
+    struct Case {
+        const char *name;
+        TDateTime monthEnd; // the head's clock passes it while the test runs
+    } cases[] = {
+        {"a month's end the PC has not reached",
+         EncodeDate(nextYear, next, DaysInMonth(nextYear, next)) + 1},
+        {"the year's end", EncodeDate(today.year + 1, 1, 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dataFolder());
+        fs::remove(m_home + "/weather.txt");
+        const std::size_t startsBefore = CountOccurrences(log(), "Startup complete...");
+        start();
+        ASSERT_TRUE(WaitUntil(
+            [&] { return CountOccurrences(log(), "Startup complete...") > startsBefore; }, 30000))
+            << log();
+        WeatherFileWatch published(m_home + "/weather.txt");
+        m_model.change([&](FakeHeadModel::State &s) {
+            s.clockOffsetSeconds = std::round((c.monthEnd - Now()) * 86400.0) - 4;
+        });
+        const DateParts after = DecodeDate(c.monthEnd);
+        const long long boundary = std::llround(c.monthEnd * 86400.0);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const auto seconds = published.readingSeconds();
+                return !seconds.empty() && *seconds.rbegin() >= boundary + 3 &&
+                       seconds.lower_bound(boundary - 10) != seconds.lower_bound(boundary);
+            },
+            30000))
+            << log();
+        const std::set<long long> seen = published.readingSeconds();
+        m_program.terminate();
+        ASSERT_TRUE(exited()) << log();
+        EXPECT_EQ(m_program.exitCode(), 0);
+
+        const MonthFilesCheck files = CheckMonthFiles(dataFolder());
+        EXPECT_TRUE(files.passed()) << files.report();
+        const std::vector<long long> stored = SecondsOf(files.points);
+        std::size_t ahead = 0, missing = 0;
+        for (long long second : seen) {
+            ahead += second >= boundary - 10 ? 1 : 0;
+            missing += std::find(stored.begin(), stored.end(), second) == stored.end() ? 1 : 0;
+        }
+        std::cout << "[ figures  ] " << c.name << ": " << seen.size() << " readings published ("
+                  << ahead << " stamped from 10 s before the month's end on), " << missing
+                  << " of them not in a monthly file\n";
+        EXPECT_GT(ahead, 0u);
+        EXPECT_EQ(missing, 0u);
+        EXPECT_TRUE(FileExists(DataFileName(dataFolder(), after.year, after.month)));
+    }
 }
 
 TEST_F(ProgramShutdown, SleepAndWakeFromTheSystemBusStopAndRestartThePolls) {
