@@ -1,14 +1,18 @@
-// Load and save throughput of a year of one-minute history (12 monthly files of about 43,200
-// points), beside a plain read of the same bytes, so the ratio shows what decoding costs.
+// Load and save of a year of one-minute history (twelve monthly files, each month's days of
+// readings, in time order as the monitor writes them), each beside a plain read of the same
+// files into a new buffer the size of the year: the bytes plus the fresh memory a loaded history
+// needs. Interleaved, median of several rounds (the load in the thread's CPU time, the saves in
+// wall time). Target: the load at most 2.5 times the plain read (what it took before the
+// history was kept in time order).
+//   bench_datafiles [--rounds=N]
+#include "bench/Interleaved.h"
+
 #include "model/AtomicFile.h"
 #include "model/DataFiles.h"
 #include "model/DataRecordCodec.h"
 #include "model/Folders.h"
 
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
@@ -18,7 +22,6 @@
 
 namespace {
 
-constexpr int kPointsPerMonth = 30 * 1440;
 const TDateTime kToday = EncodeDateTime(2024, 12, 31, 23, 0);
 
 struct YearOfHistory {
@@ -37,9 +40,10 @@ struct YearOfHistory {
         AppPath = pattern + "/";
         ForceDirectories(dir);
         for (int month = 1; month <= 12; ++month) {
-            std::vector<TcapteursInfos> points(kPointsPerMonth);
+            const int minutes = DaysInMonth(2024, month) * 1440;
+            std::vector<TcapteursInfos> points(static_cast<std::size_t>(minutes));
             const TDateTime start = EncodeDate(2024, month, 1);
-            for (int i = 0; i < kPointsPerMonth; ++i) {
+            for (int i = 0; i < minutes; ++i) {
                 TcapteursInfos &p = points[static_cast<std::size_t>(i)];
                 p.DateSysteme = start + i * OneMinute;
                 p.ValueSkyDeg = -20.0f + static_cast<float>(i % 100) / 10.0f;
@@ -57,25 +61,8 @@ struct YearOfHistory {
     }
 };
 
-const YearOfHistory &history() {
-    static YearOfHistory h;
-    return h;
-}
-
-// The twelve files read into one buffer kept between runs: what the disk (here the page cache)
-// gives.
-std::size_t plainRead(const YearOfHistory &h, std::vector<std::uint8_t> &buffer) {
-    std::size_t total = 0;
-    for (const std::string &name : h.files) {
-        ReadWholeFile(name, buffer);
-        total += buffer.size();
-    }
-    return total;
-}
-
 // The twelve files read one after the other into a new buffer the size of the year (with the
-// same large-page advice the loader gives its array): the bytes plus the fresh memory a loaded
-// history needs.
+// same large-page advice the loader gives its array).
 std::size_t plainReadIntoNewYear(const YearOfHistory &h) {
     std::unique_ptr<std::uint8_t[]> year(new std::uint8_t[h.bytes]);
     constexpr std::uintptr_t kLarge = 2u << 20;
@@ -92,99 +79,65 @@ std::size_t plainReadIntoNewYear(const YearOfHistory &h) {
             at += static_cast<std::size_t>(n);
         ::close(fd);
     }
-    benchmark::DoNotOptimize(year.get());
+    volatile std::uint8_t sink = year[at / 2];
+    (void)sink;
     return at;
 }
 
-// Best rate of a few runs of a reader, in bytes per second.
-template <typename Reader> double bestRate(const YearOfHistory &h, Reader read) {
-    double best = 0;
-    for (int i = 0; i < 5; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(read());
-        std::chrono::duration<double> s = std::chrono::steady_clock::now() - start;
-        best = std::max(best, static_cast<double>(h.bytes) / s.count());
-    }
-    return best;
-}
-
-// Runs one pass of `work` per iteration and reports records/s and MB/s beside both plain reads.
-template <typename Work> void measure(benchmark::State &state, Work work) {
-    const YearOfHistory &h = history();
-    std::vector<std::uint8_t> buffer;
-    const double plain = bestRate(h, [&] { return plainRead(h, buffer); });
-    const double plainNew = bestRate(h, [&] { return plainReadIntoNewYear(h); });
-    double seconds = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        work(state);
-        std::chrono::duration<double> s = std::chrono::steady_clock::now() - start;
-        seconds += s.count();
-    }
-    const double rate =
-        static_cast<double>(h.bytes) * static_cast<double>(state.iterations()) / seconds;
-    state.SetItemsProcessed(static_cast<std::int64_t>(h.points) * state.iterations());
-    state.SetBytesProcessed(static_cast<std::int64_t>(h.bytes) * state.iterations());
-    state.counters["MB/s"] = rate / 1e6;
-    state.counters["plain_MB/s"] = plain / 1e6;
-    state.counters["plain_new_MB/s"] = plainNew / 1e6;
-    state.counters["vs_plain"] = rate / plain;
-    state.counters["vs_plain_new"] = rate / plainNew;
-}
-
-void BM_PlainRead(benchmark::State &state) {
-    const YearOfHistory &h = history();
-    std::vector<std::uint8_t> buffer;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(plainRead(h, buffer));
-    state.SetItemsProcessed(static_cast<std::int64_t>(h.points) * state.iterations());
-    state.SetBytesProcessed(static_cast<std::int64_t>(h.bytes) * state.iterations());
-}
-
-void BM_PlainReadIntoNewYear(benchmark::State &state) {
-    const YearOfHistory &h = history();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(plainReadIntoNewYear(h));
-    state.SetItemsProcessed(static_cast<std::int64_t>(h.points) * state.iterations());
-    state.SetBytesProcessed(static_cast<std::int64_t>(h.bytes) * state.iterations());
-}
-
-void BM_LoadDataFiles(benchmark::State &state) {
-    const YearOfHistory &h = history();
-    measure(state, [&](benchmark::State &s) {
-        TTDataStation data;
-        LoadDataFiles(h.dir, 12, data, kToday);
-        if (data.Points.size() != h.points)
-            s.SkipWithError("points missing");
-    });
-}
-
-// A save of the twelve months loaded whole: ".back" copy and an atomic, flushed rewrite each.
-void BM_SaveDataFiles(benchmark::State &state) {
-    const YearOfHistory &h = history();
-    TTDataStation data;
-    LoadDataFiles(h.dir, 12, data, kToday);
-    measure(state, [&](benchmark::State &) { SaveDataFiles(h.dir, 12, data, LastDate{kToday}); });
-}
-
-// A save of twelve months not held whole in memory: each file is read and merged first; one
-// changed point makes December rewritten, the other months are found unchanged.
-void BM_SaveMerging(benchmark::State &state) {
-    const YearOfHistory &h = history();
-    TTDataStation data;
-    LoadDataFiles(h.dir, 12, data, kToday);
-    measure(state, [&](benchmark::State &) {
-        data.WholeMonthFiles.clear();
-        data.Points.back().Humidity += 1;
-        SaveDataFiles(h.dir, 12, data, LastDate{kToday});
-    });
+// One point of each month changed, so a save has every month to write.
+void changeEveryMonth(TTDataStation &data) {
+    std::lock_guard lock(data.Lock);
+    const std::size_t step = data.Points.size() / 12;
+    for (std::size_t i = step / 2; i < data.Points.size(); i += step)
+        data.Points[i].Humidity += 1;
 }
 
 } // namespace
 
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainReadIntoNewYear)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadDataFiles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveDataFiles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveMerging)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    const int rounds = IntArgument(argc, argv, "rounds", 9);
+    const YearOfHistory year, forWhole, forMerging;
+    std::size_t loaded = 0;
+    TTDataStation whole, merging;
+    LoadDataFiles(forWhole.dir, 12, whole, kToday);
+    LoadDataFiles(forMerging.dir, 12, merging, kToday);
+    std::printf("bench_datafiles: %zu points in 12 monthly files, %.1f MB\n", year.points,
+                static_cast<double>(year.bytes) / 1e6);
+
+    // From the page cache both are work of this thread: its CPU time, less at the mercy of a
+    // busy machine than the wall clock.
+    std::printf("load, CPU time of the thread:\n");
+    const std::vector<double> load = InterleavedMedians(
+        {{"plain read of the files into a new buffer", [&] { plainReadIntoNewYear(year); }},
+         {"LoadDataFiles of the year",
+          [&] {
+              TTDataStation data;
+              LoadDataFiles(year.dir, 12, data, kToday);
+              loaded = data.Points.size();
+          }}},
+        rounds, BenchClock::ThreadCpu);
+    if (loaded != year.points) {
+        std::fprintf(stderr, "points loaded: %zu of %zu\n", loaded, year.points);
+        return 1;
+    }
+
+    // Saves wait for the disk: wall time, each in a folder of its own.
+    std::printf("saves, wall time:\n");
+    const std::vector<double> saves = InterleavedMedians(
+        {{"plain read of the files into a new buffer", [&] { plainReadIntoNewYear(year); }},
+         {"save of twelve months held whole, each changed",
+          [&] { SaveDataFiles(forWhole.dir, 12, whole, LastDate{kToday}); },
+          [&] { changeEveryMonth(whole); }},
+         {"save of twelve months merged with their files",
+          [&] { SaveDataFiles(forMerging.dir, 12, merging, LastDate{kToday}); },
+          [&] {
+              std::lock_guard lock(merging.Lock);
+              merging.WholeMonthFiles.clear();
+              merging.Points.back().Humidity += 1;
+          }}},
+        rounds, BenchClock::Wall);
+    std::printf("the saves beside the plain read: %.2f (held whole), %.2f (merged)\n",
+                saves[1] / saves[0], saves[2] / saves[0]);
+    ReportRatio("load of a year / plain read into a new buffer", load[1] / load[0], 2.5);
+    return 0;
+}
