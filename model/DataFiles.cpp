@@ -401,11 +401,15 @@ struct MonthOnDisk {
 // The months of one save, between the pass that finds them and the pass that writes them.
 class MonthSave {
 public:
-    MonthSave(const std::string &Dir, TTDataStation &Data, MonthKey oldest, MonthKey newest)
+    // editOthers: an edit of the history just made, made to the points of other months found
+    // in a file too, so that what it took out or changed does not come back from there.
+    MonthSave(const std::string &Dir, TTDataStation &Data, MonthKey oldest, MonthKey newest,
+              std::function<void(std::vector<TcapteursInfos> &)> editOthers = {})
         : m_dir(Dir)
         , m_data(Data)
         , m_oldest(oldest)
-        , m_newest(newest) {}
+        , m_newest(newest)
+        , m_editOthers(std::move(editOthers)) {}
 
     // Runs under CS_DataFiles.
     void run() {
@@ -498,7 +502,10 @@ private:
             LogMessage(Format("%s holds %d point(s) of other months: each goes to its own month",
                               name, static_cast<long long>(disk.others.size())));
             m_shedding.insert(key);
-            MergeIntoHistory(m_data, disk.others);
+            std::vector<TcapteursInfos> joining = disk.others;
+            if (m_editOthers)
+                m_editOthers(joining);
+            MergeIntoHistory(m_data, joining);
             PointMonth month;
             for (const TcapteursInfos &p : disk.others) {
                 MonthKey other = 0;
@@ -637,6 +644,7 @@ private:
     const std::string &m_dir;
     TTDataStation &m_data;
     const MonthKey m_oldest, m_newest;
+    const std::function<void(std::vector<TcapteursInfos> &)> m_editOthers;
     std::map<MonthKey, MonthImage, std::greater<>> m_images;
     std::set<std::string> m_whole;
     std::map<std::string, MonthFileStamp> m_stamps;
@@ -1029,7 +1037,7 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
         }
     }
     // Like every save, the edit's also writes the months holding points not saved yet.
-    MonthSave(Dir, Data, 1, 0).run();
+    MonthSave(Dir, Data, 1, 0, editFile).run();
     return true;
 }
 

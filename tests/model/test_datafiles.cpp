@@ -669,6 +669,27 @@ TEST_F(DataFilesTest, APointInAnotherMonthsFileIsLoadedOnceAndMovesToItsOwnMonth
     EXPECT_EQ(readFile(file(2024, 2)), februaryNow);
     const auto marchNow = readFile(file(2024, 3));
     EXPECT_TRUE(std::equal(march.begin(), march.end(), marchNow.begin()));
+
+    // Deleted on the data page before any save, a stray point does not come back from the file
+    // it sat in.
+    SetUp();
+    writeFile(file(2024, 2), february);
+    writeFile(file(2024, 3), marchFile);
+    TTDataStation data;
+    LoadDataFiles(DataPath, 2, data, today);
+    EditHistoryAndSave(DataPath, data, [&](std::vector<TcapteursInfos> &points) {
+        THistoryEdit edit;
+        const auto stray = std::find(points.begin(), points.end(), strayFebruary);
+        edit.Touch(stray->DateSysteme);
+        edit.Removed.push_back(*stray);
+        points.erase(stray);
+        return edit;
+    });
+    TTDataStation again;
+    LoadDataFiles(DataPath, 2, again, today);
+    EXPECT_EQ(std::count(again.Points.begin(), again.Points.end(), strayFebruary), 0);
+    EXPECT_EQ(readFile(file(2024, 2)), february);
+    EXPECT_EQ(readFile(file(2024, 3)), march);
 }
 
 // Bytes after a file's declared records (a crash can leave a zero-filled tail): a record there
