@@ -153,10 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         } catch (const Exception &) {
             continue;
         }
-        // A reply accepted fits the reply buffer, and has the length its order reads.
+        // A reply accepted fits the reply buffer, and holds every byte its order reads.
         FUZZ_CHECK(payload.size() + 3 <= kReplyBufferSize);
-        if (const auto expected = ReplyPayloadSize(code))
-            FUZZ_CHECK(payload.size() == *expected);
+        if (const auto used = ReplyPayloadUsed(code))
+            FUZZ_CHECK(payload.size() >= *used);
         try {
             decodeReply(code, payload, decoded);
             publish(decoded);

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 using namespace orderstest;
@@ -176,16 +178,15 @@ TEST_F(OrdersOnFakeHead, VersionAndGainsFillTheHeadsFields) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
-// A reply one byte short is no version reply (it may well be a late reading): none of it is
-// taken.
-TEST_F(OrdersOnFakeHead, ShortVersionReplyIsARefusedReadAndWritesNothing) {
+// A reply one byte short lacks the sky limit: the range error, and none of it is taken (it may
+// well be another order's reply that came late).
+TEST_F(OrdersOnFakeHead, ShortVersionReplyIsARangeErrorAndWritesNothing) {
     TArrayByte reply = model.versionReply();
     reply.resize(19);
     head.answer(0x1A, reply);
     const ListResult result = run({TCom_GetVersion, TCom_SetDate});
     EXPECT_TRUE(result.outcome.Failed);
-    EXPECT_EQ(result.outcome.Error,
-              "Erreur de lecture port COM5 (Données) lus=20 (octets), attendus=21! (octets) !");
+    EXPECT_EQ(result.outcome.Error, "Range check error");
     EXPECT_EQ(SetupInfos.SetupInfos_HW.Version, "??");
     EXPECT_FALSE(SetupInfos.RoofCloserCriterias.Light.Valid);
     EXPECT_FALSE(SetupInfos.RoofCloserCriterias.TempSky.Valid);
@@ -193,6 +194,86 @@ TEST_F(OrdersOnFakeHead, ShortVersionReplyIsARefusedReadAndWritesNothing) {
     EXPECT_EQ(requestCodes(), (std::vector<std::uint8_t>{0x1A}));
     EXPECT_TRUE(messagesOf(WM_COMVERSION).empty());
     EXPECT_NE(todaysLog().find("Getting VERSION DATA -> failed"), std::string::npos);
+}
+
+// A head whose every reply carries more bytes than its order reads: each order reads its own
+// bytes and leaves the rest, so every value is what exact replies give.
+TEST_F(OrdersOnFakeHead, RepliesLongerThanTheOrdersReadGiveTheSameValues) {
+    struct Seen {
+        ListResult result;
+        TcapteursInfos reading;
+        std::vector<TcapteursInfos> history;
+        std::string setup;
+        std::vector<std::uint8_t> codes;
+        int rearms = 0;
+    };
+    std::vector<FakeMemoryPoint> points(3);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i].time = EncodeDateTime(2024, 3, 5, 20, 0, 0) + static_cast<double>(i) * OneMinute;
+        points[i].humidity = 40.0 + static_cast<double>(i);
+        points[i].gainCode = 1;
+    }
+    auto runWith = [&](std::size_t extra) {
+        DataDeclaraInit();
+        DataPath = MakeTestFolder("data") + "/";
+        SetupInfos.SetupInfos_HW.Gain_stage1_IR.Value = 40;
+        SetupInfos.SetupInfos_HW.Gain_stage2_IR.Value = 50;
+        setPollState(model);
+        model.recordPoints(points);
+        model.change([](FakeHeadModel::State &s) {
+            s.digitalWind = false; // the analog wind reply too
+            s.analogSpeedRaw = 15373;
+            s.lightCounter = 0x00123456;
+            s.lightGain = 10;
+            s.lightDivider = 2;
+            s.roofSwitch = true;
+        });
+        head.padReplies(extra);
+        const std::size_t before = head.transcript().size();
+        const int rearmsBefore = model.state().rearms;
+        Seen seen;
+        seen.result = run({TCom_GetVersion, TCom_DownLoadData, TCom_getSensorInfos, TCom_GetDate,
+                           TCom_GetLightLevel, TCom_CalibratePD, TCom_Setup, TCom_SetIR,
+                           TCom_RearmTrig, TCom_GetVersion_Wait, TCom_SetDate});
+        seen.reading = liveReading();
+        seen.history = DataStation.Points;
+        const auto &hw = SetupInfos.SetupInfos_HW;
+        const auto &rc = SetupInfos.RoofCloserCriterias;
+        std::ostringstream setup;
+        setup << std::setprecision(17) << hw.Version << ' ' << hw.AdresseEEPROM.Value << ' '
+              << hw.NbloopsData.Value << ' ' << hw.InterVal_Rec_EEPROM.Value << ' '
+              << hw.DateSinceBoot.Value << ' ' << hw.DisableHeater.Value << ' ' << rc.Enabled.Value
+              << ' ' << rc.TempSky.Value << ' ' << int(rc.RH.Value) << ' ' << int(rc.Wind.Value)
+              << ' ' << rc.Light.Value << ' ' << hw.Gain_stage1_IR.Value << ' '
+              << hw.Gain_stage2_IR.Value << ' ' << hw.RainStatus.Value << ' '
+              << hw.DefrostEnabled.Value << ' ' << hw.RoofSwitchActive.Value << ' '
+              << EEPROMNbRecords << ' ' << hw.LastDateSyst.Value;
+        seen.setup = setup.str();
+        seen.rearms = model.state().rearms - rearmsBefore;
+        const auto transcript = head.transcript();
+        for (std::size_t i = before; i < transcript.size(); ++i)
+            seen.codes.push_back(transcript[i].code());
+        head.padReplies(0);
+        return seen;
+    };
+
+    const Seen exact = runWith(0);
+    ASSERT_TRUE(exact.result.outcome.Succeeded()) << exact.result.outcome.Error;
+    ASSERT_EQ(exact.history.size(), 3u);
+    EXPECT_EQ(exact.reading.LightValueAbs, 0x00123456u);
+    for (std::size_t extra : {2, 3}) {
+        SCOPED_TRACE(std::to_string(extra) + " bytes more");
+        const Seen longer = runWith(extra);
+        ASSERT_TRUE(longer.result.outcome.Succeeded()) << longer.result.outcome.Error;
+        EXPECT_EQ(longer.codes, exact.codes);
+        EXPECT_EQ(longer.reading, exact.reading);
+        EXPECT_EQ(longer.history, exact.history);
+        EXPECT_EQ(longer.setup, exact.setup);
+        EXPECT_EQ(longer.result.calibration.Counter, exact.result.calibration.Counter);
+        EXPECT_EQ(longer.result.calibration.GainLight, exact.result.calibration.GainLight);
+        EXPECT_EQ(longer.result.calibration.DividLight, exact.result.calibration.DividLight);
+        EXPECT_EQ(longer.rearms, 1);
+    }
 }
 
 TEST_F(OrdersOnFakeHead, OnePollGivesTheReadingAndTheInformationFile) {
