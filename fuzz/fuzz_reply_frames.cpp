@@ -96,10 +96,8 @@ void decodeReply(std::uint8_t code, const TArrayByte &payload, Decoded &d) {
         return;
     case OrderCode::Light: {
         const LightCounterReply reply = DecodeLightReply(payload);
-        const LightLevelResult level =
-            ComputeLightLevel(reply, d.light.date + 1.0 / 1440, d.light, 0.0025);
-        d.light =
-            LightPrevious{d.light.date + 1.0 / 1440, reply.counter, reply.gain, reply.divider};
+        const LightLevelResult level = ComputeLightLevel(reply, 60.0, d.light, 0.0025);
+        d.light = LightPrevious{reply.counter, reply.gain, reply.divider};
         if (level.valid)
             d.reading.Lumex = level.lumex;
         return;

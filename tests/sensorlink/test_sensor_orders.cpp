@@ -7,6 +7,7 @@
 #include "tests/support/LocaleGuard.h"
 #include "tests/support/TestFiles.h"
 
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <filesystem>
@@ -46,6 +47,15 @@ const std::string kPollInfoData = "Fileversion          = 1.01\r\n"
                                   "PowerIn (V)          = 12.00\r\n"
                                   "LighLevel (Log a.u)  = NoData\r\n"
                                   "LighLevel (Mag/sec\xB2) = NoData \r\n";
+
+// As if the previous light reading had been taken `seconds` earlier, by the PC's clock and by the
+// monotonic one alike.
+void previousLightReadingAgo(double seconds) {
+    LightPrevDate -= seconds * OneSecond;
+    if (LightPrevTick)
+        *LightPrevTick -= std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(seconds));
+}
 
 void setPollState(FakeHeadModel &model) {
     model.change([](FakeHeadModel::State &s) {
@@ -446,7 +456,7 @@ TEST_F(OrdersOnFakeHead, TwoLightReadingsGiveTheLightLevel) {
     EXPECT_EQ(LightPrevDivid, 10);
 
     // As if the previous reading had been taken a minute ago.
-    LightPrevDate -= 60 * OneSecond;
+    previousLightReadingAgo(60);
     model.change([](FakeHeadModel::State &s) { s.lightCounter = 1600; });
     ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
     TcapteursInfos r = liveReading();
@@ -457,7 +467,7 @@ TEST_F(OrdersOnFakeHead, TwoLightReadingsGiveTheLightLevel) {
     EXPECT_EQ(r.DividLight, 10);
     EXPECT_EQ(LightDeltaCounter, 600u);
 
-    LightPrevDate -= 60 * OneSecond;
+    previousLightReadingAgo(60);
     model.change([](FakeHeadModel::State &s) { s.lightCounter = 1500; });
     ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
     r = liveReading();
@@ -473,6 +483,36 @@ TEST_F(OrdersOnFakeHead, TwoLightReadingsGiveTheLightLevel) {
     EXPECT_NE(todaysLog().find("End getting [Light Data]"), std::string::npos);
 }
 
+// The PC's clock is stepped between two light polls (summer time, a time server's correction):
+// the rate is still the counter's increase over the time that passed.
+TEST_F(OrdersOnFakeHead, AClockStepBetweenTwoLightPollsKeepsTheRate) {
+    struct Case {
+        const char *what;
+        double stepSeconds;
+    };
+    const Case cases[] = {{"an hour forward", 3600}, {"an hour back", -3600}, {"no step", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DataDeclaraInit();
+        model.change([](FakeHeadModel::State &s) {
+            s.lightCounter = 1000;
+            s.lightGain = 1;
+            s.lightDivider = 10;
+        });
+        ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
+        // A minute passes, and the PC's clock moves by the step meanwhile.
+        previousLightReadingAgo(60);
+        LightPrevDate -= c.stepSeconds * OneSecond;
+        model.change([](FakeHeadModel::State &s) { s.lightCounter = 1600; });
+        ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
+        const TcapteursInfos r = liveReading();
+        EXPECT_TRUE(r.ValidLight);
+        // 600 counts in 60 s, times divider 10 over gain 1: 100 a second.
+        EXPECT_NEAR(r.Lumex, 2.0, 1e-3);
+        EXPECT_EQ(LightDeltaCounter, 600u);
+    }
+}
+
 TEST_F(OrdersOnFakeHead, LightWithGainZeroIsNotValidNeverInfinite) {
     model.change([](FakeHeadModel::State &s) {
         s.lightCounter = 1000;
@@ -480,7 +520,7 @@ TEST_F(OrdersOnFakeHead, LightWithGainZeroIsNotValidNeverInfinite) {
         s.lightDivider = 0;
     });
     ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
-    LightPrevDate -= 60 * OneSecond;
+    previousLightReadingAgo(60);
     model.change([](FakeHeadModel::State &s) { s.lightCounter = 1600; });
     ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
     const TcapteursInfos r = liveReading();
