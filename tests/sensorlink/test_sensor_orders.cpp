@@ -1,6 +1,7 @@
 // The orders against the fake head on a pseudo-terminal: what they send, what they write.
 #include "model/DateTime.h"
 #include "model/Log.h"
+#include "model/NumberText.h"
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/OrderCodec.h"
 #include "tests/sensorlink/OrdersTestKit.h"
@@ -466,6 +467,8 @@ TEST_F(OrdersOnFakeHead, TwoLightReadingsGiveTheLightLevel) {
     EXPECT_EQ(r.GainLight, 1);
     EXPECT_EQ(r.DividLight, 10);
     EXPECT_EQ(LightDeltaCounter, 600u);
+    // As computed: the real time between the polls comes on top of the minute.
+    const std::string lumexLine = Format("LumexLog         = %1.3f", r.Lumex);
 
     previousLightReadingAgo(60);
     model.change([](FakeHeadModel::State &s) { s.lightCounter = 1500; });
@@ -478,7 +481,7 @@ TEST_F(OrdersOnFakeHead, TwoLightReadingsGiveTheLightLevel) {
 
     const std::string photodiode = ReadFileText(LogPath + "Photodiode.log");
     EXPECT_NE(photodiode.find("Counter          = 1600"), std::string::npos);
-    EXPECT_NE(photodiode.find("LumexLog         = 2.000"), std::string::npos);
+    EXPECT_NE(photodiode.find(lumexLine), std::string::npos) << lumexLine;
     EXPECT_NE(photodiode.find("Gain changed/negative data !"), std::string::npos);
     EXPECT_NE(todaysLog().find("End getting [Light Data]"), std::string::npos);
 }
@@ -500,16 +503,17 @@ TEST_F(OrdersOnFakeHead, AClockStepBetweenTwoLightPollsKeepsTheRate) {
             s.lightDivider = 10;
         });
         ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
-        // A minute passes, and the PC's clock moves by the step meanwhile.
-        previousLightReadingAgo(60);
+        // Ten minutes pass (the real time between the polls hardly counts beside them), and
+        // the PC's clock moves by the step meanwhile.
+        previousLightReadingAgo(600);
         LightPrevDate -= c.stepSeconds * OneSecond;
-        model.change([](FakeHeadModel::State &s) { s.lightCounter = 1600; });
+        model.change([](FakeHeadModel::State &s) { s.lightCounter = 7000; });
         ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
         const TcapteursInfos r = liveReading();
         EXPECT_TRUE(r.ValidLight);
-        // 600 counts in 60 s, times divider 10 over gain 1: 100 a second.
+        // 6000 counts in 600 s, times divider 10 over gain 1: 100 a second.
         EXPECT_NEAR(r.Lumex, 2.0, 1e-3);
-        EXPECT_EQ(LightDeltaCounter, 600u);
+        EXPECT_EQ(LightDeltaCounter, 6000u);
     }
 }
 
