@@ -96,10 +96,8 @@ void decodeReply(std::uint8_t code, const TArrayByte &payload, Decoded &d) {
         return;
     case OrderCode::Light: {
         const LightCounterReply reply = DecodeLightReply(payload);
-        const LightLevelResult level =
-            ComputeLightLevel(reply, d.light.date + 1.0 / 1440, d.light, 0.0025);
-        d.light =
-            LightPrevious{d.light.date + 1.0 / 1440, reply.counter, reply.gain, reply.divider};
+        const LightLevelResult level = ComputeLightLevel(reply, 60.0, d.light, 0.0025);
+        d.light = LightPrevious{reply.counter, reply.gain, reply.divider};
         if (level.valid)
             d.reading.Lumex = level.lumex;
         return;
@@ -153,10 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         } catch (const Exception &) {
             continue;
         }
-        // A reply accepted fits the reply buffer, and has the length its order reads.
+        // A reply accepted fits the reply buffer, and holds every byte its order reads.
         FUZZ_CHECK(payload.size() + 3 <= kReplyBufferSize);
-        if (const auto expected = ReplyPayloadSize(code))
-            FUZZ_CHECK(payload.size() == *expected);
+        if (const auto used = ReplyPayloadUsed(code))
+            FUZZ_CHECK(payload.size() >= *used);
         try {
             decodeReply(code, payload, decoded);
             publish(decoded);

@@ -104,9 +104,14 @@ double Inverse(double x) {
 
 std::optional<double> LightFrequency(Cardinal counter, Cardinal previousCounter, TDateTime date,
                                      TDateTime previousDate, Byte divider, Byte gain) {
+    return LightFrequencyOver(counter, previousCounter, (date - previousDate) * 24.0 * 3600.0,
+                              divider, gain);
+}
+
+std::optional<double> LightFrequencyOver(Cardinal counter, Cardinal previousCounter, double seconds,
+                                         Byte divider, Byte gain) {
     // Unsigned 32-bit difference: a counter that wrapped still gives the right increase.
     const Cardinal increase = counter - previousCounter;
-    const double seconds = (date - previousDate) * 24.0 * 3600.0;
     if (!(seconds > 0.0) || gain == 0 || divider == 0)
         return std::nullopt;
     double rate = static_cast<double>(increase) / seconds * divider / gain;

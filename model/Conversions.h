@@ -39,6 +39,9 @@ double Inverse(double x);
 // the rate cannot be computed: no time elapsed (or the clock went back), gain 0 or divider 0.
 std::optional<double> LightFrequency(Cardinal counter, Cardinal previousCounter, TDateTime date,
                                      TDateTime previousDate, Byte divider, Byte gain);
+// The same over `seconds` between the two readings.
+std::optional<double> LightFrequencyOver(Cardinal counter, Cardinal previousCounter, double seconds,
+                                         Byte divider, Byte gain);
 // log10(signal - offset); valid when the signal is above the offset and the result above -5.
 // Not above the offset (or not a finite signal): 0 and not valid.
 double LightLog10(double signal, double offset, bool &valid);

@@ -10,6 +10,7 @@ bool DebugMode = false;
 bool FormReady = false;
 Cardinal EEPROMNbRecords = 0;
 TDateTime LightPrevDate = 0;
+std::optional<std::chrono::steady_clock::time_point> LightPrevTick;
 Cardinal LightDeltaCounter = 0;
 Cardinal LightPrevCounter = 0;
 Byte LightPrevGain = 255;
@@ -77,6 +78,7 @@ void DataDeclaraInit() {
     LightPrevGain = 255;
     LightPrevDivid = 255;
     LightPrevDate = 0;
+    LightPrevTick.reset();
     LightDeltaCounter = 0;
     LightPrevCounter = 0;
     EEPROMNbRecords = 0;

@@ -4,6 +4,7 @@
 
 #include "model/DateTime.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -237,6 +238,10 @@ extern bool DebugMode;
 extern bool FormReady;
 extern Cardinal EEPROMNbRecords;
 extern TDateTime LightPrevDate;
+// When the previous light reading was taken, on the monotonic clock: the light rate is measured
+// over it, so a change of the PC's clock between two readings does not change the rate. None
+// before the first reading.
+extern std::optional<std::chrono::steady_clock::time_point> LightPrevTick;
 extern Cardinal LightDeltaCounter;
 extern Cardinal LightPrevCounter;
 extern Byte LightPrevGain;

@@ -156,9 +156,9 @@ void TComObjRs232::QuickWriteBuffer(const TArrayByte &frame) {
 
 void TComObjRs232::readFrame(SerialLine *line, TArrayByte &buffer, int &count,
                              const ExchangeTexts &texts) {
-    // Sized for any length byte: a reply longer than the protocol's is read whole (nothing of
-    // it is left for the next exchange) and refused afterwards.
-    buffer.assign(2 + 255, 0);
+    // Sized for any length byte: every reply is read whole, so nothing of it is left for the
+    // next exchange.
+    buffer.assign(kReplyBufferSize, 0);
     const std::size_t header =
         line != nullptr ? line->read(buffer.data(), 2, m_timings.ReadTimeout) : 0;
     if (header < 2) {
@@ -215,16 +215,15 @@ void TComObjRs232::exchange(const TArrayByte &order, TArrayByte &payload,
             break;
         case ReplyFault::WrongStartByte:
             throw Exception(texts.wrongStart(m_comNum));
-        case ReplyFault::TooLong:
-            // What a 24-byte reply buffer could have taken of it.
-            throw Exception(texts.dataShort(m_comNum, kMaxReplyLength, frame[1]));
         case ReplyFault::BadChecksum:
             throw Exception(texts.badChecksum());
         }
-        // A sound frame of another length answers another order (a reply that came late).
-        const auto expected = order.empty() ? std::nullopt : ReplyPayloadSize(order[0]);
-        if (expected && frame.size() != *expected + 3)
-            throw Exception(texts.dataShort(m_comNum, frame[1], *expected + 1));
+        // Bytes after those the order reads are left unread. A payload that lacks one is the
+        // range error the order would meet at its first missing byte, raised before any of it
+        // is taken: such a reply is as likely another order's that came late.
+        const auto used = order.empty() ? std::nullopt : ReplyPayloadUsed(order[0]);
+        if (used && frame.size() < *used + 3)
+            throw ERangeError();
     } catch (const Exception &) {
         m_failedAt = std::chrono::steady_clock::now();
         // The bytes behind a refused reply, for whoever reads an expert log after a failure.

@@ -15,8 +15,8 @@
 // Order lists serialise their exchanges through CS_ComPort; OpenCom and CloseCom belong in the
 // main thread while no list runs (an exchange running anyway keeps its line to its end).
 // A late reply never becomes the next order's data: after a failed exchange the next one first
-// waits for the line to stay quiet a moment, dropping what arrives; each exchange discards
-// pending input before its request; and a reply whose length is not its order's is refused.
+// waits for the line to stay quiet a moment, dropping what arrives, and each exchange discards
+// pending input before its request.
 class TComObjRs232 {
 public:
     explicit TComObjRs232(TComTimings timings = {});
@@ -35,8 +35,8 @@ public:
 
     // One exchange: the request around InOrder, then the reply's payload into OutFeedBack.
     // Raises Exception with the exchange's texts, or ERangeError for more than 254 order bytes.
-    // A well-formed reply whose payload length is not the one its order code reads
-    // (ReplyPayloadSize) raises the data read error.
+    // A well-formed reply may carry more payload than its order code reads (ReplyPayloadUsed):
+    // OutFeedBack holds all of it. One that carries less raises ERangeError, nothing taken.
     void SendOrder_ReceiveFeedBack(const TArrayByte &InOrder, TArrayByte &OutFeedBack);
     // The same with the memory download's error texts.
     void SendOrder_ReceiveFeedBackQuick(const TArrayByte &InOrder, TArrayByte &OutFeedBack);

@@ -41,8 +41,6 @@ ReplyFault CheckReplyFrame(const TArrayByte &frame) {
         return ReplyFault::WrongStartByte;
     if (frame.size() < 2)
         return ReplyFault::BadChecksum;
-    if (frame[1] > kMaxReplyLength)
-        return ReplyFault::TooLong;
     // With L = 0 the frame is 2 bytes and its checksum place is the length byte itself.
     const std::size_t count = std::size_t{frame[1]} + 2;
     if (frame.size() != count || ComputeCheckSum(frame) != frame.back())

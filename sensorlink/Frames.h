@@ -13,9 +13,10 @@ constexpr std::uint8_t kRequestStartByte = 0x1D;
 constexpr std::uint8_t kReplyStartByte = 0x1F;
 // A request carries at most this many order bytes (its length byte stays within 255).
 constexpr std::size_t kMaxOrderBytes = 254;
-// Header and at most 22 further bytes: the largest L a reply may have is 22.
-constexpr std::size_t kReplyBufferSize = 24;
-constexpr std::size_t kMaxReplyLength = kReplyBufferSize - 2;
+// A reply is read whole, whatever length its length byte gives: an order reads the first bytes
+// of its payload, and a head may send more after them.
+constexpr std::size_t kMaxReplyLength = 255;
+constexpr std::size_t kReplyBufferSize = 2 + kMaxReplyLength;
 
 // Sum modulo 256 of every byte but the last (the checksum place of a whole frame); 0 for an
 // empty array.
@@ -31,11 +32,10 @@ TArrayByte BuildReplyFrame(const TArrayByte &payload, std::uint8_t startByte = k
 enum class ReplyFault {
     None,
     WrongStartByte, // start byte is not 0x1F
-    TooLong,        // L above kMaxReplyLength: no reply of the protocol is that long
     BadChecksum,    // also a frame with L = 0, whose checksum place is its length byte
 };
 
-// Checks start byte, then length, then checksum, in that order.
+// Checks the start byte, then the checksum.
 ReplyFault CheckReplyFrame(const TArrayByte &frame);
 
 // Bytes 2 to L of a frame that passed CheckReplyFrame.

@@ -2,12 +2,12 @@
 
 #include "model/Conversions.h"
 
-LightLevelResult ComputeLightLevel(const LightCounterReply &reading, TDateTime when,
+LightLevelResult ComputeLightLevel(const LightCounterReply &reading, double seconds,
                                    const LightPrevious &previous, double darkOffset) {
     LightLevelResult result;
     result.delta =
         static_cast<std::int64_t>(reading.counter) - static_cast<std::int64_t>(previous.counter);
-    result.seconds = (when - previous.date) * 86400.0;
+    result.seconds = seconds;
     result.comparable =
         reading.gain == previous.gain && reading.divider == previous.divider && result.delta > 0;
     result.valid = result.comparable;
@@ -15,8 +15,8 @@ LightLevelResult ComputeLightLevel(const LightCounterReply &reading, TDateTime w
         return result;
     result.deltaCounter = reading.counter - previous.counter;
     // No rate without elapsed time, a gain or a divider: "not valid", never an infinite level.
-    const std::optional<double> rate = LightFrequency(reading.counter, previous.counter, when,
-                                                      previous.date, reading.divider, reading.gain);
+    const std::optional<double> rate = LightFrequencyOver(reading.counter, previous.counter,
+                                                          seconds, reading.divider, reading.gain);
     result.rate = rate.value_or(0.0);
     result.lumex = LightLog10(rate, darkOffset, result.valid);
     return result;

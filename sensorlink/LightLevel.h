@@ -8,7 +8,6 @@
 
 // The previous reading the next one is compared with.
 struct LightPrevious {
-    TDateTime date = 0;
     Cardinal counter = 0;
     Byte gain = 255;
     Byte divider = 255;
@@ -25,6 +24,7 @@ struct LightLevelResult {
 };
 
 // A reading is valid when gain and divider are those of the previous reading, the counter
-// grew, time went forward, and the rate lies far enough above the dark offset.
-LightLevelResult ComputeLightLevel(const LightCounterReply &reading, TDateTime when,
+// grew, time went forward, and the rate lies far enough above the dark offset. `seconds` is the
+// time since the previous reading.
+LightLevelResult ComputeLightLevel(const LightCounterReply &reading, double seconds,
                                    const LightPrevious &previous, double darkOffset);

@@ -14,9 +14,13 @@
 #include "sensorlink/HeadMemory.h"
 #include "sensorlink/MemoryRecord.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -112,7 +116,7 @@ public:
         } catch (...) {
             // Stopped or failed: what was read is kept all the same. The head keeps its pointer
             // (no clock is set after this), so the next download reads these records again and
-            // the history drops the copies.
+            // stores each of them once (storedBefore).
             keepWhatWasRead();
             throw;
         }
@@ -138,6 +142,8 @@ private:
     // writes every such month (merged with its file unless the history holds it whole).
     void saveWhatWasRead() {
         mergeIntoHistory();
+        if (m_readAgain > 0)
+            LogMessage("EEPROM records stored before = " + std::to_string(m_readAgain));
         if (m_read.empty())
             return;
         SaveDataFiles(DataPath, 0, DataStation);
@@ -166,7 +172,11 @@ private:
             std::lock_guard<std::mutex> data(CS_Data);
             CapteursInfos = point;
         }
-        m_read.push_back(point);
+        // A record an earlier download stored joins as the point stored then: the history and
+        // the file take it as the exact copy it is, and keep it once.
+        const std::optional<TcapteursInfos> before = storedBefore(point);
+        m_readAgain += before ? 1 : 0;
+        m_read.push_back(before.value_or(point));
         ++m_count;
         if (m_read.size() - m_merged >= kMergeEvery)
             mergeIntoHistory();
@@ -174,6 +184,49 @@ private:
             m_context.PostMessage(WM_COMPROGRESS, m_count, m_total);
         if (m_count % 100 == 0)
             LogMessage("100 more datas read successfuly");
+    }
+
+    // A record is decoded with the live reading and the settings of the moment, so one read
+    // again (after a download that failed or was stopped) can differ from the point stored for
+    // it before, when a light poll or a new humidity correction came between. The point stored
+    // for the same record, if any: in the history, or in its month's file when the history does
+    // not hold the month (the program was started again meanwhile).
+    std::optional<TcapteursInfos> storedBefore(const TcapteursInfos &point) {
+        {
+            std::lock_guard<std::mutex> lock(DataStation.Lock);
+            if (const TcapteursInfos *found = sameRecordIn(DataStation.Points, point))
+                return *found;
+        }
+        if (const TcapteursInfos *found = sameRecordIn(monthFile(point.DateSysteme), point))
+            return *found;
+        return std::nullopt;
+    }
+
+    // Among points in time order.
+    static const TcapteursInfos *sameRecordIn(const std::vector<TcapteursInfos> &points,
+                                              const TcapteursInfos &point) {
+        const auto [from, to] = std::equal_range(points.begin(), points.end(), point, EarlierPoint);
+        const auto found = std::find_if(
+            from, to, [&point](const TcapteursInfos &p) { return SameMemoryRecord(point, p); });
+        return found != to ? &*found : nullptr;
+    }
+
+    // The points of a month's file as this download first found it, in time order; none when
+    // there is no file or it cannot be read (the save says why).
+    const std::vector<TcapteursInfos> &monthFile(TDateTime date) {
+        const DateParts day = DecodeDate(date);
+        const auto [file, first] = m_files.try_emplace({day.year, day.month});
+        if (first) {
+            const std::string name = DataFileName(DataPath, day.year, day.month);
+            try {
+                if (std::filesystem::exists(name))
+                    file->second = ReadDataFile(name);
+            } catch (const std::exception &e) {
+                LogMessage(name + " not searched for records stored before -> " + e.what());
+            }
+            SortByTime(file->second);
+        }
+        return file->second;
     }
 
     TOrderContext &m_context;
@@ -184,6 +237,8 @@ private:
     std::uint32_t m_count = 0;
     std::vector<TcapteursInfos> m_read; // every point read, in the order read
     std::size_t m_merged = 0;           // of which the first ones are in the history
+    std::uint32_t m_readAgain = 0;      // records found stored before
+    std::map<std::pair<int, int>, std::vector<TcapteursInfos>> m_files; // by (year, month)
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "sensorlink/PayloadReader.h"
 
 #include <string>
+#include <tuple>
 
 DownloadPlan PlanDownload(std::uint32_t pointer, std::uint32_t passes) {
     // The pointer comes from the head: a corrupted one must not hold the port for hours.
@@ -90,4 +91,18 @@ void DecodeMemoryRecord(PayloadBytes record, std::uint16_t intervalSeconds,
     const double rate =
         static_cast<double>(counter) / intervalSeconds * point.DividLight / point.GainLight;
     point.Lumex = LightLog10(rate, hw.OffsetLevelLight, point.ValidLight);
+}
+
+bool SameMemoryRecord(const TcapteursInfos &a, const TcapteursInfos &b) {
+    const auto recordFields = [](const TcapteursInfos &p) {
+        return std::tie(p.DateSysteme, p.ValueTempDeg, p.ValueSkyVolts, p.ValueSkyDeg,
+                        p.DeltaTempDeg, p.RainStatus, p.ValidWindGUST, p.WindSpeedMax_ms,
+                        p.DirSpeedMax_deg, p.ValueTempFceDeg, p.ValueCanVolts, p.ValueCanDeg,
+                        p.PowerVolts, p.PowerRainDet);
+    };
+    const auto decoded = [](const TcapteursInfos &p) {
+        return p.ValueTempFceDeg == 0 && p.ValueCanVolts == 0 && p.ValueCanDeg == 0 &&
+               p.PowerVolts == 0 && p.PowerRainDet == 0;
+    };
+    return decoded(a) && recordFields(a) == recordFields(b);
 }

@@ -42,3 +42,12 @@ Byte LightGainOfCode(unsigned code);
 // An impossible date raises EConvertError; a light value with an interval of 0 raises.
 void DecodeMemoryRecord(PayloadBytes record, std::uint16_t intervalSeconds,
                         const TSetupInfos_Hardware &hw, TcapteursInfos &point);
+
+// Whether two points were decoded from the same memory record, whenever each was decoded: the
+// same time stamp and the same fields that the record alone gives (temperature, sky, rain, wind,
+// and the zeros a record leaves where a reading has its rain sensor, detector and supply). The
+// fields that also hang on the live reading or the settings at decoding time are left out: the
+// humidity and dew point (humidity correction), the light level (dark count), the light counter,
+// and the gain and divider of a record without a light value. A reading of a poll never
+// matches.
+bool SameMemoryRecord(const TcapteursInfos &a, const TcapteursInfos &b);

@@ -16,7 +16,7 @@ Byte checkedByte(std::int64_t value) {
 
 } // namespace
 
-std::optional<std::size_t> ReplyPayloadSize(std::uint8_t orderCode) {
+std::optional<std::size_t> ReplyPayloadUsed(std::uint8_t orderCode) {
     switch (orderCode) {
     case OrderCode::Version:
         return 20;

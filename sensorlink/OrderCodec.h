@@ -27,12 +27,12 @@ constexpr std::uint8_t AnalogWind = 0x33;
 constexpr std::uint8_t RearmTrig = 0x34;
 } // namespace OrderCode
 
-// The payload length of the reply to an order that reads its reply: exactly the bytes it reads
-// (the version reply, 20 bytes, is the protocol's longest). A reply of any other length answers
-// another request, most often one that timed out. None for the orders whose reply is only an
+// The payload bytes an order reads from its reply: up to its highest byte read (the version
+// reply, 20 bytes, is the longest). A head may send more, which the order leaves unread; a
+// shorter payload lacks a byte the order reads. None for the orders whose reply is only an
 // acknowledgement (clock, setup, re-arm, infrared gains) and for codes the protocol lacks: any
 // well-formed frame will do for them.
-std::optional<std::size_t> ReplyPayloadSize(std::uint8_t orderCode);
+std::optional<std::size_t> ReplyPayloadUsed(std::uint8_t orderCode);
 
 // Marker in the wind reply of a head without a digital anemometer.
 constexpr std::uint16_t NoDigitalAnemometer = 0x8000;

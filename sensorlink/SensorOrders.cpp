@@ -11,6 +11,7 @@
 #include "sensorlink/OrderCodec.h"
 #include "sensorlink/Simulation.h"
 
+#include <chrono>
 #include <limits>
 #include <mutex>
 
@@ -144,15 +145,20 @@ void logLightDetails(const TcapteursInfos &r, const LightLevelResult &level) {
 void readLight(TOrderContext &context) {
     const TArrayByte reply = sendOrder(context, {OrderCode::Light});
     const TDateTime when = Now();
+    const auto tick = std::chrono::steady_clock::now();
     const LightCounterReply reading = DecodeLightReply(reply);
     TcapteursInfos live;
     LightLevelResult level;
     {
         std::lock_guard<std::mutex> data(CS_Data);
-        const LightPrevious previous{LightPrevDate, LightPrevCounter, LightPrevGain,
-                                     LightPrevDivid};
-        level =
-            ComputeLightLevel(reading, when, previous, SetupInfos.SetupInfos_HW.OffsetLevelLight);
+        const LightPrevious previous{LightPrevCounter, LightPrevGain, LightPrevDivid};
+        // Measured on the monotonic clock: a change of the PC's clock between two readings
+        // (summer time, a time server) must not stretch, shrink or reverse the interval.
+        const double seconds = LightPrevTick
+                                   ? std::chrono::duration<double>(tick - *LightPrevTick).count()
+                                   : (when - LightPrevDate) * 86400.0;
+        level = ComputeLightLevel(reading, seconds, previous,
+                                  SetupInfos.SetupInfos_HW.OffsetLevelLight);
         CapteursInfos.LightValueAbs = reading.counter;
         CapteursInfos.GainLight = reading.gain;
         CapteursInfos.DividLight = reading.divider;
@@ -160,6 +166,7 @@ void readLight(TOrderContext &context) {
         CapteursInfos.Lumex = level.lumex;
         LightDeltaCounter = level.deltaCounter;
         LightPrevDate = when;
+        LightPrevTick = tick;
         LightPrevCounter = reading.counter;
         LightPrevGain = reading.gain;
         LightPrevDivid = reading.divider;

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -175,6 +176,57 @@ TEST_F(EndToEnd, MonitorPollsStoresPublishesSignalsTheRelayAndRecovers) {
     EXPECT_LT(secondsSinceGoodData(), agedOnce + 2);
     EXPECT_EQ(m_program.state(), QProcess::Running);
 }
+
+// A head whose every reply carries more bytes than the monitor reads of it: the start-up (version,
+// memory download, clock) and the polls go as with replies of the exact length.
+class LongerReplies : public EndToEnd, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(LongerReplies, MonitorStartsDownloadsAndPolls) {
+    m_head.padReplies(GetParam());
+    const TDateTime first = std::floor(Now() * 1440.0) / 1440.0 - 10 * OneMinute;
+    std::vector<FakeMemoryPoint> records(5);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].time = first + static_cast<double>(i) * OneMinute;
+        records[i].humidity = 20.0 + static_cast<double>(i);
+    }
+    m_model.recordPoints(records);
+    start();
+    ASSERT_TRUE(WaitFor([&] { return CountOccurrences(log(), "Startup complete...") == 1; }, 30))
+        << log();
+    EXPECT_EQ(CountOccurrences(log(), "Version 1.11"), 1u) << log();
+    EXPECT_EQ(CountOccurrences(log(), "EEPROM nb records     = 5"), 1u) << log();
+    EXPECT_TRUE(m_model.state().lastSetDate.has_value());
+
+    // The polls are evaluated, and stored by the periodic save beside the records.
+    ASSERT_TRUE(readingsEvaluated(2, 30));
+    std::vector<TcapteursInfos> downloaded, polled;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            TTDataStation stored;
+            LoadDataFiles(dataFolder(), 2, stored);
+            downloaded.clear();
+            polled.clear();
+            for (const TcapteursInfos &p : stored.Points)
+                (p.PowerVolts == 0 ? downloaded : polled).push_back(p);
+            return !polled.empty();
+        },
+        30));
+    ASSERT_EQ(downloaded.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_NEAR(downloaded[i].DateSysteme, records[i].time, OneSecond / 10);
+        EXPECT_NEAR(downloaded[i].Humidity, records[i].humidity, 0.1);
+    }
+    for (const TcapteursInfos &p : polled) {
+        EXPECT_NEAR(p.ValueTempDeg, 17.25, 0.2);
+        EXPECT_NEAR(p.Humidity, 45.0, 1.0);
+    }
+    EXPECT_EQ(CountOccurrences(log(), "Error : "), 0u) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(ExtraBytes, LongerReplies, ::testing::Values(2, 3),
+                         [](const ::testing::TestParamInfo<std::size_t> &info) {
+                             return std::to_string(info.param) + "More";
+                         });
 
 } // namespace
 

@@ -39,7 +39,7 @@ public:
 
 // A reply of the length the order reads, filled with its code.
 TArrayByte sizedReply(std::uint8_t code) {
-    return TArrayByte(ReplyPayloadSize(code).value_or(1), code);
+    return TArrayByte(ReplyPayloadUsed(code).value_or(1), code);
 }
 
 std::vector<std::uint8_t> codesOnTheWire(const FakeSensorHead &head) {

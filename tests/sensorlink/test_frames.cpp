@@ -44,7 +44,9 @@ TEST(Frames, ReplyChecks) {
         // Judged by its start byte even though its checksum is right.
         {{0x1E, 0x02, 0x07, 0x27}, ReplyFault::WrongStartByte, {}},
         {BuildReplyFrame(TArrayByte(21, 0xAA)), ReplyFault::None, TArrayByte(21, 0xAA)},
-        {BuildReplyFrame(TArrayByte(22, 0xAA)), ReplyFault::TooLong, {}},
+        // Longer than any reply the protocol reads: the order takes its own bytes of it.
+        {BuildReplyFrame(TArrayByte(22, 0xAA)), ReplyFault::None, TArrayByte(22, 0xAA)},
+        {BuildReplyFrame(TArrayByte(254, 0xAA)), ReplyFault::None, TArrayByte(254, 0xAA)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(HexBytes(c.frame));

@@ -340,3 +340,60 @@ TEST_F(MemoryDownload, RecordsOlderThanTheHistoryJoinItInTimeOrderAndCopiesAreDr
     SaveDataFiles(DataPath, 2, DataStation, LastDate{today});
     inOrderOnce(ReadDataFile(DataFileName(DataPath, 2024, 3)));
 }
+
+// A download that fails leaves the head's records where they are, and the next download reads
+// them again, while the live readings and the settings they are decoded with have moved on: each
+// record is stored once all the same, in the history and in its month's file.
+TEST_F(MemoryDownload, RecordsReadAgainAfterAFailedDownloadAreStoredOnce) {
+    std::vector<FakeMemoryPoint> points = minutePoints(20);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i].dividerCode = 1;
+        points[i].gainCode = 2;
+        // Without a light value a point takes the live gain and divider.
+        if (i % 3 == 0)
+            points[i].lightCounter.reset();
+    }
+    const auto lightPoll = [this] {
+        model.change([](FakeHeadModel::State &s) {
+            s.lightCounter += 54321;
+            s.lightGain = 10;
+            s.lightDivider = 2;
+        });
+        ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> before; // the first download
+        std::function<void()> between;
+    };
+    const Case cases[] = {
+        {"a light poll between", [] {}, lightPoll},
+        {"the humidity correction changed", [] {},
+         [] { SetupInfos.SetupInfos_HW.RH_Correction = 1.1; }},
+        // The month is no longer in the history: its file holds the first download's points.
+        {"the program started again", lightPoll, [] { DataDeclaraInit(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataDeclaraInit();
+        DataPath = MakeTestFolder("data") + "/";
+        model.recordPoints(points);
+        c.before();
+        model.failRecord(11, 6);
+        ASSERT_TRUE(run({TCom_DownLoadData}).outcome.Failed);
+        ASSERT_EQ(history().size(), 10u);
+        c.between();
+        const ListResult again = run({TCom_DownLoadData});
+        ASSERT_TRUE(again.outcome.Succeeded()) << again.outcome.Error;
+
+        const std::vector<TcapteursInfos> file = ReadDataFile(DataFileName(DataPath, 2024, 3));
+        EXPECT_EQ(history().size(), 20u);
+        EXPECT_EQ(file.size(), 20u);
+        for (const auto &stored : {history(), file})
+            EXPECT_EQ(std::adjacent_find(stored.begin(), stored.end(),
+                                         [](const TcapteursInfos &a, const TcapteursInfos &b) {
+                                             return !(a.DateSysteme < b.DateSysteme);
+                                         }),
+                      stored.end());
+    }
+}

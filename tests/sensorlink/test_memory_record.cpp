@@ -170,3 +170,54 @@ TEST(MemoryRecordDecoding, UndecodableRecordsRaise) {
     EXPECT_THROW(DecodeMemoryRecord(Bytes(kRecord.begin(), kRecord.end() - 1), 60, hw, p),
                  ERangeError);
 }
+
+// One record decoded twice, with other live values and settings each time, is the same record;
+// another record, or a poll's reading of the same second, is not.
+TEST(MemoryRecordIdentity, SameRecordWhateverItWasDecodedWith) {
+    struct With {
+        std::uint16_t interval = 60;
+        double rhCorrection = 1.0;
+        double darkCount = 0;
+        Cardinal liveCounter = 100;
+        Byte liveGain = 1;
+    };
+    const auto decoded = [](const Bytes &record, const With &with) {
+        TSetupInfos_Hardware hw = DefaultSetupInfos().SetupInfos_HW;
+        hw.RH_Correction = with.rhCorrection;
+        hw.OffsetLevelLight = with.darkCount;
+        TcapteursInfos p;
+        p.LightValueAbs = with.liveCounter;
+        p.GainLight = with.liveGain;
+        p.DividLight = with.liveGain;
+        DecodeMemoryRecord(record, with.interval, hw, p);
+        return p;
+    };
+    const Bytes noLight = withBytes(kRecord, 14, {0xFF, 0xFF, 0xFF});
+    TcapteursInfos poll = decoded(kRecord, {});
+    poll.PowerVolts = 12.0f;
+    poll.ValueCanVolts = 3.0f;
+    struct Case {
+        const char *what;
+        TcapteursInfos first, second;
+        bool same;
+    };
+    const Case cases[] = {
+        {"other live counter and gain", decoded(kRecord, {}),
+         decoded(kRecord, {.liveCounter = 987654, .liveGain = 10}), true},
+        {"other humidity correction", decoded(kRecord, {}), decoded(kRecord, {.rhCorrection = 1.1}),
+         true},
+        {"other dark count and interval", decoded(kRecord, {}),
+         decoded(kRecord, {.interval = 120, .darkCount = 500}), true},
+        {"no light value, other live gain", decoded(noLight, {}),
+         decoded(noLight, {.liveGain = 100}), true},
+        {"a second later", decoded(kRecord, {}), decoded(withBytes(kRecord, 5, {0x01}), {}), false},
+        {"other sky", decoded(kRecord, {}), decoded(withBytes(kRecord, 8, {0x9B}), {}), false},
+        {"other gust", decoded(kRecord, {}), decoded(withBytes(kRecord, 7, {0x2D}), {}), false},
+        {"rain", decoded(kRecord, {}), decoded(withBytes(kRecord, 1, {0x03}), {}), false},
+        {"a poll's reading of that second", decoded(kRecord, {}), poll, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SameMemoryRecord(c.first, c.second), c.same) << c.what;
+        EXPECT_EQ(SameMemoryRecord(c.second, c.first), c.same) << c.what;
+    }
+}

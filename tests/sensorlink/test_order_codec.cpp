@@ -265,11 +265,9 @@ TEST(MemoryStateOfVersionReply, PointerPassesInterval) {
 }
 
 TEST(LightLevel, RateFromTwoReadings) {
-    const TDateTime t0 = EncodeDateTime(2024, 3, 5, 22, 0, 0);
-    const TDateTime t1 = t0 + 60 * OneSecond;
-    const LightPrevious previous{t0, 1000, 1, 10};
+    const LightPrevious previous{1000, 1, 10};
 
-    LightLevelResult r = ComputeLightLevel({1600, 10, 1}, t1, previous, 0.0);
+    LightLevelResult r = ComputeLightLevel({1600, 10, 1}, 60.0, previous, 0.0);
     EXPECT_TRUE(r.valid);
     EXPECT_NEAR(r.rate, 100.0, 1e-6); // 10 counts/s x divider 10 / gain 1
     EXPECT_NEAR(r.lumex, 2.0, 1e-6);
@@ -277,37 +275,35 @@ TEST(LightLevel, RateFromTwoReadings) {
     EXPECT_NEAR(r.seconds, 60.0, 1e-6);
 
     // The dark count is taken off before the logarithm.
-    EXPECT_NEAR(ComputeLightLevel({1600, 10, 1}, t1, previous, 90.0).lumex, 1.0, 1e-6);
+    EXPECT_NEAR(ComputeLightLevel({1600, 10, 1}, 60.0, previous, 90.0).lumex, 1.0, 1e-6);
     // Not above the dark count: not valid.
-    EXPECT_FALSE(ComputeLightLevel({1600, 10, 1}, t1, previous, 100.0).valid);
+    EXPECT_FALSE(ComputeLightLevel({1600, 10, 1}, 60.0, previous, 100.0).valid);
 }
 
 TEST(LightLevel, ReadingsThatGiveNoValidLevel) {
-    const TDateTime t0 = EncodeDateTime(2024, 3, 5, 22, 0, 0);
-    const TDateTime t1 = t0 + 60 * OneSecond;
     struct Case {
         const char *what;
         LightCounterReply reading;
-        TDateTime when;
+        double seconds;
         LightPrevious previous;
     };
     const Case cases[] = {
-        {"counter went down", {900, 10, 1}, t1, {t0, 1000, 1, 10}},
-        {"counter unchanged", {1000, 10, 1}, t1, {t0, 1000, 1, 10}},
-        {"gain changed", {1600, 10, 100}, t1, {t0, 1000, 1, 10}},
-        {"divider changed", {1600, 1, 1}, t1, {t0, 1000, 1, 10}},
-        {"first reading after start", {1600, 10, 1}, t1, LightPrevious{}},
-        {"gain 0", {1600, 10, 0}, t1, {t0, 1000, 0, 10}},
-        {"divider 0", {1600, 0, 1}, t1, {t0, 1000, 1, 0}},
-        {"no time elapsed", {1600, 10, 1}, t0, {t0, 1000, 1, 10}},
-        {"clock went back", {1600, 10, 1}, t0 - OneSecond, {t0, 1000, 1, 10}},
+        {"counter went down", {900, 10, 1}, 60, {1000, 1, 10}},
+        {"counter unchanged", {1000, 10, 1}, 60, {1000, 1, 10}},
+        {"gain changed", {1600, 10, 100}, 60, {1000, 1, 10}},
+        {"divider changed", {1600, 1, 1}, 60, {1000, 1, 10}},
+        {"first reading after start", {1600, 10, 1}, 60, LightPrevious{}},
+        {"gain 0", {1600, 10, 0}, 60, {1000, 0, 10}},
+        {"divider 0", {1600, 0, 1}, 60, {1000, 1, 0}},
+        {"no time elapsed", {1600, 10, 1}, 0, {1000, 1, 10}},
+        {"time went back", {1600, 10, 1}, -1, {1000, 1, 10}},
     };
     for (const Case &c : cases) {
-        const LightLevelResult r = ComputeLightLevel(c.reading, c.when, c.previous, 0.0);
+        const LightLevelResult r = ComputeLightLevel(c.reading, c.seconds, c.previous, 0.0);
         EXPECT_FALSE(r.valid) << c.what;
         EXPECT_TRUE(std::isfinite(r.lumex)) << c.what;
         EXPECT_LE(r.lumex, 0.0) << c.what;
     }
-    EXPECT_EQ(ComputeLightLevel({900, 10, 1}, t1, {t0, 1000, 1, 10}, 0).deltaCounter, 0u);
-    EXPECT_EQ(ComputeLightLevel({900, 10, 1}, t1, {t0, 1000, 1, 10}, 0).delta, -100);
+    EXPECT_EQ(ComputeLightLevel({900, 10, 1}, 60, {1000, 1, 10}, 0).deltaCounter, 0u);
+    EXPECT_EQ(ComputeLightLevel({900, 10, 1}, 60, {1000, 1, 10}, 0).delta, -100);
 }

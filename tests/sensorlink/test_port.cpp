@@ -1,6 +1,7 @@
 // The serial port against the fake head on a pseudo-terminal: frames, faults and their texts.
 #include "model/Errors.h"
 #include "model/Records.h"
+#include "sensorlink/OrderCodec.h"
 #include "tests/sensorlink/LinkTestKit.h"
 #include "tests/support/TestFiles.h"
 
@@ -71,10 +72,8 @@ TEST(SerialPort, ReplyFaultsGiveTheirTextsAndLeaveTheNextExchangeClean) {
          "Error -> Back order failed !!"},
         {Fault::BadChecksum, "Erreur de checksum !!", "Error -> Back order checksum failed !!"},
         {Fault::LengthZero, "Erreur de checksum !!", "Error -> Back order checksum failed !!"},
-        // Read whole, then refused: what a 24-byte buffer could have taken of it.
-        {Fault::LengthAbove22,
-         "Erreur de lecture port COM5 (Données) lus=22 (octets), attendus=30! (octets) !",
-         "Erreur de lecture port COM5 (Données) lus=22 (octets), attendus=30! (octets) !"},
+        // Longer than the protocol's replies, but whole and well summed: a reply.
+        {Fault::LengthAbove22, "(no error)", "(no error)"},
         // 55 1F is taken for the header: 0x1F bytes are awaited, the 6 of the frame come.
         {Fault::JunkBefore,
          "Erreur de lecture port COM5 (Données) lus=6 (octets), attendus=31! (octets) !",
@@ -133,33 +132,36 @@ TEST(SerialPort, ALateReplyDoesNotShiftTheNextExchange) {
     EXPECT_EQ(payload, TArrayByte{0xB2});
 }
 
-// A well-formed reply whose length is not what its order reads answers another request (one
-// that timed out): it is refused with the read error, and the next exchange is clean.
-TEST(SerialPort, AReplyOfAnotherOrdersLengthIsARefusedRead) {
+// A well-formed reply may carry more than its order reads: it is taken whole (the order leaves
+// the rest unread). One that lacks a byte its order reads is the range error, and the next
+// exchange is clean either way.
+TEST(SerialPort, LongerRepliesAreTakenShorterOnesAreARangeError) {
     logsInTestFolder();
     struct Case {
         std::uint8_t code;
         std::size_t payload;
-        std::string error; // empty: taken
+        bool taken;
     };
-    const std::string data = "Erreur de lecture port COM5 (Données) ";
-    const std::vector<Case> cases = {
-        {0x22, 19, data + "lus=20 (octets), attendus=7! (octets) !"},  // readings as light
-        {0x22, 17, data + "lus=18 (octets), attendus=7! (octets) !"},  // states as light
-        {0x1B, 20, data + "lus=21 (octets), attendus=20! (octets) !"}, // version as readings
-        {0x31, 20, data + "lus=21 (octets), attendus=18! (octets) !"}, // version as a record
-        {0x27, 6, data + "lus=7 (octets), attendus=18! (octets) !"},   // light as states
-        {0x1A, 0, data + "lus=1 (octets), attendus=21! (octets) !"},
-        {0x22, 6, ""},
-        {0x1D, 3, ""}, // an acknowledgement: whatever its payload
-        {0x34, 0, ""},
-    };
+    std::vector<Case> cases;
+    for (std::uint8_t code : {0x1A, 0x1B, 0x23, 0x24, 0x27, 0x22, 0x33, 0x31}) {
+        const std::size_t used = *ReplyPayloadUsed(code);
+        for (std::size_t extra : {0, 2, 3})
+            cases.push_back({code, used + extra, true});
+        cases.push_back({code, used - 1, false});
+    }
+    cases.push_back({0x1A, 254, true}); // the longest frame a length byte can give
+    cases.push_back({0x1A, 0, false});
+    cases.push_back({0x1D, 3, true}); // an acknowledgement: whatever its payload
+    cases.push_back({0x34, 0, true});
     FakeSensorHead head;
     head.answer(0x40, TArrayByte{0xB2});
     auto port = openOn(head);
     for (const Case &c : cases) {
         SCOPED_TRACE(HexBytes({c.code}) + " answered with " + std::to_string(c.payload));
-        head.answer(c.code, TArrayByte(c.payload, 0x5A));
+        TArrayByte reply(c.payload);
+        for (std::size_t i = 0; i < reply.size(); ++i)
+            reply[i] = static_cast<std::uint8_t>(i);
+        head.answer(c.code, reply);
         TArrayByte payload;
         const std::string message = thrownBy([&] {
             if (c.code == 0x31)
@@ -167,9 +169,9 @@ TEST(SerialPort, AReplyOfAnotherOrdersLengthIsARefusedRead) {
             else
                 port->SendOrder_ReceiveFeedBack({c.code}, payload);
         });
-        EXPECT_EQ(message, c.error.empty() ? "(no error)" : c.error);
-        if (c.error.empty()) {
-            EXPECT_EQ(payload, TArrayByte(c.payload, 0x5A));
+        EXPECT_EQ(message, c.taken ? "(no error)" : "Range check error");
+        if (c.taken) {
+            EXPECT_EQ(payload, reply);
         }
         port->SendOrder_ReceiveFeedBack({0x40}, payload);
         EXPECT_EQ(payload, TArrayByte{0xB2});

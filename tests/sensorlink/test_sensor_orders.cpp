@@ -1,17 +1,21 @@
 // The orders against the fake head on a pseudo-terminal: what they send, what they write.
 #include "model/DateTime.h"
 #include "model/Log.h"
+#include "model/NumberText.h"
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/OrderCodec.h"
 #include "tests/sensorlink/OrdersTestKit.h"
 #include "tests/support/LocaleGuard.h"
 #include "tests/support/TestFiles.h"
 
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 using namespace orderstest;
@@ -44,6 +48,15 @@ const std::string kPollInfoData = "Fileversion          = 1.01\r\n"
                                   "PowerIn (V)          = 12.00\r\n"
                                   "LighLevel (Log a.u)  = NoData\r\n"
                                   "LighLevel (Mag/sec\xB2) = NoData \r\n";
+
+// As if the previous light reading had been taken `seconds` earlier, by the PC's clock and by the
+// monotonic one alike.
+void previousLightReadingAgo(double seconds) {
+    LightPrevDate -= seconds * OneSecond;
+    if (LightPrevTick)
+        *LightPrevTick -= std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(seconds));
+}
 
 void setPollState(FakeHeadModel &model) {
     model.change([](FakeHeadModel::State &s) {
@@ -176,16 +189,15 @@ TEST_F(OrdersOnFakeHead, VersionAndGainsFillTheHeadsFields) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
-// A reply one byte short is no version reply (it may well be a late reading): none of it is
-// taken.
-TEST_F(OrdersOnFakeHead, ShortVersionReplyIsARefusedReadAndWritesNothing) {
+// A reply one byte short lacks the sky limit: the range error, and none of it is taken (it may
+// well be another order's reply that came late).
+TEST_F(OrdersOnFakeHead, ShortVersionReplyIsARangeErrorAndWritesNothing) {
     TArrayByte reply = model.versionReply();
     reply.resize(19);
     head.answer(0x1A, reply);
     const ListResult result = run({TCom_GetVersion, TCom_SetDate});
     EXPECT_TRUE(result.outcome.Failed);
-    EXPECT_EQ(result.outcome.Error,
-              "Erreur de lecture port COM5 (Données) lus=20 (octets), attendus=21! (octets) !");
+    EXPECT_EQ(result.outcome.Error, "Range check error");
     EXPECT_EQ(SetupInfos.SetupInfos_HW.Version, "??");
     EXPECT_FALSE(SetupInfos.RoofCloserCriterias.Light.Valid);
     EXPECT_FALSE(SetupInfos.RoofCloserCriterias.TempSky.Valid);
@@ -193,6 +205,86 @@ TEST_F(OrdersOnFakeHead, ShortVersionReplyIsARefusedReadAndWritesNothing) {
     EXPECT_EQ(requestCodes(), (std::vector<std::uint8_t>{0x1A}));
     EXPECT_TRUE(messagesOf(WM_COMVERSION).empty());
     EXPECT_NE(todaysLog().find("Getting VERSION DATA -> failed"), std::string::npos);
+}
+
+// A head whose every reply carries more bytes than its order reads: each order reads its own
+// bytes and leaves the rest, so every value is what exact replies give.
+TEST_F(OrdersOnFakeHead, RepliesLongerThanTheOrdersReadGiveTheSameValues) {
+    struct Seen {
+        ListResult result;
+        TcapteursInfos reading;
+        std::vector<TcapteursInfos> history;
+        std::string setup;
+        std::vector<std::uint8_t> codes;
+        int rearms = 0;
+    };
+    std::vector<FakeMemoryPoint> points(3);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i].time = EncodeDateTime(2024, 3, 5, 20, 0, 0) + static_cast<double>(i) * OneMinute;
+        points[i].humidity = 40.0 + static_cast<double>(i);
+        points[i].gainCode = 1;
+    }
+    auto runWith = [&](std::size_t extra) {
+        DataDeclaraInit();
+        DataPath = MakeTestFolder("data") + "/";
+        SetupInfos.SetupInfos_HW.Gain_stage1_IR.Value = 40;
+        SetupInfos.SetupInfos_HW.Gain_stage2_IR.Value = 50;
+        setPollState(model);
+        model.recordPoints(points);
+        model.change([](FakeHeadModel::State &s) {
+            s.digitalWind = false; // the analog wind reply too
+            s.analogSpeedRaw = 15373;
+            s.lightCounter = 0x00123456;
+            s.lightGain = 10;
+            s.lightDivider = 2;
+            s.roofSwitch = true;
+        });
+        head.padReplies(extra);
+        const std::size_t before = head.transcript().size();
+        const int rearmsBefore = model.state().rearms;
+        Seen seen;
+        seen.result = run({TCom_GetVersion, TCom_DownLoadData, TCom_getSensorInfos, TCom_GetDate,
+                           TCom_GetLightLevel, TCom_CalibratePD, TCom_Setup, TCom_SetIR,
+                           TCom_RearmTrig, TCom_GetVersion_Wait, TCom_SetDate});
+        seen.reading = liveReading();
+        seen.history = DataStation.Points;
+        const auto &hw = SetupInfos.SetupInfos_HW;
+        const auto &rc = SetupInfos.RoofCloserCriterias;
+        std::ostringstream setup;
+        setup << std::setprecision(17) << hw.Version << ' ' << hw.AdresseEEPROM.Value << ' '
+              << hw.NbloopsData.Value << ' ' << hw.InterVal_Rec_EEPROM.Value << ' '
+              << hw.DateSinceBoot.Value << ' ' << hw.DisableHeater.Value << ' ' << rc.Enabled.Value
+              << ' ' << rc.TempSky.Value << ' ' << int(rc.RH.Value) << ' ' << int(rc.Wind.Value)
+              << ' ' << rc.Light.Value << ' ' << hw.Gain_stage1_IR.Value << ' '
+              << hw.Gain_stage2_IR.Value << ' ' << hw.RainStatus.Value << ' '
+              << hw.DefrostEnabled.Value << ' ' << hw.RoofSwitchActive.Value << ' '
+              << EEPROMNbRecords << ' ' << hw.LastDateSyst.Value;
+        seen.setup = setup.str();
+        seen.rearms = model.state().rearms - rearmsBefore;
+        const auto transcript = head.transcript();
+        for (std::size_t i = before; i < transcript.size(); ++i)
+            seen.codes.push_back(transcript[i].code());
+        head.padReplies(0);
+        return seen;
+    };
+
+    const Seen exact = runWith(0);
+    ASSERT_TRUE(exact.result.outcome.Succeeded()) << exact.result.outcome.Error;
+    ASSERT_EQ(exact.history.size(), 3u);
+    EXPECT_EQ(exact.reading.LightValueAbs, 0x00123456u);
+    for (std::size_t extra : {2, 3}) {
+        SCOPED_TRACE(std::to_string(extra) + " bytes more");
+        const Seen longer = runWith(extra);
+        ASSERT_TRUE(longer.result.outcome.Succeeded()) << longer.result.outcome.Error;
+        EXPECT_EQ(longer.codes, exact.codes);
+        EXPECT_EQ(longer.reading, exact.reading);
+        EXPECT_EQ(longer.history, exact.history);
+        EXPECT_EQ(longer.setup, exact.setup);
+        EXPECT_EQ(longer.result.calibration.Counter, exact.result.calibration.Counter);
+        EXPECT_EQ(longer.result.calibration.GainLight, exact.result.calibration.GainLight);
+        EXPECT_EQ(longer.result.calibration.DividLight, exact.result.calibration.DividLight);
+        EXPECT_EQ(longer.rearms, 1);
+    }
 }
 
 TEST_F(OrdersOnFakeHead, OnePollGivesTheReadingAndTheInformationFile) {
@@ -365,7 +457,7 @@ TEST_F(OrdersOnFakeHead, TwoLightReadingsGiveTheLightLevel) {
     EXPECT_EQ(LightPrevDivid, 10);
 
     // As if the previous reading had been taken a minute ago.
-    LightPrevDate -= 60 * OneSecond;
+    previousLightReadingAgo(60);
     model.change([](FakeHeadModel::State &s) { s.lightCounter = 1600; });
     ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
     TcapteursInfos r = liveReading();
@@ -375,8 +467,10 @@ TEST_F(OrdersOnFakeHead, TwoLightReadingsGiveTheLightLevel) {
     EXPECT_EQ(r.GainLight, 1);
     EXPECT_EQ(r.DividLight, 10);
     EXPECT_EQ(LightDeltaCounter, 600u);
+    // As computed: the real time between the polls comes on top of the minute.
+    const std::string lumexLine = Format("LumexLog         = %1.3f", r.Lumex);
 
-    LightPrevDate -= 60 * OneSecond;
+    previousLightReadingAgo(60);
     model.change([](FakeHeadModel::State &s) { s.lightCounter = 1500; });
     ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
     r = liveReading();
@@ -387,9 +481,40 @@ TEST_F(OrdersOnFakeHead, TwoLightReadingsGiveTheLightLevel) {
 
     const std::string photodiode = ReadFileText(LogPath + "Photodiode.log");
     EXPECT_NE(photodiode.find("Counter          = 1600"), std::string::npos);
-    EXPECT_NE(photodiode.find("LumexLog         = 2.000"), std::string::npos);
+    EXPECT_NE(photodiode.find(lumexLine), std::string::npos) << lumexLine;
     EXPECT_NE(photodiode.find("Gain changed/negative data !"), std::string::npos);
     EXPECT_NE(todaysLog().find("End getting [Light Data]"), std::string::npos);
+}
+
+// The PC's clock is stepped between two light polls (summer time, a time server's correction):
+// the rate is still the counter's increase over the time that passed.
+TEST_F(OrdersOnFakeHead, AClockStepBetweenTwoLightPollsKeepsTheRate) {
+    struct Case {
+        const char *what;
+        double stepSeconds;
+    };
+    const Case cases[] = {{"an hour forward", 3600}, {"an hour back", -3600}, {"no step", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DataDeclaraInit();
+        model.change([](FakeHeadModel::State &s) {
+            s.lightCounter = 1000;
+            s.lightGain = 1;
+            s.lightDivider = 10;
+        });
+        ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
+        // Ten minutes pass (the real time between the polls hardly counts beside them), and
+        // the PC's clock moves by the step meanwhile.
+        previousLightReadingAgo(600);
+        LightPrevDate -= c.stepSeconds * OneSecond;
+        model.change([](FakeHeadModel::State &s) { s.lightCounter = 7000; });
+        ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
+        const TcapteursInfos r = liveReading();
+        EXPECT_TRUE(r.ValidLight);
+        // 6000 counts in 600 s, times divider 10 over gain 1: 100 a second.
+        EXPECT_NEAR(r.Lumex, 2.0, 1e-3);
+        EXPECT_EQ(LightDeltaCounter, 6000u);
+    }
 }
 
 TEST_F(OrdersOnFakeHead, LightWithGainZeroIsNotValidNeverInfinite) {
@@ -399,7 +524,7 @@ TEST_F(OrdersOnFakeHead, LightWithGainZeroIsNotValidNeverInfinite) {
         s.lightDivider = 0;
     });
     ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
-    LightPrevDate -= 60 * OneSecond;
+    previousLightReadingAgo(60);
     model.change([](FakeHeadModel::State &s) { s.lightCounter = 1600; });
     ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
     const TcapteursInfos r = liveReading();

@@ -95,6 +95,11 @@ void FakeSensorHead::answerInOrder(bool inOrder) {
     m_inOrder = inOrder;
 }
 
+void FakeSensorHead::padReplies(std::size_t extra) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_padding = extra;
+}
+
 void FakeSensorHead::injectFault(Fault fault, std::chrono::milliseconds delay) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_faults.emplace_back(fault, delay);
@@ -228,9 +233,11 @@ void FakeSensorHead::respond(const Request &request) {
     std::function<void(const Request &)> onRequest;
     std::optional<std::pair<Fault, std::chrono::milliseconds>> injected;
     bool inOrder = false;
+    std::size_t padding = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         inOrder = m_inOrder;
+        padding = m_padding;
         m_transcript.push_back(request);
         const auto found = m_scripts.find(request.code());
         script = found != m_scripts.end() ? found->second : m_others;
@@ -249,6 +256,8 @@ void FakeSensorHead::respond(const Request &request) {
     if (request.checksumOk && script)
         reply = script(request);
     running.unlock();
+    if (reply.payload)
+        reply.payload->insert(reply.payload->end(), padding, 0xEE);
     if (injected) {
         reply.fault = injected->first;
         reply.delay = injected->second;

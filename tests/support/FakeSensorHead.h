@@ -30,7 +30,7 @@ public:
         ShortHeader,   // the start byte alone
         ShortBody,     // header and all but the last two bytes
         LengthZero,    // 1F 00 and nothing else
-        LengthAbove22, // a complete, well-summed frame with L = 30
+        LengthAbove22, // a complete, well-summed frame with L = 30, longer than any reply read
         JunkBefore,    // two stray bytes, then the good frame
         Split,         // the good frame in two writes a little apart
         HangUp,        // the start byte, then the line drops (cable pulled)
@@ -73,6 +73,9 @@ public:
     // Like a real head, which handles one request at a time: no reply overtakes the reply to an
     // earlier request (by default each reply keeps its own delay, whatever is pending).
     void answerInOrder(bool inOrder);
+    // Every reply's payload gets this many more bytes (0xEE) after its own, as from a head
+    // whose replies carry more than its orders read; 0 puts them back as scripted.
+    void padReplies(std::size_t extra);
     // The next request (whatever its code) gets this fault instead of its own reply's.
     void injectFault(Fault fault, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
@@ -123,6 +126,7 @@ private:
     std::size_t m_answersWritten = 0;
     std::function<void(const Request &)> m_onRequest;
     bool m_inOrder = false;
+    std::size_t m_padding = 0;
     bool m_stop = false;
 
     // Head thread only.
