@@ -571,10 +571,12 @@ void TMainForm_Sky::evaluateReading() {
         const ReadingOutcome outcome = m_evaluator.evaluate(reading, live->Setup, ReadHistoryTail(),
                                                             ClarityIIData, ClarityData);
         applyView(outcome.View);
-        ui->ButtonDesarmRain->setEnabled(outcome.RelaySignalled);
         const ReadingEffectsResult effects = CarryOutReading(outcome, reading);
-        for (const std::string &error : effects.Errors)
-            showError(error);
+        // Shown once per closing (logged at each try): the relay program is tried again at
+        // each reading until it starts, and a box every poll would bury the window.
+        if (effects.ProgramTried && m_evaluator.relayProgramTried(effects.ProgramError.empty()))
+            showBox(effects.ProgramError, true);
+        ui->ButtonDesarmRain->setEnabled(m_evaluator.relaySignalled());
         m_graphPages->repaintAfterReading();
         if (const auto status =
                 ReadingStatus(effects.WeatherFileFailure, ui->PanelRS232Stat->text().toStdString()))
