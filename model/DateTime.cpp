@@ -151,6 +151,13 @@ TDateTime UnixToDateTime(std::int64_t unixSeconds, int milliseconds) {
                           local.tm_min, local.tm_sec, milliseconds);
 }
 
+int LocalUtcOffsetSeconds() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return static_cast<int>(local.tm_gmtoff);
+}
+
 TDateTime Now() {
     auto now = std::chrono::system_clock::now();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();

@@ -40,6 +40,8 @@ char *WriteDateTimeText(char *out, TDateTime value);
 
 // Conversion from seconds since the Unix epoch (UTC) through the local time zone.
 TDateTime UnixToDateTime(std::int64_t unixSeconds, int milliseconds = 0);
+// How far the local time is ahead of UTC now, in seconds: it changes with daylight saving.
+int LocalUtcOffsetSeconds();
 
 constexpr double OneSecond = 1.0 / 86400.0;
 constexpr double OneMinute = 1.0 / 1440.0;

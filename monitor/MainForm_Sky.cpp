@@ -34,6 +34,8 @@
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/ComObjRs232.h"
 #include "sensorlink/ComThread.h"
+#include "sensorlink/HeadClock.h"
+#include "sensorlink/HeadMemory.h"
 #include "webpublish/FtpLoaderThread.h"
 #include "webpublish/WebPassword.h"
 
@@ -449,12 +451,16 @@ void TMainForm_Sky::startList(std::vector<Tcommand> orders,
     TThread_Communicate::StartList(std::move(orders), this, ComObjRs232, std::move(end));
 }
 
-void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
+void TMainForm_Sky::downloadListEnded() {
     // A download cut short by an error never sends its last progress message: the form that
     // shows it must not stay on top of everything for good.
     delete StatusLoadDatas;
     StatusLoadDatas = nullptr;
     m_dataPage->refreshMaintenance(); // the download, if any, is over
+}
+
+void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
+    downloadListEnded();
     try {
         const TComOutcome outcome = list.Outcome();
         if (outcome.Stopped) {
@@ -511,7 +517,17 @@ void TMainForm_Sky::TimerMainTimer() {
         ui->LabelLastDateMeasurments->setText(qs(*tick.LastReading));
     if (tick.StartPoll) {
         setStatusPanel(1, [] { return DisplaySpanText(SetupInfos.RangeDateDisplay); });
-        startList({TCom_getSensorInfos}, &TMainForm_Sky::AffData_threadOver);
+        // The head's clock stays on the local time it was given: after a daylight-saving change
+        // this poll sets it again first. A list that fails before the clock is set leaves it
+        // to the next poll.
+        WeatherPoll poll = PlanWeatherPoll(HeadClockUtcOffset(), LocalUtcOffsetSeconds(),
+                                           HeadMemoryHoldsUnreadRecords());
+        if (!poll.Note.empty())
+            LogMessage(poll.Note);
+        const bool downloads = poll.Orders.front() == TCom_DownLoadData;
+        startList(std::move(poll.Orders), downloads
+                                              ? &TMainForm_Sky::AffDataAfterDownload_threadOver
+                                              : &TMainForm_Sky::AffData_threadOver);
     }
 }
 
@@ -558,6 +574,11 @@ void TMainForm_Sky::AffData_threadOver(TThread_Communicate &list) {
     evaluateReading();
 }
 
+void TMainForm_Sky::AffDataAfterDownload_threadOver(TThread_Communicate &list) {
+    downloadListEnded();
+    AffData_threadOver(list);
+}
+
 void TMainForm_Sky::evaluateReading() {
     try {
         const auto live = TakeLiveSnapshot();
@@ -571,10 +592,12 @@ void TMainForm_Sky::evaluateReading() {
         const ReadingOutcome outcome = m_evaluator.evaluate(reading, live->Setup, ReadHistoryTail(),
                                                             ClarityIIData, ClarityData);
         applyView(outcome.View);
-        ui->ButtonDesarmRain->setEnabled(outcome.RelaySignalled);
         const ReadingEffectsResult effects = CarryOutReading(outcome, reading);
-        for (const std::string &error : effects.Errors)
-            showError(error);
+        // Shown once per closing (logged at each try): the relay program is tried again at
+        // each reading until it starts, and a box every poll would bury the window.
+        if (effects.ProgramTried && m_evaluator.relayProgramTried(effects.ProgramError.empty()))
+            showBox(effects.ProgramError, true);
+        ui->ButtonDesarmRain->setEnabled(m_evaluator.relaySignalled());
         m_graphPages->repaintAfterReading();
         if (const auto status =
                 ReadingStatus(effects.WeatherFileFailure, ui->PanelRS232Stat->text().toStdString()))

@@ -126,7 +126,11 @@ private:
     bool startMeasuringTimers();
     void stopMeasuringTimers();
     void OnAfterStartUp_threadOver(TThread_Communicate &list);
+    // A list that downloaded the head's memory has ended, whichever way.
+    void downloadListEnded();
     void AffData_threadOver(TThread_Communicate &list);
+    // A weather poll that downloaded the head's memory before setting its clock.
+    void AffDataAfterDownload_threadOver(TThread_Communicate &list);
     void evaluateReading();
     void ButtonDesarmRainClick();
     void ExporterlesdonnesenCSVClick();

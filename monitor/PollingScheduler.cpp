@@ -35,6 +35,28 @@ PollTick PollingScheduler::countOneSecond(Cardinal &counter, Cardinal period, TD
     return tick;
 }
 
+namespace {
+
+// "UTC+01:00", "UTC-03:30".
+std::string utcOffsetText(int seconds) {
+    const int minutes = std::abs(seconds) / 60;
+    return Format("UTC%s%.2d:%.2d", seconds < 0 ? "-" : "+", minutes / 60, minutes % 60);
+}
+
+} // namespace
+
+WeatherPoll PlanWeatherPoll(std::optional<int> clockSetAt, int offsetNow, bool unreadRecords) {
+    if (!clockSetAt || *clockSetAt == offsetNow)
+        return {{TCom_getSensorInfos}, {}};
+    WeatherPoll poll;
+    poll.Orders = unreadRecords
+                      ? std::vector<Tcommand>{TCom_DownLoadData, TCom_SetDate, TCom_getSensorInfos}
+                      : std::vector<Tcommand>{TCom_SetDate, TCom_getSensorInfos};
+    poll.Note = "Local time now " + utcOffsetText(offsetNow) + ", the head's clock was set at " +
+                utcOffsetText(*clockSetAt) + " -> set date before this poll";
+    return poll;
+}
+
 std::string ReadingAgeText(TDateTime when, TDateTime now) {
     return DateTimeToStr(when) + " -> " + SecondsToText((now - when) * 24 * 3600);
 }

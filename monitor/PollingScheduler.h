@@ -4,9 +4,11 @@
 
 #include "model/DateTime.h"
 #include "model/Records.h"
+#include "sensorlink/Commands.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct PollTick {
     std::string Remaining;                  // "Prochaine mesure dans :"
@@ -38,6 +40,17 @@ private:
     Cardinal m_timerSec = 0;
     Cardinal m_timerSecLight = 0;
 };
+
+// What a weather poll runs, and why, when it is more than the reading.
+struct WeatherPoll {
+    std::vector<Tcommand> Orders;
+    std::string Note; // logged when not empty
+};
+// The reading, after the head's clock when the PC's offset from UTC is no longer the one the
+// clock was set at (clockSetAt; none when this program never set it), so the reading carries
+// the right time; before the clock, the records of the head's memory still unread, which the
+// clock setting would erase.
+WeatherPoll PlanWeatherPoll(std::optional<int> clockSetAt, int offsetNow, bool unreadRecords);
 
 // "date -> age" of a reading, as the countdown labels show it.
 std::string ReadingAgeText(TDateTime when, TDateTime now);

@@ -34,10 +34,12 @@ ReadingEffectsResult CarryOutReading(const ReadingOutcome &outcome, const Tcapte
             continue;
         }
         LogMessage("Run program : " + action.Name);
+        result.ProgramTried = true;
         try {
             RunProgram(action.Name);
         } catch (const Exception &e) {
-            result.Errors.push_back(EvaluationErrorText(e.Message()));
+            result.ProgramError = EvaluationErrorText(e.Message());
+            LogMessage(result.ProgramError);
         }
     }
     if (outcome.StorePoint) // in time order even when the PC's clock has stepped back

@@ -5,17 +5,17 @@
 #include "monitor/ReadingEvaluator.h"
 
 #include <string>
-#include <vector>
 
 struct ReadingEffectsResult {
-    // What failed and goes to the error box (a relay program that cannot start).
-    std::vector<std::string> Errors;
+    // The relay program was run, and why it could not start (empty when it started).
+    bool ProgramTried = false;
+    std::string ProgramError;
     // Why the weather file was not written; empty when it was, or when none is configured.
     std::string WeatherFileFailure;
 };
 
 // Everything happens even when a part fails, so one broken program never stops storing or
-// publishing readings.
+// publishing readings. Each try of the relay program and each failure of it is logged.
 ReadingEffectsResult CarryOutReading(const ReadingOutcome &outcome, const TcapteursInfos &reading);
 
 // The history's size and newest rain state, read under its lock.

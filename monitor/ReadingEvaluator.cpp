@@ -158,16 +158,21 @@ ReadingOutcome ReadingEvaluator::evaluate(const TcapteursInfos &reading, const T
     else if (hw.RainCleanEnabled.Valid && hw.RainCleanEnabled.Value)
         view.Defrost = QT_TRANSLATE_NOOP("ReadingView", "Séchage consécutif à la pluie/neige");
 
-    // The relay's first closing since start or since the last re-arm is signalled once, even
-    // when its program cannot start: an alarm every poll while it rains helps nobody.
+    // The relay's first closing since start or since the last re-arm is signalled once its
+    // program has started: until then each reading with the relay closed plays the sound and
+    // tries the program again (a share not mounted yet, a program being replaced).
     view.AbriDome = RelayPanel(hw.RoofSwitchActive);
     if (hw.RoofSwitchActive.Valid) {
         clarity2.RoofCloseRequested = hw.RoofSwitchActive.Value;
         if (hw.RoofSwitchActive.Value && !m_relaySignalled) {
             out.Actions.push_back({ReadingAction::Kind::PlaySound, setup.Sound_at_RelayClose});
-            if (!setup.Soft_OnRelayClose.empty())
+            if (setup.Soft_OnRelayClose.empty())
+                m_relaySignalled = true;
+            else
                 out.Actions.push_back({ReadingAction::Kind::RunProgram, setup.Soft_OnRelayClose});
-            m_relaySignalled = true;
+        } else if (!hw.RoofSwitchActive.Value) {
+            // Opened before its program could start: a later closing is a new one.
+            m_programFailureShown = false;
         }
     }
 
@@ -192,8 +197,23 @@ ReadingOutcome ReadingEvaluator::evaluate(const TcapteursInfos &reading, const T
     }
 
     out.WriteWeatherFile = setup.FileVAvuvArezovVersion != VavuvArezov_NOFile;
-    out.RelaySignalled = m_relaySignalled;
     return out;
+}
+
+bool ReadingEvaluator::relayProgramTried(bool started) {
+    if (started) {
+        m_relaySignalled = true;
+        m_programFailureShown = false;
+        return false;
+    }
+    const bool first = !m_programFailureShown;
+    m_programFailureShown = true;
+    return first;
+}
+
+void ReadingEvaluator::relayRearmed() {
+    m_relaySignalled = false;
+    m_programFailureShown = false;
 }
 
 void ReadingEvaluator::classifyLight(const TcapteursInfos &reading, const TSetupInfos &setup,

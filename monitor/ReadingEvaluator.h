@@ -44,7 +44,6 @@ struct ReadingOutcome {
     std::vector<ReadingAction> Actions;
     bool StorePoint = false;       // append the reading to the history
     bool WriteWeatherFile = false; // after the records are filled
-    bool RelaySignalled = false;   // a closing was signalled and not yet released
 };
 
 // What the evaluation needs to know of the history: its size and the newest point's rain.
@@ -68,8 +67,13 @@ public:
                             const HistoryTail &history, TClarityIIData &clarity2,
                             TClarityData &clarity);
 
+    // How the relay program of this reading's outcome went. Started, the closing is signalled;
+    // not started, the next reading with the relay still closed tries again. True when the
+    // failure is to be shown: the first of this closing.
+    bool relayProgramTried(bool started);
     // The relay was released by a re-arm: its next closing is signalled again.
-    void relayRearmed() { m_relaySignalled = false; }
+    void relayRearmed();
+    // The closing's sound played and its program, if any, started: the re-arm is offered.
     bool relaySignalled() const { return m_relaySignalled; }
 
     // Restarts the storing countdown (start-up, configuration dialog opened).
@@ -87,6 +91,7 @@ private:
     Word m_factor;
     Word m_pollsUntilStore;
     bool m_relaySignalled = false;
+    bool m_programFailureShown = false; // for the closing under way
 };
 
 // A class panel and the automation state number that goes with it.

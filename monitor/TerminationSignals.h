@@ -1,5 +1,6 @@
-// SIGTERM and SIGHUP (the session or the system ending the monitor) delivered as a Qt signal
-// in the main thread, through a self-pipe: nothing but a write runs in the handler.
+// SIGTERM, SIGHUP and SIGINT (the session or the system ending the monitor, Ctrl-C in the
+// terminal it was started from) delivered as a Qt signal in the main thread, through a
+// self-pipe: nothing but a write runs in the handler.
 #pragma once
 
 #include <QObject>
@@ -16,12 +17,12 @@ class TerminationSignals final : public QObject {
 public:
     // Installs the handlers; one instance at a time. The previous handlers come back when it
     // goes.
-    explicit TerminationSignals(const std::vector<int> &signalNumbers = {SIGTERM, SIGHUP},
+    explicit TerminationSignals(const std::vector<int> &signalNumbers = {SIGTERM, SIGHUP, SIGINT},
                                 QObject *parent = nullptr);
     ~TerminationSignals() override;
 
     bool installed() const { return m_installed; }
-    // "SIGTERM", "SIGHUP"...
+    // "SIGTERM", "SIGHUP", "SIGINT"...
     static const char *Name(int signalNumber);
 
 signals:

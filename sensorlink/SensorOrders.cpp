@@ -7,6 +7,7 @@
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
 #include "sensorlink/ComMessages.h"
+#include "sensorlink/HeadClock.h"
 #include "sensorlink/LightLevel.h"
 #include "sensorlink/OrderCodec.h"
 #include "sensorlink/Simulation.h"
@@ -248,7 +249,10 @@ void SensorOrder::SetDate(TOrderContext &context) {
         std::lock_guard<std::mutex> data(CS_Data);
         interval = SetupInfos.SetupInfos_HW.InterVal_Rec_EEPROM.DefaultValue;
     }
+    // Taken with the time sent: a later change of it means the head's clock must be set again.
+    const int utcOffset = LocalUtcOffsetSeconds();
     sendOrder(context, SetDateRequest(Now(), interval));
+    NoteHeadClockSet(utcOffset);
     {
         std::lock_guard<std::mutex> data(CS_Data);
         auto &hw = SetupInfos.SetupInfos_HW;

@@ -39,6 +39,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -198,38 +199,56 @@ TEST_F(MainWindowTest, HistoryThatCannotLoadIsShownAndTheMonitorStillStarts) {
         WaitFor([&] { return Find(window, "PanelRS232Stat")->text() == QStringLiteral("Ok"); }));
 }
 
-TEST_F(MainWindowTest, RelayProgramThatCannotStartIsShownOnceAndReadingsGoOn) {
-    DatabaseRegistry.write(RegSetting::Soft_OnRelayClose, std::string("/nonexistent/close-roof"));
+// The roof's program lies on a share that is not mounted yet: it cannot start at the first two
+// readings of the closing, then it can. Each reading tries it, the user is told once, and every
+// reading is stored and published meanwhile.
+TEST_F(MainWindowTest, RelayProgramThatCannotStartIsTriedAtEachReadingUntilItStarts) {
+    const std::string share = MakeTestFolder("share");
+    const std::string program = share + "/close-roof.sh";
+    const std::string ran = share + "/ran";
+    DatabaseRegistry.write(RegSetting::Soft_OnRelayClose, program);
+    DatabaseRegistry.write(RegSetting::UnderSampleDataFactor, Word{1});
+    DatabaseRegistry.write(RegSetting::BoltWoodFileName, share + "/weather.txt");
     SetupInfos.SetupInfos_HW.RoofSwitchActive = {true, false, true}; // closed
     TMainForm_Sky window(Sim());
     auto *button = Find<QPushButton>(window, "ButtonDesarmRain");
     auto *relay = Find(window, "PanelAbriDome");
+    auto tries = [&] { return CountOccurrences(TodayLog(), "Run program : " + program); };
     auto stored = [] { return ReadHistoryTail().Count; };
-    ASSERT_TRUE(WaitFor([&] { return stored() >= 2; }));
+    const std::string notFound = "Fichier non trouvé : \"" + program + "\"";
 
-    const std::string log = TodayLog();
-    auto count = [](const std::string &text, const std::string &what) {
-        std::size_t n = 0;
-        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++n;
-        return n;
-    };
-    EXPECT_EQ(count(log, "Run program : /nonexistent/close-roof"), 1u);
-    EXPECT_EQ(count(log, "AffData_threadOver"), 1u);
+    ASSERT_TRUE(WaitFor([&] { return tries() >= 1; }));
+    EXPECT_EQ(stored(), 1u);
     EXPECT_EQ(ErrorBoxes(window), 1);
-    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(relay->text(), QStringLiteral("Actif"));
     EXPECT_EQ(ClarityIIData.RoofCloseRequested, 1);
+    for (auto *box : window.findChildren<QMessageBox *>(QStringLiteral("ErrorBox")))
+        box->close(); // the user read it
 
-    // The simulation has no re-arm: the order fails, the relay state becomes unknown and the
-    // user may try again.
-    window.TimerMain.stop();
-    button->click();
-    ASSERT_TRUE(WaitFor([&] { return relay->text() == QStringLiteral("Pas disponible"); }));
+    ASSERT_TRUE(WaitFor([&] { return tries() >= 2; }));
+    EXPECT_EQ(stored(), 2u);
+    EXPECT_EQ(ErrorBoxes(window), 0); // once per closing
+    EXPECT_FALSE(button->isEnabled());
+    const std::string weatherLine = ReadFileText(share + "/weather.txt");
+    EXPECT_FALSE(weatherLine.empty());
+
+    // The share is there now.
+    std::ofstream(program) << "#!/bin/sh\ntouch \"" << ran << "\"\n";
+    ::chmod(program.c_str(), 0755);
+    ASSERT_TRUE(WaitFor([&] { return tries() >= 3; }));
+    EXPECT_EQ(stored(), 3u);
     EXPECT_TRUE(button->isEnabled());
-    EXPECT_FALSE(SetupInfos.SetupInfos_HW.RoofSwitchActive.Valid);
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(ran); }));
+    EXPECT_NE(ReadFileText(share + "/weather.txt"), weatherLine);
+
+    // Started: the closing is signalled, the next readings run it no more.
+    ASSERT_TRUE(WaitFor([&] { return stored() >= 5; }));
+    const std::string log = TodayLog();
+    EXPECT_EQ(CountOccurrences(log, "Run program : " + program), 3u);
+    EXPECT_EQ(CountOccurrences(log, notFound), 2u); // each failed try is logged
+    EXPECT_EQ(ErrorBoxes(window), 0);
     EXPECT_EQ(ClarityIIData.RoofCloseRequested, 1);
-    EXPECT_EQ(Find(window, "PanelRS232Stat")->palette().color(QPalette::Window), QColor(255, 0, 0));
 }
 
 TEST_F(MainWindowTest, StartUpListThatFailsShowsRedAndClosesTheDownloadForm) {

@@ -1,4 +1,5 @@
-// The poll countdowns, the light period lowered below its counter, the timers' intervals.
+// The poll countdowns, the head's clock set again before a poll after a daylight-saving change,
+// the light period lowered below its counter, the timers' intervals.
 #include "monitor/PollingScheduler.h"
 
 #include "model/Errors.h"
@@ -23,6 +24,38 @@ TEST(PollingScheduler, WeatherPollEveryPeriodWithCountdownTexts) {
 
     const TDateTime reading = EncodeDateTime(2010, 4, 4, 22, 0, 0, 0);
     EXPECT_EQ(s.weatherTick(20, reading, now).LastReading, "04/04/2010 22:00:00 -> 30 sec");
+}
+
+TEST(PollingScheduler, WeatherPollSetsTheHeadsClockFirstOnceTheUtcOffsetChanged) {
+    const std::vector<Tcommand> reading = {TCom_getSensorInfos};
+    const std::vector<Tcommand> clock = {TCom_SetDate, TCom_getSensorInfos};
+    const std::vector<Tcommand> download = {TCom_DownLoadData, TCom_SetDate, TCom_getSensorInfos};
+    struct Row {
+        const char *what;
+        std::optional<int> setAt;
+        int now;
+        bool unread;
+        std::vector<Tcommand> orders;
+        const char *note;
+    };
+    const Row rows[] = {
+        {"never set (simulation, start-up not over)", std::nullopt, 7200, true, reading, ""},
+        {"same offset", 3600, 3600, true, reading, ""},
+        {"spring", 3600, 7200, false, clock,
+         "Local time now UTC+02:00, the head's clock was set at UTC+01:00 -> set date before "
+         "this poll"},
+        {"autumn, records unread", 7200, 3600, true, download,
+         "Local time now UTC+01:00, the head's clock was set at UTC+02:00 -> set date before "
+         "this poll"},
+        {"west of UTC, half hours", -12600, -9000, false, clock,
+         "Local time now UTC-02:30, the head's clock was set at UTC-03:30 -> set date before "
+         "this poll"},
+    };
+    for (const Row &row : rows) {
+        const WeatherPoll poll = PlanWeatherPoll(row.setAt, row.now, row.unread);
+        EXPECT_EQ(poll.Orders, row.orders) << row.what;
+        EXPECT_EQ(poll.Note, row.note) << row.what;
+    }
 }
 
 TEST(PollingScheduler, LightPeriodLoweredBelowTheCounterPollsAtOnce) {

@@ -92,9 +92,10 @@ TEST(TerminationSignalsTest, SignalsArriveInTheMainThreadAndTheOldHandlersComeBa
         // From another thread, as the kernel may pick any.
         std::thread([] { ::kill(::getpid(), SIGTERM); }).join();
         ::raise(SIGHUP);
-        ASSERT_TRUE(WaitUntil([&] { return received.size() == 2; }));
+        ::raise(SIGINT);
+        ASSERT_TRUE(WaitUntil([&] { return received.size() == 3; }));
         std::sort(received.begin(), received.end());
-        EXPECT_EQ(received, (std::vector<int>{SIGHUP, SIGTERM}));
+        EXPECT_EQ(received, (std::vector<int>{SIGHUP, SIGINT, SIGTERM}));
         EXPECT_NE(todaysLog().find("Received SIGTERM"), std::string::npos);
     }
     struct sigaction after {};

@@ -1,5 +1,6 @@
 // The evaluation of a reading: classes on their thresholds, the sky median, sounds on their
-// edges, the relay signalled once, the storing countdown and the automation records.
+// edges, the relay signalled once its program started, the storing countdown and the automation
+// records.
 #include "monitor/ReadingEvaluator.h"
 
 #include "model/AutomationState.h"
@@ -166,7 +167,7 @@ TEST_F(EvaluatorTest, InvalidGustKeepsLastWindValues) {
     EXPECT_DOUBLE_EQ(clarity2.WindDir, 90.0);
 }
 
-TEST_F(EvaluatorTest, RelayClosingSignalledOnceUntilRearmed) {
+TEST_F(EvaluatorTest, RelayClosingSignalledOnceItsProgramStartedUntilRearmed) {
     SetupInfos.Soft_OnRelayClose = "/usr/local/bin/close-roof.sh now";
     auto &roof = SetupInfos.SetupInfos_HW.RoofSwitchActive;
     roof.Valid = true;
@@ -179,12 +180,15 @@ TEST_F(EvaluatorTest, RelayClosingSignalledOnceUntilRearmed) {
     ReadingOutcome first = feed(e, GoodReading());
     EXPECT_EQ(first.Actions, signal);
     EXPECT_EQ(first.View.AbriDome.Text, "Actif");
-    EXPECT_TRUE(first.RelaySignalled);
     EXPECT_EQ(clarity2.RoofCloseRequested, 1);
+    EXPECT_FALSE(e.relaySignalled()); // not before the program has started
+    EXPECT_FALSE(e.relayProgramTried(true));
+    EXPECT_TRUE(e.relaySignalled());
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(feed(e, GoodReading()).Actions.empty()) << i;
 
     e.relayRearmed();
+    EXPECT_FALSE(e.relaySignalled());
     EXPECT_EQ(feed(e, GoodReading()).Actions, signal);
 
     // An unknown relay state changes nothing; a known open one clears the request.
@@ -195,6 +199,48 @@ TEST_F(EvaluatorTest, RelayClosingSignalledOnceUntilRearmed) {
     roof.Value = false;
     EXPECT_EQ(feed(e, GoodReading()).View.AbriDome.Text, "Non Actif");
     EXPECT_EQ(clarity2.RoofCloseRequested, 0);
+}
+
+TEST_F(EvaluatorTest, RelayProgramThatCannotStartIsTriedAtEachReadingAndShownOncePerClosing) {
+    SetupInfos.Soft_OnRelayClose = "/mnt/share/close-roof.sh";
+    auto &roof = SetupInfos.SetupInfos_HW.RoofSwitchActive;
+    roof.Valid = true;
+    roof.Value = true;
+    ReadingEvaluator e(1);
+    const std::vector<ReadingAction> signal = {{Kind::PlaySound, "BadCond_relayClose.wav"},
+                                               {Kind::RunProgram, "/mnt/share/close-roof.sh"}};
+
+    // Two failed tries: the first is shown, each reading tries again and is still stored.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const ReadingOutcome o = feed(e, GoodReading());
+        EXPECT_EQ(o.Actions, signal) << attempt;
+        EXPECT_TRUE(o.StorePoint) << attempt;
+        EXPECT_TRUE(o.WriteWeatherFile) << attempt;
+        EXPECT_EQ(e.relayProgramTried(false), attempt == 0) << attempt;
+        EXPECT_FALSE(e.relaySignalled()) << attempt;
+    }
+    EXPECT_EQ(feed(e, GoodReading()).Actions, signal);
+    EXPECT_FALSE(e.relayProgramTried(true));
+    EXPECT_TRUE(e.relaySignalled());
+    EXPECT_TRUE(feed(e, GoodReading()).Actions.empty());
+
+    // A new closing after the re-arm shows its own failure again.
+    e.relayRearmed();
+    EXPECT_EQ(feed(e, GoodReading()).Actions, signal);
+    EXPECT_TRUE(e.relayProgramTried(false));
+    // The relay opens before the program could start: the closing is over, nothing is tried,
+    // and the next one is shown again.
+    roof.Value = false;
+    EXPECT_TRUE(feed(e, GoodReading()).Actions.empty());
+    roof.Value = true;
+    EXPECT_EQ(feed(e, GoodReading()).Actions, signal);
+    EXPECT_TRUE(e.relayProgramTried(false));
+
+    // Without a program the sound alone signals the closing.
+    SetupInfos.Soft_OnRelayClose.clear();
+    EXPECT_EQ(feed(e, GoodReading()).Actions,
+              (std::vector<ReadingAction>{{Kind::PlaySound, "BadCond_relayClose.wav"}}));
+    EXPECT_TRUE(e.relaySignalled());
 }
 
 TEST_F(EvaluatorTest, GoodAndBadSoundsOnTheirEdges) {

@@ -3,6 +3,7 @@
 // real window closed in this process, with the head answering and with the head gone silent.
 #include "monitor/MainForm_Sky.h"
 #include "monitor/PowerWiring.h"
+#include "monitor/TerminationSignals.h"
 
 #include "tests/monitor/LogindStandIn.h"
 #include "tests/support/FakeHeadModel.h"
@@ -42,6 +43,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -172,7 +174,13 @@ protected:
     QProcess m_program;
 };
 
-TEST_F(ProgramShutdown, SigtermSavesTheReadingsKeptSinceTheLastSaveAndSetsTheClock) {
+// The session ending the monitor (SIGTERM) and the user's Ctrl-C in the terminal it runs from
+// (SIGINT) close it alike.
+class ProgramEndedBySignal : public ProgramShutdown, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ProgramEndedBySignal, SavesTheReadingsKeptSinceTheLastSaveAndSetsTheClock) {
+    const int signal = GetParam();
+    const std::string name = TerminationSignals::Name(signal);
     ASSERT_TRUE(m_session.isRunning());
     start();
     ASSERT_TRUE(
@@ -182,19 +190,24 @@ TEST_F(ProgramShutdown, SigtermSavesTheReadingsKeptSinceTheLastSaveAndSetsTheClo
     ASSERT_TRUE(readingsKept(3));
     EXPECT_EQ(StoredPoints(dataFolder()), 0u); // nothing saved yet: all of it is in memory
 
-    const auto terminated = Clock::now();
-    m_program.terminate(); // SIGTERM
+    const auto signalled = Clock::now();
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_program.processId()), signal), 0);
     ASSERT_TRUE(exited()) << log();
     EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_program.exitCode(), 0);
 
     EXPECT_GE(StoredPoints(dataFolder()), 3u);
-    EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, terminated), 1u);
+    EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, signalled), 1u);
     const std::string text = log();
-    EXPECT_NE(text.find("saving datas (SIGTERM)"), std::string::npos);
+    EXPECT_NE(text.find("saving datas (" + name + ")"), std::string::npos);
     EXPECT_NE(text.find("Thread set date complete"), std::string::npos);
     EXPECT_EQ(CountOccurrences(text, "Data saved"), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndedBySignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(TerminationSignals::Name(info.param));
+                         });
 
 // A head whose clock runs ahead of the PC's stamps its readings in months the PC has not
 // reached: at the close every reading published is in its own month's file all the same.

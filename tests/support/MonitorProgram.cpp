@@ -41,6 +41,8 @@ void MonitorProgram::start(const QStringList &arguments, const QStringList &wrap
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(m_bus.address()));
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
                QString::fromStdString("unix:path=" + m_home + "/no-bus"));
+    for (const auto &[name, value] : m_environment)
+        env.insert(QString::fromStdString(name), QString::fromStdString(value));
     m_program.setProcessEnvironment(env);
     m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A test that dies takes its monitor with it.

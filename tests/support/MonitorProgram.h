@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <string>
 
 class MonitorProgram {
@@ -34,6 +35,10 @@ public:
     std::string log() const;
     std::size_t logCount(const std::string &text) const;
 
+    // A variable of the program's environment from its next start on (TZ...).
+    void setEnvironment(const std::string &name, const std::string &value) {
+        m_environment[name] = value;
+    }
     // Starts Brumacast, after the `wrapper` command when one is given (nsenter ...).
     void start(const QStringList &arguments = {}, const QStringList &wrapper = {});
     bool running() const { return m_program.state() != QProcess::NotRunning; }
@@ -51,6 +56,7 @@ private:
     std::string m_view;
     std::string m_savedConfigHome;
     bool m_hadConfigHome = false;
+    std::map<std::string, std::string> m_environment;
     PrivateSessionBus m_bus;
     QProcess m_program;
 };

@@ -1,0 +1,165 @@
+// The real monitor against the fake head across a daylight-saving change of the PC's time zone:
+// the head's clock keeps the time it was set to, so the monitor sets it again, and within a
+// weather period the weather line's time stamps and age and the stored times are right.
+//
+// The monitor runs in a zone one hour east of UTC in winter and two in summer, whose change
+// falls a few seconds after the monitor has started; the fake head, in this process, counts
+// from the time the monitor set, as a real head's clock does.
+#include "tests/support/FakeHeadModel.h"
+#include "tests/support/FakeSensorHead.h"
+#include "tests/support/MonitorProgram.h"
+#include "tests/support/MonthFiles.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/WeatherFileWatch.h"
+
+#include "model/DateTime.h"
+#include "model/NumberText.h"
+#include "model/RegistryKeys.h"
+#include "model/SettingsStore.h"
+#include "sensorlink/OrderCodec.h"
+#include "sensorlink/PortTable.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <iostream>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The day number of 1970-01-01, the Unix epoch.
+constexpr double kUnixEpochDay = 25569.0;
+
+std::int64_t UtcSecondsNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// "n/hh:mm:ss" of a POSIX zone rule: day of the year from 0 (leap days counted) and time, of
+// the wall-clock time `unixSeconds` + `offset`.
+std::string RuleMoment(std::int64_t unixSeconds, int offsetSeconds) {
+    const std::time_t wall = static_cast<std::time_t>(unixSeconds + offsetSeconds);
+    std::tm t{};
+    gmtime_r(&wall, &t);
+    return Format("%d/%.2d:%.2d:%.2d", t.tm_yday, t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+// The rule's other change, half a year away.
+std::string FarMoment(std::int64_t unixSeconds) {
+    const std::time_t far = static_cast<std::time_t>(unixSeconds + 182 * 86400);
+    std::tm t{};
+    gmtime_r(&far, &t);
+    return Format("%d/02:00:00", t.tm_yday);
+}
+
+struct ZoneChange {
+    const char *name;
+    bool spring; // into summer time (clocks go forward)
+    int offsetAfter() const { return spring ? 7200 : 3600; }
+    // The zone, with the change at `changeUtc`: the start of summer time is given in winter
+    // time, its end in summer time.
+    std::string zone(std::int64_t changeUtc) const {
+        return spring ? "XST-1XDT," + RuleMoment(changeUtc, 3600) + "," + FarMoment(changeUtc)
+                      : "XST-1XDT," + FarMoment(changeUtc) + "," + RuleMoment(changeUtc, 7200);
+    }
+};
+
+void PrintTo(const ZoneChange &change, std::ostream *out) {
+    *out << change.name;
+}
+
+// A layout I line: the reading's time stamp, its age and the time the line was written.
+struct WeatherLine {
+    TDateTime stamp = 0;
+    long age = 0;
+    TDateTime written = 0;
+};
+
+WeatherLine ParseLineI(const std::string &line) {
+    WeatherLine parsed;
+    parsed.stamp = EncodeDateTime(std::stoi(line.substr(0, 4)), std::stoi(line.substr(5, 2)),
+                                  std::stoi(line.substr(8, 2)), std::stoi(line.substr(11, 2)),
+                                  std::stoi(line.substr(14, 2)), std::stoi(line.substr(17, 2)));
+    parsed.age = std::stol(line.substr(47, 5));
+    parsed.written = std::stod(line.substr(53, 11));
+    return parsed;
+}
+
+class DaylightSavingChange : public ::testing::TestWithParam<ZoneChange> {};
+
+TEST_P(DaylightSavingChange, TheHeadsClockIsSetAgainAndReadingsAreStampedRight) {
+    const ZoneChange change = GetParam();
+    FakeSensorHead head;
+    FakeHeadModel model(head);
+    MonitorProgram monitor(MakeTestFolder(change.name));
+    ASSERT_TRUE(monitor.busRunning());
+    const std::string weatherFile = monitor.home() + "/recfile.txt";
+    WritePortMapping(1, head.slavePath());
+    DatabaseRegistry.write(RegSetting::PortCom, Word{1});
+    DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{600});
+    DatabaseRegistry.write(RegSetting::UnderSampleDataFactor, Word{1});
+    DatabaseRegistry.write(RegSetting::BoltWoodFileName, weatherFile);
+    DatabaseRegistry.write(RegSetting::FileVAvuvArezovVersion, VavuvArezovI_File);
+
+    // Long enough for the start-up list to set the clock before the change.
+    const std::int64_t changeUtc = UtcSecondsNow() + 12;
+    monitor.setEnvironment("TZ", change.zone(changeUtc));
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
+    ASSERT_LT(UtcSecondsNow(), changeUtc) << "the start-up ended after the change";
+    ASSERT_EQ(monitor.logCount("Set PC Date & reset EEPROM pointer"), 1u);
+
+    // From the second weather period after the change on (a period is 1 s at 20 times the
+    // speed; the poll under way at the change may still bring the head's old time), the lines
+    // observatory software reads.
+    while (UtcSecondsNow() < changeUtc + 2)
+        std::this_thread::sleep_for(50ms);
+    WeatherFileWatch watch(weatherFile);
+    ASSERT_TRUE(WaitFor([&] { return watch.lines().size() >= 4; }, 20)) << monitor.log();
+    std::size_t offLines = 0;
+    for (const std::string &text : watch.lines()) {
+        const WeatherLine line = ParseLineI(text);
+        const bool off = std::fabs(line.written - line.stamp) > 3 * OneSecond || line.age > 3;
+        offLines += off ? 1 : 0;
+        EXPECT_FALSE(off) << text;
+    }
+    std::cout << "[ figures  ] " << change.name << ": " << offLines << " of "
+              << watch.lines().size() << " weather lines off after the change\n";
+
+    const double closedAt =
+        kUnixEpochDay + static_cast<double>(UtcSecondsNow() + change.offsetAfter()) / 86400.0;
+    ASSERT_TRUE(monitor.terminate()) << monitor.log();
+    EXPECT_EQ(monitor.logCount("Set PC Date & reset EEPROM pointer"), 3u); // start, change, close
+    const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder());
+    EXPECT_TRUE(files.passed()) << files.report();
+    // The readings of the last seconds are stored at their time, and every reading published
+    // after the change is stored.
+    std::size_t lastSeconds = 0;
+    for (const TcapteursInfos &p : files.points)
+        lastSeconds +=
+            (p.DateSysteme > closedAt - 6 * OneSecond && p.DateSysteme < closedAt + 2 * OneSecond)
+                ? 1
+                : 0;
+    EXPECT_GE(lastSeconds, 2u);
+    const std::vector<long long> stored = SecondsOf(files.points);
+    const std::set<long long> kept(stored.begin(), stored.end());
+    for (long long second : watch.readingSeconds())
+        EXPECT_EQ(kept.count(second), 1u) << second;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, DaylightSavingChange,
+                         ::testing::Values(ZoneChange{"Spring", true}, ZoneChange{"Autumn", false}),
+                         [](const ::testing::TestParamInfo<ZoneChange> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
