@@ -1,5 +1,7 @@
 #include "webpublish/FtpSession.h"
 
+#include "webpublish/ServerText.h"
+
 #include <curl/curl.h>
 
 #include <cerrno>
@@ -143,14 +145,12 @@ struct TFtpSession::Impl {
     std::string describe(CURLcode code) const {
         if (abort == Abort::Stopped)
             return "Upload stopped: the program is closing";
-        std::string text = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+        // libcurl's message may quote the server too. Both are escaped, and a server that
+        // echoes what it was sent must not put the password into the log.
+        std::string text = QuoteServerText(
+            errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code), password);
         if (!lastReply.empty() && (lastReply[0] == '4' || lastReply[0] == '5'))
-            text += " (server: " + lastReply + ")";
-        // A server that echoes what it was sent must not put the password into the log.
-        if (password.size() >= 4)
-            for (std::size_t at = text.find(password); at != std::string::npos;
-                 at = text.find(password, at))
-                text.replace(at, password.size(), "*****");
+            text += " (server: " + QuoteServerText(lastReply, password) + ")";
         return text;
     }
 

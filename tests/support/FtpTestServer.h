@@ -1,6 +1,7 @@
 // A real FTP server on 127.0.0.1 for one test (Debian's pyftpdlib): one user writing into a
-// folder of its own, the commands it received, and a server that stops reading an upload on
-// demand.
+// folder of its own, the commands it received, and on demand a server that stops reading an
+// upload, or one whose replies carry control characters, bytes that are not UTF-8 and the
+// password.
 #pragma once
 
 #include "tests/support/ChildProcess.h"
@@ -14,6 +15,9 @@ public:
         std::string Password = "Ciel-clair!42";
         // Stops reading an upload after this many bytes and never answers again; -1: never.
         long StallAfterBytes = -1;
+        // Every login refused with "530 Refusé ", ESC "[31m", the password, the bytes FF FE,
+        // a bare CR, the password, " ", the C1 control U+009B, "2J", DEL and " fin".
+        bool HostileReplies = false;
     };
 
     FtpTestServer();
