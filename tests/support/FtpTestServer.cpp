@@ -27,6 +27,8 @@ FtpTestServer::FtpTestServer(Options options)
                                           m_commandsFile,
                                           "--stall-after",
                                           std::to_string(m_options.StallAfterBytes)};
+    if (m_options.StallControlToo)
+        arguments.push_back("--stall-control-too");
     if (m_options.HostileReplies)
         arguments.push_back("--hostile-replies");
     if (!m_server.start("/usr/bin/python3", arguments))
@@ -40,4 +42,8 @@ FtpTestServer::~FtpTestServer() = default;
 
 std::string FtpTestServer::commands() const {
     return ReadFileText(m_commandsFile);
+}
+
+bool FtpTestServer::stalled() const {
+    return commands().find("(stalled)\n") != std::string::npos;
 }

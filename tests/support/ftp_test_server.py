@@ -1,7 +1,8 @@
 """A real FTP server on 127.0.0.1 for the tests (pyftpdlib): one user with write access to one
-folder, the commands it received written to a file (PASS without its argument), and on demand
-a server that stops reading in the middle of an upload, or one that refuses every login with a
-reply quoting the password among control characters and bytes that are not UTF-8.
+folder, the commands it received written to a file (PASS without its argument, and "(stalled)"
+where an upload stalled), and on demand a server that stops reading in the middle of an
+upload, or one that refuses every login with a reply quoting the password among control
+characters and bytes that are not UTF-8.
 
 Prints "PORT <n>" once it listens; ends at SIGTERM.
 """
@@ -27,6 +28,8 @@ def main():
     parser.add_argument("--commands", required=True)
     parser.add_argument("--stall-after", type=int, default=-1,
                         help="stop reading an upload after this many bytes, and never answer")
+    parser.add_argument("--stall-control-too", action="store_true",
+                        help="when the upload stalls, stop reading the commands as well")
     parser.add_argument("--hostile-replies", action="store_true",
                         help="refuse every login with HOSTILE_REFUSAL")
     args = parser.parse_args()
@@ -41,6 +44,10 @@ def main():
             if 0 <= args.stall_after <= self.tot_bytes_received:
                 # Neither reads nor closes: the client's data and its wait for the reply hang.
                 self.del_channel()
+                commands.write("(stalled)\n")
+                if args.stall_control_too:
+                    # Nor does QUIT get an answer.
+                    self.cmd_channel.del_channel()
 
         handle_read_event = handle_read
 

@@ -1,6 +1,6 @@
 // The upload thread against a real FTP server on 127.0.0.1: the files that arrive, the FTP day
 // log line by line, the refusals, active mode, a server that stops answering, a stop asked in
-// the middle of an upload, and replies that would spoil the log.
+// the middle of a stalled upload, and replies that would spoil the log.
 #include "webpublish/FtpJob.h"
 #include "webpublish/FtpLoaderThread.h"
 #include "webpublish/FtpLog.h"
@@ -312,25 +312,41 @@ TEST_F(FtpUploadTest, ServerThatStopsAnsweringMidTransferEndsWithinTheInactivity
     }
 }
 
-TEST_F(FtpUploadTest, StopAskedDuringAnUploadEndsItWithinASecondOrTwo) {
-    FtpTestServer::Options options;
-    options.StallAfterBytes = 65536;
-    FtpTestServer server(options);
-    ASSERT_TRUE(server.isRunning());
-    const std::string file = m_images + "big.jpg";
-    WriteFile(file, RandomBytes(200000, 3));
-    FtpInProgress = true;
-    TFTPLoaderThread::Start(Job(server, {file}, "")); // a minute of patience
-    ASSERT_TRUE(WaitFor([] {
+TEST_F(FtpUploadTest, StopAskedDuringAStalledUploadEndsItWithinASecond) {
+    // A small file is all in the socket buffers when the server stops: the wait is for its
+    // reply. A large one stalls the data itself. A server that stops reading its commands as
+    // well never answers the goodbye either.
+    struct Case {
+        std::size_t size;
+        bool controlToo;
+    };
+    for (const Case c : {Case{40000, false}, Case{40000, true}, Case{std::size_t{8} << 20, false},
+                         Case{std::size_t{8} << 20, true}}) {
+        SCOPED_TRACE(std::to_string(c.size) +
+                     (c.controlToo ? " bytes, commands unread too" : " bytes, data unread"));
+        FtpTestServer::Options options;
+        options.StallAfterBytes = 16384;
+        options.StallControlToo = c.controlToo;
+        FtpTestServer server(options);
+        ASSERT_TRUE(server.isRunning());
+        LogPath = MakeTestFolder("ftplog") + "/";
+        const std::string file = m_images + "big.jpg";
+        WriteFile(file, RandomBytes(c.size, 3));
+        FtpInProgress = true;
+        TFTPLoaderThread::Start(Job(server, {file}, "")); // a minute of patience
+        ASSERT_TRUE(WaitFor([&] { return server.stalled(); }));
+        const auto asked = std::chrono::steady_clock::now();
+        TFTPLoaderThread::Abort();
+        ASSERT_TRUE(WaitFor([] { return !FtpInProgress.load(); }, 10));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+        TFTPLoaderThread::JoinFinished();
         const std::vector<std::string> steps = StepLines();
-        return !steps.empty() && steps.back().rfind("Putting file", 0) == 0;
-    }));
-    const auto asked = std::chrono::steady_clock::now();
-    TFTPLoaderThread::Abort();
-    ASSERT_TRUE(WaitFor([] { return !FtpInProgress.load(); }, 10));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
-    const std::vector<std::string> steps = StepLines();
-    EXPECT_EQ(steps[steps.size() - 2], "!! Failed !! -> [Upload stopped: the program is closing]");
+        ASSERT_GE(steps.size(), 3u);
+        EXPECT_EQ(steps[steps.size() - 3], "Putting file -> \"" + file + "\"");
+        EXPECT_EQ(steps[steps.size() - 2],
+                  "!! Failed !! -> [Upload stopped: the program is closing]");
+        EXPECT_EQ(steps.back(), kStop);
+    }
 }
 
 TEST_F(FtpUploadTest, ServerRepliesAreLoggedEscapedWithThePasswordMaskedWhateverItsLength) {
