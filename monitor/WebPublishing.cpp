@@ -29,6 +29,9 @@ WebPublishing::WebPublishing(Hooks hooks, QObject *parent)
 
 WebPublishing::~WebPublishing() {
     stop();
+    // The program's exit waited for the stopped upload to clear its flag: its thread goes now,
+    // not in the static destruction after everything it used.
+    TFTPLoaderThread::JoinFinished();
     // The password object goes before the keyring whose answers it waits for.
     m_password.reset();
 }

@@ -47,7 +47,7 @@ public:
     // "Publication Web": the dialog, once the password is known; "Ok" applies every value,
     // re-times the timer and stores the settings (the password in the keyring).
     void PublicationWebSetupMenuClick(QWidget *owner);
-    // The close: a running upload stops within a second or two.
+    // The close: a running upload stops at once.
     void stop();
 
     // The session's FTP password (read from the keyring when first needed).

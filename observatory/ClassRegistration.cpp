@@ -52,11 +52,10 @@ std::string clsidKey(const AutomationClass &cls) {
     return "CLSID\\" + cls.classGuid;
 }
 
-void checkServer(const std::string &serverPath) {
+bool isRunnableProgram(const std::string &path) {
     struct stat st {};
-    if (::stat(serverPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::access(serverPath.c_str(), X_OK) != 0)
-        throw EOleRegistrationError(serverPath + " : program not found or not executable");
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
 void registerTypeLibrary(ClassesRootFile &root, const std::string &programPath) {
@@ -205,6 +204,13 @@ std::string RegistrationFailureText(const std::string &className, const std::str
                   className, error);
 }
 
+std::string MonitorNotFoundText(const std::string &monitorPath) {
+    return Format(TrText("Messages", "Attention : le moniteur \"%s\" est introuvable ou n'est pas "
+                                     "exécutable ; les classes sont enregistrées avec ce chemin, "
+                                     "où il devra être installé."),
+                  monitorPath);
+}
+
 std::vector<std::string> RegisterAutomationClasses(const RegistrationTarget &target,
                                                    const std::string &serverPath) {
     std::vector<std::string> failures;
@@ -218,8 +224,6 @@ std::vector<std::string> RegisterAutomationClasses(const RegistrationTarget &tar
                  {lib.byClassName("VavuvArezov"), kClarityDescription, false, true}};
     for (const Step &step : steps) {
         try {
-            // A missing monitor would register classes that nothing can serve.
-            checkServer(serverPath);
             ClassesRootFile root(target.classesRootFile);
             TAutoObjectFactoryEnhanced factory(root, step.cls, serverPath);
             // One update per class: its entries are all written or none.
@@ -301,6 +305,9 @@ int RunRegistrationTool(const std::vector<std::string> &arguments, std::ostream 
         if (arguments[i].rfind("--root=", 0) == 0)
             rootPrefix = arguments[i].substr(7);
     const std::string serverPath = folderOf(RunningProgramPath()) + "/Brumacast";
+    // The path is registered all the same: the monitor may be installed there afterwards.
+    if (!isRunnableProgram(serverPath))
+        messages << MonitorNotFoundText(serverPath) << std::endl;
     const std::vector<std::string> failures =
         RegisterAutomationClasses(RegistrationTargetFor(true, rootPrefix), serverPath);
     for (const std::string &text : failures) {

@@ -64,6 +64,8 @@ std::vector<std::string> RegisterAutomationClasses(const RegistrationTarget &tar
 
 // The message shown when a class cannot be registered.
 std::string RegistrationFailureText(const std::string &className, const std::string &error);
+// The warning shown when the monitor the classes name as their server is not there (yet).
+std::string MonitorNotFoundText(const std::string &monitorPath);
 
 // The monitor's own "REGSERVER": the type library and each class with itself as server and
 // "None" as "ProgName", and the activation files of both ProgIDs. Raises on failure.
@@ -80,6 +82,7 @@ std::string RunningProgramPath();
 bool HandleServerRegistrationSwitch(const AutomationSwitches &switches, int &exitCode);
 
 // The registration tool's whole run: registers system-wide (under "--root=DIR" when given) the
-// monitor "Brumacast" that stands beside the tool, shows each failure, and returns the exit
-// code: 0 when both classes were registered, 1 otherwise.
+// monitor "Brumacast" beside the tool, whether it is there yet or not (a warning says when it is
+// not), shows each failure, and returns the exit code: 0 when both classes were registered, 1
+// otherwise.
 int RunRegistrationTool(const std::vector<std::string> &arguments, std::ostream &messages);

@@ -415,6 +415,10 @@
         <translation>Registering the class &quot;%s&quot; failed, you must run this program as administrator: [%s]</translation>
     </message>
     <message>
+        <source>Attention : le moniteur &quot;%s&quot; est introuvable ou n&apos;est pas exécutable ; les classes sont enregistrées avec ce chemin, où il devra être installé.</source>
+        <translation>Warning: the monitor &quot;%s&quot; is missing or not executable; the classes are registered with this path, where it must be installed.</translation>
+    </message>
+    <message>
         <source>Erreur lors de la sauvegarde périodique -&gt; </source>
         <translation>Error during the periodic save -&gt; </translation>
     </message>

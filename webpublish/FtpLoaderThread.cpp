@@ -7,20 +7,21 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 std::atomic<bool> FtpInProgress{false};
 
 namespace {
 
-std::atomic<bool> g_stopUpload{false};
+FtpStopSignal g_stopUpload;
 
 // The thread of the last upload; joined before the next one starts and at exit.
 struct LastUpload {
     std::mutex lock;
     std::thread thread;
     ~LastUpload() {
-        g_stopUpload = true;
+        g_stopUpload.request();
         if (thread.joinable())
             thread.join();
     }
@@ -50,14 +51,14 @@ void TFTPLoaderThread::Start(TInfosServer job) {
     // The previous upload has cleared the flag: its thread is leaving, or has left.
     if (g_last.thread.joinable())
         g_last.thread.join();
-    g_stopUpload = false;
+    g_stopUpload.reset();
     FtpInProgress = true;
     g_last.thread = std::thread(
         [job = std::move(job)]() mutable { TFTPLoaderThread(std::move(job)).Execute(); });
 }
 
 void TFTPLoaderThread::Abort() {
-    g_stopUpload = true;
+    g_stopUpload.request();
 }
 
 void TFTPLoaderThread::JoinFinished() {
@@ -83,6 +84,8 @@ void TFTPLoaderThread::Execute() {
 void TFTPLoaderThread::upload() {
     AddToLog(kStartLine);
     const std::size_t n = FInfosServer.LocalFiles.size();
+    // Freed after the failure is logged: the log says what happened before the connection goes.
+    std::optional<TFtpSession> ftp;
     try {
         const std::string folder = RemoteFolderOf(FInfosServer.RemotePath);
         checkJob(FInfosServer);
@@ -90,30 +93,30 @@ void TFTPLoaderThread::upload() {
         events.WorkBegin = [this](std::int64_t size) { FtpWorkBegin(size); };
         events.Work = [this](std::int64_t count) { FtpWork(count); };
         events.WorkEnd = [this] { FtpWorkEnd(); };
-        TFtpSession ftp(FInfosServer, std::move(events), g_stopUpload);
+        ftp.emplace(FInfosServer, std::move(events), g_stopUpload);
 
         AddToLog("Trying to Connect to : " + FInfosServer.ServerName);
-        ftp.login();
+        ftp->login();
         FtpAfterClientLogin();
         AddToLog("Connected" + Format(" (timeout transfert : %d sec , readtimeout : %d sec)",
                                       FInfosServer.TimeoutSec, FInfosServer.TimeoutSec));
         AddToLog(FInfosServer.PassiveModeEnabled ? "FTP Passive" : "FTP Active");
         if (!folder.empty()) {
             AddToLog("Change dir to \"" + folder + "\"");
-            ftp.changeDir(folder);
+            ftp->changeDir(folder);
             AddToLog("Change dir OK !");
         }
         for (std::size_t i = 0; i < n; ++i) {
             const std::string &file = FInfosServer.LocalFiles[i];
             if (FileExists(file)) {
                 AddToLog("Putting file -> \"" + file + "\"");
-                ftp.put(file);
+                ftp->put(file);
                 AddToLog("Ok, file put !");
             } else {
                 AddToLog("Fichier local [ " + file + "] n'existe pas !");
             }
         }
-        ftp.disconnect();
+        ftp->disconnect();
         AddToLog("Disconnected !");
         AddToLog(kStopLine);
     } catch (const Exception &e) {

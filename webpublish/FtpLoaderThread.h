@@ -17,7 +17,8 @@ public:
     // Runs the job in a new thread. The caller has set FtpInProgress (so no second tick can
     // start another meanwhile); the thread clears it as its very last step.
     static void Start(TInfosServer job);
-    // Asks the running upload to stop; it ends within about a second. Nothing when none runs.
+    // Asks the running upload to stop; its connections are shut down, so it ends at once, a
+    // stalled server or not, with a line saying so. Nothing when none runs.
     static void Abort();
     // Waits for the thread of the last upload to leave once it has cleared FtpInProgress.
     static void JoinFinished();

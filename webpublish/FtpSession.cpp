@@ -1,11 +1,16 @@
 #include "webpublish/FtpSession.h"
 
+#include "webpublish/ServerText.h"
+
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +27,31 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 } // namespace
 
+void FtpStopSignal::request() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_requested = true;
+    // A blocked send or wait for a reply returns at once; the session then ends on its error.
+    for (const int fd : m_sockets)
+        ::shutdown(fd, SHUT_RDWR);
+}
+
+void FtpStopSignal::reset() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_requested = false;
+}
+
+void FtpStopSignal::socketOpened(int fd) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_sockets.push_back(fd);
+    if (m_requested)
+        ::shutdown(fd, SHUT_RDWR);
+}
+
+void FtpStopSignal::socketClosing(int fd) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_sockets.erase(std::remove(m_sockets.begin(), m_sockets.end(), fd), m_sockets.end());
+}
+
 struct TFtpSession::Impl {
     enum class Abort { None, Stopped };
 
@@ -34,7 +64,7 @@ struct TFtpSession::Impl {
     bool passive = true;
     std::string folder;
     FtpSessionEvents events;
-    const std::atomic<bool> &stop;
+    FtpStopSignal &stop;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::string lastReply; // the server's last reply line, for the error text
 
@@ -45,7 +75,7 @@ struct TFtpSession::Impl {
     bool workBegun = false;
     Abort abort = Abort::None;
 
-    Impl(const TInfosServer &job, FtpSessionEvents ev, const std::atomic<bool> &stopFlag)
+    Impl(const TInfosServer &job, FtpSessionEvents ev, FtpStopSignal &stopSignal)
         : host(job.ServerName)
         , user(job.UserName)
         , password(job.Password)
@@ -53,11 +83,11 @@ struct TFtpSession::Impl {
         , timeoutSec(job.TimeoutSec)
         , passive(job.PassiveModeEnabled)
         , events(std::move(ev))
-        , stop(stopFlag) {}
+        , stop(stopSignal) {}
 
     static std::size_t onRead(char *buffer, std::size_t size, std::size_t count, void *user) {
         auto &s = *static_cast<Impl *>(user);
-        if (s.stop.load()) {
+        if (s.stop.requested()) {
             s.abort = Abort::Stopped;
             return CURL_READFUNC_ABORT;
         }
@@ -78,12 +108,32 @@ struct TFtpSession::Impl {
 
     static int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         auto &s = *static_cast<Impl *>(user);
-        // Called about once a second even while nothing moves: the way a close stops an upload.
-        if (s.stop.load()) {
+        // Called about once a second even while nothing moves: what stops a transfer whose
+        // socket the stop could not reach (a data connection the server opened).
+        if (s.stop.requested()) {
             s.abort = Abort::Stopped;
             return 1;
         }
         return 0;
+    }
+
+    // Every socket of the session is known to the stop from its opening to its closing.
+    static curl_socket_t onOpenSocket(void *user, curlsocktype, curl_sockaddr *address) {
+        auto &s = *static_cast<Impl *>(user);
+        // Close-on-exec: a program the monitor starts (on a relay closing) inherits no
+        // connection to the server.
+        const int fd =
+            ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd < 0)
+            return CURL_SOCKET_BAD;
+        s.stop.socketOpened(fd);
+        return fd;
+    }
+
+    static int onCloseSocket(void *user, curl_socket_t fd) {
+        auto &s = *static_cast<Impl *>(user);
+        s.stop.socketClosing(fd);
+        return ::close(fd);
     }
 
     static std::size_t onReply(char *buffer, std::size_t size, std::size_t count, void *user) {
@@ -128,36 +178,38 @@ struct TFtpSession::Impl {
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Impl::onRead);
         curl_easy_setopt(easy, CURLOPT_READDATA, this);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Impl::onOpenSocket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Impl::onCloseSocket);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
     }
 
     void close() {
         if (easy == nullptr)
             return;
-        // Asked to stop: no waiting for the answer to QUIT either.
-        if (stop.load())
-            curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
+        // After a stop the sockets are shut down: QUIT fails at once instead of waiting for an
+        // answer.
         curl_easy_cleanup(easy);
         easy = nullptr;
     }
 
     std::string describe(CURLcode code) const {
-        if (abort == Abort::Stopped)
+        // Whatever error the shut-down sockets gave, the reason is the stop.
+        if (abort == Abort::Stopped || stop.requested())
             return "Upload stopped: the program is closing";
-        std::string text = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+        // libcurl's message may quote the server too. Both are escaped, and a server that
+        // echoes what it was sent must not put the password into the log.
+        std::string text = QuoteServerText(
+            errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code), password);
         if (!lastReply.empty() && (lastReply[0] == '4' || lastReply[0] == '5'))
-            text += " (server: " + lastReply + ")";
-        // A server that echoes what it was sent must not put the password into the log.
-        if (password.size() >= 4)
-            for (std::size_t at = text.find(password); at != std::string::npos;
-                 at = text.find(password, at))
-                text.replace(at, password.size(), "*****");
+            text += " (server: " + QuoteServerText(lastReply, password) + ")";
         return text;
     }
 
     void perform(const std::string &url) {
         if (easy == nullptr)
             open();
-        if (stop.load()) {
+        if (stop.requested()) {
             abort = Abort::Stopped;
             throw EFtpError(describe(CURLE_ABORTED_BY_CALLBACK));
         }
@@ -180,8 +232,7 @@ struct TFtpSession::Impl {
     }
 };
 
-TFtpSession::TFtpSession(const TInfosServer &job, FtpSessionEvents events,
-                         const std::atomic<bool> &stop)
+TFtpSession::TFtpSession(const TInfosServer &job, FtpSessionEvents events, FtpStopSignal &stop)
     : m(std::make_unique<Impl>(job, std::move(events), stop)) {}
 
 TFtpSession::~TFtpSession() {

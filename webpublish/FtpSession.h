@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class EFtpError : public Exception {
 public:
@@ -23,11 +25,36 @@ struct FtpSessionEvents {
     std::function<void()> WorkEnd;
 };
 
+// A stop asked from another thread (the close). Besides the flag the session looks at between
+// steps and about once a second within one, it shuts down the session's sockets: no wait on a
+// server that has stopped reading, nor the goodbye to it, outlasts the request.
+class FtpStopSignal final {
+public:
+    FtpStopSignal() = default;
+    FtpStopSignal(const FtpStopSignal &) = delete;
+    FtpStopSignal &operator=(const FtpStopSignal &) = delete;
+
+    // Sets the flag and shuts down the sockets open now; those opened later are shut at once.
+    void request();
+    // Clears the flag for the next upload.
+    void reset();
+    bool requested() const { return m_requested.load(); }
+
+    // The session's sockets, from their opening until just before they are closed (so a
+    // socket number the system gives out again is never shut down by mistake).
+    void socketOpened(int fd);
+    void socketClosing(int fd);
+
+private:
+    std::atomic<bool> m_requested{false};
+    std::mutex m_lock;
+    std::vector<int> m_sockets;
+};
+
 class TFtpSession final {
 public:
-    // Connects nowhere yet. A running step ends soon after `stop` becomes true (it is looked at
-    // about once a second and at every block sent).
-    TFtpSession(const TInfosServer &job, FtpSessionEvents events, const std::atomic<bool> &stop);
+    // Connects nowhere yet. A running step ends at once when `stop` is requested.
+    TFtpSession(const TInfosServer &job, FtpSessionEvents events, FtpStopSignal &stop);
     // Closes the connection (with QUIT while it is sound).
     ~TFtpSession();
     TFtpSession(const TFtpSession &) = delete;

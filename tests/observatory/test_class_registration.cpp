@@ -1,8 +1,10 @@
 // Registration of the automation classes: the class-registry entries and activation files.
 #include "observatory/ClassRegistration.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,38 +106,20 @@ TEST_F(Registration, SecondRunChangesOnlyTheDates) {
     EXPECT_EQ(ReadFileText(m_target.serviceFolder + "/ClarityII.VavuvArezovII.service"), service);
 }
 
-TEST_F(Registration, FailuresGiveTheFrenchMessagePerClassAndNoHalfFile) {
-    struct Case {
-        const char *name;
-        std::function<void(Registration &)> prepare;
-        std::string error;
-    } cases[] = {
-        {"missing monitor", [](Registration &r) { ::unlink(r.m_server.c_str()); },
-         "program not found or not executable"},
-        {"monitor not executable", [](Registration &r) { ::chmod(r.m_server.c_str(), 0644); },
-         "program not found or not executable"},
-        // A file where the folder of the classes root should be: nothing can be written there.
-        {"store not writable",
-         [](Registration &r) { std::ofstream(r.m_folder + "/root") << "not a folder"; },
-         "/root/etc :"},
-    };
-    for (Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        c.prepare(*this);
-        const auto failures = RegisterAutomationClasses(m_target, m_server);
-        ASSERT_EQ(failures.size(), 2u);
-        const std::string headII = "L'enregistrement de la classe \"VavuvArezovII\" a échoué, vous "
-                                   "devez executer ce programme en tant qu'administrateur : [";
-        EXPECT_EQ(failures[0].rfind(headII, 0), 0u) << failures[0];
-        EXPECT_NE(failures[0].find(c.error), std::string::npos) << failures[0];
-        EXPECT_EQ(failures[0].back(), ']');
-        EXPECT_EQ(failures[1].rfind("L'enregistrement de la classe \"VavuvArezov\" a échoué", 0),
-                  0u);
-        struct stat st {};
-        EXPECT_NE(::stat(m_target.classesRootFile.c_str(), &st), 0);
-        EXPECT_NE(::stat(m_target.serviceFolder.c_str(), &st), 0);
-    }
+TEST_F(Registration, StoreNotWritableGivesTheFrenchMessagePerClassAndNoHalfFile) {
+    // A file where the folder of the classes root should be: nothing can be written there.
+    std::ofstream(m_folder + "/root") << "not a folder";
+    const auto failures = RegisterAutomationClasses(m_target, m_server);
+    ASSERT_EQ(failures.size(), 2u);
+    const std::string headII = "L'enregistrement de la classe \"VavuvArezovII\" a échoué, vous "
+                               "devez executer ce programme en tant qu'administrateur : [";
+    EXPECT_EQ(failures[0].rfind(headII, 0), 0u) << failures[0];
+    EXPECT_NE(failures[0].find("/root/etc :"), std::string::npos) << failures[0];
+    EXPECT_EQ(failures[0].back(), ']');
+    EXPECT_EQ(failures[1].rfind("L'enregistrement de la classe \"VavuvArezov\" a échoué", 0), 0u);
+    struct stat st {};
+    EXPECT_NE(::stat(m_target.classesRootFile.c_str(), &st), 0);
+    EXPECT_NE(::stat(m_target.serviceFolder.c_str(), &st), 0);
 }
 
 TEST_F(Registration, MonitorUnregisteringLeavesTheToolsExtraEntries) {
@@ -156,6 +141,69 @@ TEST_F(Registration, MonitorUnregisteringLeavesTheToolsExtraEntries) {
     EXPECT_NE(::stat((m_target.serviceFolder + "/ClarityII.VavuvArezovII.service").c_str(), &st),
               0);
     EXPECT_EQ(::stat((m_target.serviceFolder + "/Clarity.VavuvArezov.service").c_str(), &st), 0);
+}
+
+// The real tool, copied into a folder of its own and run with a home of its own, beside the
+// monitor or alone, writing under a root that can or cannot be written.
+TEST(RegistrationTool, RegistersWithOrWithoutTheMonitorBesideItAndFailsOnlyWhenItCannotWrite) {
+    enum class Monitor { Beside, Missing, NotExecutable };
+    struct Case {
+        const char *what;
+        Monitor monitor;
+        bool storeWritable;
+    } cases[] = {
+        {"monitor beside the tool", Monitor::Beside, true},
+        {"tool alone", Monitor::Missing, true},
+        {"monitor not executable", Monitor::NotExecutable, true},
+        {"store not writable", Monitor::Beside, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = MakeTestFolder("tool");
+        const std::string toolFolder = folder + "/outil d'essai";
+        ASSERT_EQ(::mkdir(toolFolder.c_str(), 0755), 0);
+        const std::string tool = toolFolder + "/BrumacastReg";
+        ASSERT_TRUE(QFile::copy(QStringLiteral(BRUMACAST_BINARY_DIR "/BrumacastReg"),
+                                QString::fromStdString(tool)));
+        ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
+        const std::string monitor = toolFolder + "/Brumacast";
+        if (c.monitor == Monitor::Beside) {
+            ASSERT_EQ(::symlink(BRUMACAST_BINARY_DIR "/Brumacast", monitor.c_str()), 0);
+        } else if (c.monitor == Monitor::NotExecutable) {
+            std::ofstream(monitor) << "#!/bin/sh\n";
+            ASSERT_EQ(::chmod(monitor.c_str(), 0644), 0);
+        }
+        const std::string root = folder + "/root";
+        if (!c.storeWritable)
+            std::ofstream(root) << "not a folder";
+
+        const std::string home = folder + "/home";
+        ChildProgram run;
+        ASSERT_TRUE(run.start(tool, {"--root=" + root},
+                              {{"HOME", home},
+                               {"XDG_CONFIG_HOME", home + "/config"},
+                               {"XDG_DATA_HOME", home + "/data"},
+                               {"XDG_DOCUMENTS_DIR", home + "/docs"}},
+                              ChildProgram::Errors::Merged))
+            << run.error();
+        const std::string output = run.readRest(30000);
+        ASSERT_TRUE(run.waitForEnd(30000));
+
+        const RegistrationTarget target = RegistrationTargetFor(true, root);
+        if (!c.storeWritable) {
+            EXPECT_NE(run.exitCode(), 0) << output;
+            EXPECT_EQ(CountOccurrences(output, "L'enregistrement de la classe "), 2u) << output;
+            EXPECT_EQ(CountOccurrences(output, "/root/etc : "), 2u) << output;
+            continue;
+        }
+        EXPECT_EQ(run.exitCode(), 0) << output;
+        EXPECT_EQ(output, c.monitor == Monitor::Beside ? std::string()
+                                                       : MonitorNotFoundText(monitor) + "\n");
+        EXPECT_EQ(withoutDates(ClassesRootFile(target.classesRootFile).keys()),
+                  toolEntries(monitor));
+        EXPECT_EQ(ReadFileText(target.serviceFolder + "/Clarity.VavuvArezov.service"),
+                  ActivationFileText("Clarity.VavuvArezov", monitor));
+    }
 }
 
 TEST(ExecQuoting, PathsReachTheProgramUnchanged) {

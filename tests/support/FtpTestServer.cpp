@@ -16,17 +16,21 @@ FtpTestServer::FtpTestServer(Options options)
     m_root = folder + "/root";
     ::mkdir(m_root.c_str(), 0700);
     m_commandsFile = folder + "/commands.txt";
-    const std::vector<std::string> arguments = {BRUMACAST_TEST_SUPPORT_DIR "/ftp_test_server.py",
-                                                "--root",
-                                                m_root,
-                                                "--user",
-                                                m_options.User,
-                                                "--password",
-                                                m_options.Password,
-                                                "--commands",
-                                                m_commandsFile,
-                                                "--stall-after",
-                                                std::to_string(m_options.StallAfterBytes)};
+    std::vector<std::string> arguments = {BRUMACAST_TEST_SUPPORT_DIR "/ftp_test_server.py",
+                                          "--root",
+                                          m_root,
+                                          "--user",
+                                          m_options.User,
+                                          "--password",
+                                          m_options.Password,
+                                          "--commands",
+                                          m_commandsFile,
+                                          "--stall-after",
+                                          std::to_string(m_options.StallAfterBytes)};
+    if (m_options.StallControlToo)
+        arguments.push_back("--stall-control-too");
+    if (m_options.HostileReplies)
+        arguments.push_back("--hostile-replies");
     if (!m_server.start("/usr/bin/python3", arguments))
         return;
     const std::string line = m_server.firstLineWithin(10000);
@@ -38,4 +42,8 @@ FtpTestServer::~FtpTestServer() = default;
 
 std::string FtpTestServer::commands() const {
     return ReadFileText(m_commandsFile);
+}
+
+bool FtpTestServer::stalled() const {
+    return commands().find("(stalled)\n") != std::string::npos;
 }

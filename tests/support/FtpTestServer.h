@@ -1,6 +1,7 @@
 // A real FTP server on 127.0.0.1 for one test (Debian's pyftpdlib): one user writing into a
-// folder of its own, the commands it received, and a server that stops reading an upload on
-// demand.
+// folder of its own, the commands it received, and on demand a server that stops reading an
+// upload, or one whose replies carry control characters, bytes that are not UTF-8 and the
+// password.
 #pragma once
 
 #include "tests/support/ChildProcess.h"
@@ -12,8 +13,13 @@ public:
     struct Options {
         std::string User = "publisher";
         std::string Password = "Ciel-clair!42";
-        // Stops reading an upload after this many bytes and never answers again; -1: never.
+        // Stops reading an upload after this many bytes and never answers for it; -1: never.
         long StallAfterBytes = -1;
+        // When the upload stalls, the commands go unread too (QUIT is never answered).
+        bool StallControlToo = false;
+        // Every login refused with "530 Refusé ", ESC "[31m", the password, the bytes FF FE,
+        // a bare CR, the password, " ", the C1 control U+009B, "2J", DEL and " fin".
+        bool HostileReplies = false;
     };
 
     FtpTestServer();
@@ -27,8 +33,11 @@ public:
     const Options &options() const { return m_options; }
     // The user's folder (no trailing "/").
     const std::string &root() const { return m_root; }
-    // Every command received so far, one a line ("PASS" without its argument).
+    // Every command received so far, one a line ("PASS" without its argument; "(stalled)" where
+    // an upload stalled).
     std::string commands() const;
+    // An upload has stalled (StallAfterBytes reached).
+    bool stalled() const;
 
 private:
     Options m_options;

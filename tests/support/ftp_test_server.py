@@ -1,16 +1,23 @@
 """A real FTP server on 127.0.0.1 for the tests (pyftpdlib): one user with write access to one
-folder, the commands it received written to a file (PASS without its argument), and a server
-that stops reading in the middle of an upload on demand.
+folder, the commands it received written to a file (PASS without its argument, and "(stalled)"
+where an upload stalled), and on demand a server that stops reading in the middle of an
+upload, or one that refuses every login with a reply quoting the password among control
+characters and bytes that are not UTF-8.
 
 Prints "PORT <n>" once it listens; ends at SIGTERM.
 """
 import argparse
+import asynchat
 import logging
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
+
+# The refusal of --hostile-replies, "{0}" standing for the password: an escape sequence that
+# turns a terminal red, two bytes that are not UTF-8, a bare CR, a C1 control (CSI) and DEL.
+HOSTILE_REFUSAL = "530 Refus\u00e9 \x1b[31m{0}\udcff\udcfe\r{0} \u009b2J\x7f fin"
 
 
 def main():
@@ -21,6 +28,10 @@ def main():
     parser.add_argument("--commands", required=True)
     parser.add_argument("--stall-after", type=int, default=-1,
                         help="stop reading an upload after this many bytes, and never answer")
+    parser.add_argument("--stall-control-too", action="store_true",
+                        help="when the upload stalls, stop reading the commands as well")
+    parser.add_argument("--hostile-replies", action="store_true",
+                        help="refuse every login with HOSTILE_REFUSAL")
     args = parser.parse_args()
     # Errors only: the test reads what matters from the command file.
     logging.basicConfig(level=logging.ERROR)
@@ -33,6 +44,10 @@ def main():
             if 0 <= args.stall_after <= self.tot_bytes_received:
                 # Neither reads nor closes: the client's data and its wait for the reply hang.
                 self.del_channel()
+                commands.write("(stalled)\n")
+                if args.stall_control_too:
+                    # Nor does QUIT get an answer.
+                    self.cmd_channel.del_channel()
 
         handle_read_event = handle_read
 
@@ -42,6 +57,15 @@ def main():
         def pre_process_command(self, line, cmd, arg):
             commands.write(("PASS" if cmd == "PASS" else line) + "\n")
             return super().pre_process_command(line, cmd, arg)
+
+        def push(self, s):
+            # Replies may carry any byte: the ones that are not UTF-8 stand as surrogates.
+            asynchat.async_chat.push(self, s.encode("utf8", "surrogateescape"))
+
+        def ftp_PASS(self, line):
+            if not args.hostile_replies:
+                return super().ftp_PASS(line)
+            self.respond(HOSTILE_REFUSAL.format(args.password))
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")

@@ -1,9 +1,10 @@
 // The upload thread against a real FTP server on 127.0.0.1: the files that arrive, the FTP day
-// log line by line, the refusals, active mode, a server that stops answering, and a stop asked
-// in the middle of an upload.
+// log line by line, the refusals, active mode, a server that stops answering, a stop asked in
+// the middle of a stalled upload, and replies that would spoil the log.
 #include "webpublish/FtpJob.h"
 #include "webpublish/FtpLoaderThread.h"
 #include "webpublish/FtpLog.h"
+#include "webpublish/ServerText.h"
 
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/TestFiles.h"
@@ -14,6 +15,7 @@
 #include "model/Folders.h"
 #include "model/Log.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -310,25 +312,72 @@ TEST_F(FtpUploadTest, ServerThatStopsAnsweringMidTransferEndsWithinTheInactivity
     }
 }
 
-TEST_F(FtpUploadTest, StopAskedDuringAnUploadEndsItWithinASecondOrTwo) {
-    FtpTestServer::Options options;
-    options.StallAfterBytes = 65536;
-    FtpTestServer server(options);
-    ASSERT_TRUE(server.isRunning());
-    const std::string file = m_images + "big.jpg";
-    WriteFile(file, RandomBytes(200000, 3));
-    FtpInProgress = true;
-    TFTPLoaderThread::Start(Job(server, {file}, "")); // a minute of patience
-    ASSERT_TRUE(WaitFor([] {
+TEST_F(FtpUploadTest, StopAskedDuringAStalledUploadEndsItWithinASecond) {
+    // A small file is all in the socket buffers when the server stops: the wait is for its
+    // reply. A large one stalls the data itself. A server that stops reading its commands as
+    // well never answers the goodbye either.
+    struct Case {
+        std::size_t size;
+        bool controlToo;
+    };
+    for (const Case c : {Case{40000, false}, Case{40000, true}, Case{std::size_t{8} << 20, false},
+                         Case{std::size_t{8} << 20, true}}) {
+        SCOPED_TRACE(std::to_string(c.size) +
+                     (c.controlToo ? " bytes, commands unread too" : " bytes, data unread"));
+        FtpTestServer::Options options;
+        options.StallAfterBytes = 16384;
+        options.StallControlToo = c.controlToo;
+        FtpTestServer server(options);
+        ASSERT_TRUE(server.isRunning());
+        LogPath = MakeTestFolder("ftplog") + "/";
+        const std::string file = m_images + "big.jpg";
+        WriteFile(file, RandomBytes(c.size, 3));
+        FtpInProgress = true;
+        TFTPLoaderThread::Start(Job(server, {file}, "")); // a minute of patience
+        ASSERT_TRUE(WaitFor([&] { return server.stalled(); }));
+        const auto asked = std::chrono::steady_clock::now();
+        TFTPLoaderThread::Abort();
+        ASSERT_TRUE(WaitFor([] { return !FtpInProgress.load(); }, 10));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+        TFTPLoaderThread::JoinFinished();
         const std::vector<std::string> steps = StepLines();
-        return !steps.empty() && steps.back().rfind("Putting file", 0) == 0;
-    }));
-    const auto asked = std::chrono::steady_clock::now();
-    TFTPLoaderThread::Abort();
-    ASSERT_TRUE(WaitFor([] { return !FtpInProgress.load(); }, 10));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
-    const std::vector<std::string> steps = StepLines();
-    EXPECT_EQ(steps[steps.size() - 2], "!! Failed !! -> [Upload stopped: the program is closing]");
+        ASSERT_GE(steps.size(), 3u);
+        EXPECT_EQ(steps[steps.size() - 3], "Putting file -> \"" + file + "\"");
+        EXPECT_EQ(steps[steps.size() - 2],
+                  "!! Failed !! -> [Upload stopped: the program is closing]");
+        EXPECT_EQ(steps.back(), kStop);
+    }
+}
+
+TEST_F(FtpUploadTest, ServerRepliesAreLoggedEscapedWithThePasswordMaskedWhateverItsLength) {
+    for (const std::string password : {"k", "k9z", "Ciel-clair!42"}) {
+        SCOPED_TRACE(password);
+        FtpTestServer::Options options;
+        options.Password = password;
+        options.HostileReplies = true;
+        FtpTestServer server(options);
+        ASSERT_TRUE(server.isRunning());
+        LogPath = MakeTestFolder("ftplog") + "/";
+        Upload(Job(server, MakeImages(), ""));
+
+        const std::string log = ReadFileText(LogPath + FtpLogFileName(Now()));
+        EXPECT_TRUE(Contains(log, "!! Failed !! -> [Access denied: 530 (server: 530 Refusé "
+                                  "\\x1b[31m*****\\xff\\xfe\\x0d***** \\xc2\\x9b2J\\x7f fin)]\r\n"))
+            << log;
+        EXPECT_FALSE(Contains(log, password)) << log;
+        // Well-formed UTF-8 without a control character but the CR LF ending each line.
+        const QString text = QString::fromUtf8(log.data(), static_cast<qsizetype>(log.size()));
+        EXPECT_EQ(text.toUtf8().toStdString(), log);
+        std::vector<int> controls;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            const bool lineEnd = (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ||
+                                 (c == u'\n' && i > 0 && text[i - 1] == u'\r');
+            if (!lineEnd && (c < 0x20 || (c >= 0x7F && c <= 0x9F)))
+                controls.push_back(c);
+        }
+        EXPECT_EQ(controls, std::vector<int>{});
+    }
 }
 
 // ---- the texts alone ----
@@ -377,6 +426,75 @@ TEST(FtpJobRules, RemoteFoldersAndUrls) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(FtpUrl(c.host, 21, c.folder, c.file), c.url) << c.folder << " " << c.file;
+}
+
+TEST(ServerText, ControlsAndBadUtf8BecomeVisibleEscapes) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"226 Transfer complete.", "226 Transfer complete."},
+        // well-formed UTF-8 of two, three and four bytes; U+00A0 is no control
+        {"530 Refus\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E \xC2\xA0",
+         "530 Refus\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E \xC2\xA0"},
+        // C0, DEL and C1
+        {"\x1B[31mred", "\\x1b[31mred"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"\t\r\n", "\\x09\\x0d\\x0a"},
+        {"\x7F", "\\x7f"},
+        {"\xC2\x80 \xC2\x9B"
+         "2J \xC2\x9F",
+         "\\xc2\\x80 \\xc2\\x9b2J \\xc2\\x9f"},
+        // not UTF-8: stray bytes, a lone continuation, cut sequences, overlong forms,
+        // surrogates, beyond U+10FFFF
+        {"\xFF\xFE", "\\xff\\xfe"},
+        {"\x80", "\\x80"},
+        {"\xC3", "\\xc3"},
+        {"\xC3(", "\\xc3("},
+        {"a\xE2\x82"
+         "b",
+         "a\\xe2\\x82b"},
+        {"\xC0\xAF \xC1\xBF", "\\xc0\\xaf \\xc1\\xbf"},
+        {"\xE0\x80\xAF", "\\xe0\\x80\\xaf"},
+        {"\xF0\x80\x80\xAF", "\\xf0\\x80\\x80\\xaf"},
+        {"\xED\xA0\x80", "\\xed\\xa0\\x80"},
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        {"\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        {"\xF5\x80\x80\x80", "\\xf5\\x80\\x80\\x80"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EscapeServerText(c.in), c.out) << c.out;
+}
+
+TEST(ServerText, PasswordIsMaskedWhateverItsLengthRawOrEscaped) {
+    struct Case {
+        std::string text, password, out;
+    };
+    const Case cases[] = {
+        {"530 Login incorrect for k9z.", "k9z", "530 Login incorrect for *****."},
+        {"530 k, k", "k", "530 *****, *****"},
+        {"kkk", "k", "***************"},
+        {"530 Ciel-clair!42", "Ciel-clair!42", "530 *****"},
+        {"530 no password", "", "530 no password"},
+        // masked before escaping: a control inside the password leaves nothing of it
+        {"\x1B[31mk9z\r", "k9z", "\\x1b[31m*****\\x0d"},
+        {"530 a\x1B"
+         "9 refused",
+         "a\x1B"
+         "9",
+         "530 ***** refused"},
+        {"530 \xE9t\xE9", "\xE9t\xE9", "530 *****"},
+        // a server that sent the escaped form itself
+        {"530 a\\x1b9 refused",
+         "a\x1B"
+         "9",
+         "530 ***** refused"},
+        // the escaped form of a password that escaping leaves alone is the password itself
+        {"\x1B x1b", "x1b", "\\x1b *****"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(QuoteServerText(c.text, c.password), c.out) << c.out;
 }
 
 TEST(FtpLog, LineLayoutAndFileName) {

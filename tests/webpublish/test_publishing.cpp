@@ -34,6 +34,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -219,15 +220,18 @@ TEST_F(PublishingTest, TickSendsFreshImagesAtThePublishingSizesAndQuality) {
     window->close();
 }
 
-TEST_F(PublishingTest, CloseDuringAnUploadStopsItWithinTheExitWait) {
+TEST_F(PublishingTest, CloseDuringAStalledUploadStopsItAtOnceAndLogsIt) {
+    // The images are all in the socket buffers when the server stops reading, its commands
+    // included: the upload waits for a reply that never comes, and so would its goodbye.
     FtpTestServer::Options stalls;
     stalls.StallAfterBytes = 16384;
+    stalls.StallControlToo = true;
     FtpTestServer server(stalls);
     ASSERT_TRUE(server.isRunning());
     ConfigurePublishing(server, 90);
     auto window = ShownWindow();
     window->publishing().TimerFTPTimer();
-    ASSERT_TRUE(WaitFor([] { return Contains(FtpLog(), "Putting file"); }, 30)) << FtpLog();
+    ASSERT_TRUE(WaitFor([&] { return server.stalled(); }, 30)) << FtpLog();
     EXPECT_TRUE(FtpInProgress.load());
 
     // While it runs, a second tick only says so, and the status bar shows it.
@@ -239,12 +243,19 @@ TEST_F(PublishingTest, CloseDuringAnUploadStopsItWithinTheExitWait) {
         return window->statusPanel(2)->text().contains(QStringLiteral("Transfert FTP en cours ("));
     }));
 
-    const auto asked = std::chrono::steady_clock::now();
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->TimerFTP.isActive());
-    EXPECT_TRUE(OutliveWorkerThreads(std::chrono::seconds(5)));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
-    EXPECT_TRUE(Contains(FtpLog(), "!! Failed !! -> [Upload stopped: the program is closing]"));
+    // The upload ended during the close steps, or within a second of them.
+    EXPECT_TRUE(OutliveWorkerThreads(std::chrono::seconds(1)));
+    // The last two lines: it was stopped, and the run's end.
+    const std::string log = FtpLog();
+    const std::string stopped =
+        " :  -> !! Failed !! -> [Upload stopped: the program is closing]\r\n";
+    const std::size_t at = log.rfind(stopped);
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string last = log.substr(at + stopped.size());
+    EXPECT_EQ(last.substr(std::min(last.find(" :  -> "), last.size())),
+              " :  -> ----------------> FTP stop <----------------------------------\r\n");
 }
 
 TEST_F(PublishingTest, TickDoesNothingWhenOffAndOnlyLogsWhileAnUploadRuns) {
