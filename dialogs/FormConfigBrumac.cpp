@@ -103,6 +103,10 @@ void TFormConfigBrumac::FormCreate() {
     // The bounds the measurement accepts: a measured value is never refused here.
     ui->NumberEditDCphoto->setMinValue(kDarkCountMin);
     ui->NumberEditDCphoto->setMaxValue(kDarkCountMax);
+    // Whatever the head holds must pass "Ok" untouched: the gain any pair of its settings makes.
+    const InfraredGainBounds gains = InfraredGainRange();
+    ui->NumberEditGain_IR->setMinValue(gains.Min);
+    ui->NumberEditGain_IR->setMaxValue(gains.Max);
 }
 
 void TFormConfigBrumac::setDarkCountLink(std::shared_ptr<TComObjRs232> port, int tickMs) {
