@@ -78,6 +78,12 @@ int OverallInfraredGain(std::int32_t stage1Pot, std::int32_t stage2Pot) {
     return static_cast<int>(gain);
 }
 
+InfraredGainBounds InfraredGainRange() {
+    // Each stage's gain falls as its setting rises: the least gain is both at 255, the
+    // greatest stage 1 at 1 (0 would be infinite) and stage 2 at 0.
+    return {OverallInfraredGain(255, 255), OverallInfraredGain(1, 0)};
+}
+
 ConfigForm FormFromSettings(const ConfigSettings &s, const std::string &dataPath, int gain) {
     ConfigForm f;
     f.SpinEditCOM = s.PortCOM;

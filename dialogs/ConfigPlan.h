@@ -63,6 +63,14 @@ struct ConfigForm {
 // lies outside 0..255, stage 1 is 0, or the product outside 0..65535.
 int OverallInfraredGain(std::int32_t stage1Pot, std::int32_t stage2Pot);
 
+// Every overall gain the two potentiometers can make: the gain edit must take whatever the
+// head reports.
+struct InfraredGainBounds {
+    int Min = 0;
+    int Max = 0;
+};
+InfraredGainBounds InfraredGainRange();
+
 // The controls as the dialog opens: the settings copy, the data folder and the overall gain.
 ConfigForm FormFromSettings(const ConfigSettings &settings, const std::string &dataPath, int gain);
 // Completes the controls with what the head reported (its Valid values; "??" for its clock

@@ -69,17 +69,18 @@ TFormConfigBrumac::TFormConfigBrumac(QWidget *parent)
     connect(ui->ButtonSetFile, &QPushButton::clicked, this, &TFormConfigBrumac::ButtonSetFileClick);
     connect(ui->BitBtnComputeDK, &QPushButton::clicked, this,
             &TFormConfigBrumac::BitBtnComputeDKClick);
-    const QString sounds = QStringLiteral("Fichiers sons (*.wav)");
+    // The filters are read when a chooser opens: in the language shown at that moment.
+    const auto sounds = [] { return tr("Fichiers sons (*.wav)"); };
     const QDir::Filters anyFile = QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot;
     connect(ui->ButtonSoundOnGoodCond, &QPushButton::clicked, this,
-            [=, this] { chooseFileInto(ui->EditSoundFile_GoodCond, sounds, anyFile); });
+            [=, this] { chooseFileInto(ui->EditSoundFile_GoodCond, sounds(), anyFile); });
     connect(ui->ButtonSoundOnbadCond, &QPushButton::clicked, this,
-            [=, this] { chooseFileInto(ui->EditSoundFile_BadCond, sounds, anyFile); });
+            [=, this] { chooseFileInto(ui->EditSoundFile_BadCond, sounds(), anyFile); });
     connect(ui->ButtonSoundSelecFileRelay, &QPushButton::clicked, this,
-            [=, this] { chooseFileInto(ui->EditPlaySoundRelay, sounds, anyFile); });
+            [=, this] { chooseFileInto(ui->EditPlaySoundRelay, sounds(), anyFile); });
     // Any file the user may run: programs and scripts on Linux carry no extension.
     connect(ui->ButtonExecOnrelay, &QPushButton::clicked, this, [this] {
-        chooseFileInto(ui->EditSoftStartOnrelayClose, QStringLiteral("Executables (*)"),
+        chooseFileInto(ui->EditSoftStartOnrelayClose, tr("Executables (*)"),
                        QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
     });
     connect(ui->ButtonGoodDelete, &QPushButton::clicked, ui->EditSoundFile_GoodCond,
@@ -103,6 +104,10 @@ void TFormConfigBrumac::FormCreate() {
     // The bounds the measurement accepts: a measured value is never refused here.
     ui->NumberEditDCphoto->setMinValue(kDarkCountMin);
     ui->NumberEditDCphoto->setMaxValue(kDarkCountMax);
+    // Whatever the head holds must pass "Ok" untouched: the gain any pair of its settings makes.
+    const InfraredGainBounds gains = InfraredGainRange();
+    ui->NumberEditGain_IR->setMinValue(gains.Min);
+    ui->NumberEditGain_IR->setMaxValue(gains.Max);
 }
 
 void TFormConfigBrumac::setDarkCountLink(std::shared_ptr<TComObjRs232> port, int tickMs) {
@@ -181,7 +186,7 @@ void TFormConfigBrumac::CheckBoxActiveAlarmClick(bool checked) {
 
 void TFormConfigBrumac::ButtonSetFileClick() {
     QFileDialog dialog(this, QString(), QFileInfo(ui->EditFileNameCS_sav->text()).absolutePath(),
-                       QStringLiteral("Tout fichiers (*)"));
+                       tr("Tout fichiers (*)"));
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The weather file is rewritten at every reading: replacing it is the point.

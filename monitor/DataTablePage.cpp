@@ -14,6 +14,8 @@
 #include <QShowEvent>
 #include <QStyle>
 
+#include <algorithm>
+
 TDataTablePage::TDataTablePage(std::function<bool()> skyMinusGround, QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TDataTablePage>())
@@ -54,8 +56,7 @@ void TDataTablePage::TabSheetDatasShow() {
     m_model->fill(options);
     m_filled = true;
     showTableTexts();
-    ui->StringGrid->setColumnWidth(1, 125);
-    ui->StringGrid->setColumnWidth(7, 75);
+    fitColumnsToHeaders();
     IndexTableSelected = -1;
     refreshMaintenance();
 }
@@ -74,8 +75,24 @@ void TDataTablePage::changeEvent(QEvent *event) {
         if (m_filled)
             showTableTexts();
         m_model->retranslate();
+        fitColumnsToHeaders();
     }
     QWidget::changeEvent(event);
+}
+
+void TDataTablePage::fitColumnsToHeaders() {
+    // The date's 125 pixels, the wind's 75 and the grid's default for the others (it holds any
+    // cell: a 7-digit index, -100.0), widened where a header needs more: a cut header
+    // ("Dir. Vent (°") names no column. The header draws its text between two margins.
+    QHeaderView *header = ui->StringGrid->horizontalHeader();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const QFontMetrics metrics = header->fontMetrics();
+    for (int column = 0; column < header->count(); ++column) {
+        const int width = column == 1 ? 125 : column == 7 ? 75 : header->defaultSectionSize();
+        const QString text = m_model->headerData(column, Qt::Horizontal).toString();
+        ui->StringGrid->setColumnWidth(column,
+                                       std::max(width, metrics.horizontalAdvance(text) + margins));
+    }
 }
 
 void TDataTablePage::refreshMaintenance() {

@@ -44,6 +44,8 @@ private:
     void ButtonCleanDataClick();
     // The count and the first point's date of the last fill.
     void showTableTexts();
+    // Every column at least as wide as its header, in the language shown.
+    void fitColumnsToHeaders();
     // The selected point's index, as the table shows it; empty without a selection.
     QString selectedIndexText() const;
     void showMessage(const std::string &text, bool error);

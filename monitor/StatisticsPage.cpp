@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QTableWidgetItem>
 
+#include <algorithm>
+
 namespace {
 
 QDate qdateOf(const DateParts &day) {
@@ -89,15 +91,22 @@ void TStatisticsPage::showView(const TStatisticsView &view) {
     ui->StaticTextMesNight->setText(text(view.MesNight));
     ui->StaticTextMesDay->setText(text(view.MesDay));
     QTableWidget *grid = ui->StringGridResultsSTAT;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            QTableWidgetItem *cell = grid->item(row, column);
+            cell->setText(
+                text(view.Grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]));
+            // A caption the grid cannot hold whole (a larger font) still reads whole here.
+            if (row == 0 || column == 0)
+                cell->setToolTip(cell->text());
+        }
     if (view.GridShown) {
-        grid->setColumnWidth(0, 220);
+        // The captions' 220 pixels, wider when one needs more ("Blocs continus de ciel sans
+        // nuages >2h"): the grid has room for it beside the three value columns.
+        grid->resizeColumnToContents(0);
+        grid->setColumnWidth(0, std::max(220, grid->columnWidth(0)));
         grid->setColumnWidth(1, 70);
     }
-    for (int row = 0; row < grid->rowCount(); ++row)
-        for (int column = 0; column < grid->columnCount(); ++column)
-            grid->item(row, column)
-                ->setText(text(
-                    view.Grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]));
 }
 
 void TStatisticsPage::changeEvent(QEvent *event) {

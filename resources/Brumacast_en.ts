@@ -1317,6 +1317,18 @@
         <source>%1.2f Heures</source>
         <translation>%1.2f hours</translation>
     </message>
+    <message>
+        <source>Fichiers sons (*.wav)</source>
+        <translation>Sound files (*.wav)</translation>
+    </message>
+    <message>
+        <source>Executables (*)</source>
+        <translation>Programs (*)</translation>
+    </message>
+    <message>
+        <source>Tout fichiers (*)</source>
+        <translation>All files (*)</translation>
+    </message>
 </context>
 <context>
     <name>TFormDlgDarkCompute</name>

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Installs what is missing (through sudo, or it says what to run as root), then builds and
-# starts the monitor as the user who runs it. With no serial port mapped in ports.conf it
-# starts in simulation mode (/Sim=1); without a display it runs on a virtual one (Xvfb).
+# Installs what is missing (through sudo, or it says what to run as root), then builds the
+# monitor alone and starts it as the user who runs it. With no serial port mapped in
+# ports.conf it starts in simulation mode (/Sim=1); without a display it runs on a virtual one
+# (Xvfb).
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh --run
@@ -9,7 +10,9 @@ if [ -e build ] && [ ! -w build ]; then
     echo "build/ belongs to another user (built as root?): remove it, or run as that user." >&2
     exit 1
 fi
-sh scripts/build.sh
+# The monitor and what it needs to run (its sounds, its English translation), not the tests,
+# benchmarks and tools: those are the test command's (scripts/test.sh builds everything).
+sh scripts/build.sh --target Brumacast
 ports="${XDG_CONFIG_HOME:-$HOME/.config}/Brumacast/ports.conf"
 set --
 if ! grep -qs '^COM[0-9]*=' "$ports"; then

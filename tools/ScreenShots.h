@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QThread>
 
@@ -20,10 +21,18 @@ inline void settle(int ms) {
     }
 }
 
-// Writes the screen to `file`; prints its name, and whether it failed.
-inline bool shoot(const QString &file) {
-    const int rc = QProcess::execute(QStringLiteral("import"),
-                                     {QStringLiteral("-window"), QStringLiteral("root"), file});
+// Writes the screen, or the part of it under `area`, to `file`; prints its name, and whether
+// it failed.
+inline bool shoot(const QString &file, const QRect &area = {}) {
+    QStringList arguments{QStringLiteral("-window"), QStringLiteral("root")};
+    if (area.isValid())
+        arguments << QStringLiteral("-crop")
+                  << QStringLiteral("%1x%2+%3+%4")
+                         .arg(area.width())
+                         .arg(area.height())
+                         .arg(area.x())
+                         .arg(area.y());
+    const int rc = QProcess::execute(QStringLiteral("import"), arguments << file);
     std::printf("%s%s\n", file.toStdString().c_str(), rc == 0 ? "" : " (failed)");
     return rc == 0;
 }

@@ -76,11 +76,13 @@ TEST(ConfigDialog, EditsHoldTheirTypesRangesAndDefaults) {
         {"NumberEditIntPhotoDiode", TTypeValue::Int, 30, 300, "60"},
         // The bounds a measured dark count is accepted within (0.00833 among them).
         {"NumberEditDCphoto", TTypeValue::Float, 0.00001, 0.00999, "0.0025"},
-        {"NumberEditGain_IR", TTypeValue::Int, 450, 900, "505"},
+        // Any gain the head's two potentiometers can make (23 both at 255, 44468 at 1 and 0).
+        {"NumberEditGain_IR", TTypeValue::Int, 23, 44468, "505"},
         {"NumberEditRHcor", TTypeValue::Float, 0.8, 1.2, "1.0"},
         {"NumberEditAutoSav", TTypeValue::Int, 1, 1440, "30"},
-        // A stored -10.5 °C must pass; the head takes humidity and wind limits up to 255.
-        {"EditSeuilTCclose", TTypeValue::Float, -50, 50, "-20"},
+        // A stored -10.5 °C must pass, and the head's sky limits down to -75 (its label's
+        // "(20 à -75)"); the head takes humidity and wind limits up to 255.
+        {"EditSeuilTCclose", TTypeValue::Float, -75, 50, "-20"},
         {"EditRHClose", TTypeValue::Int, 0, 255, "80"},
         {"NumberEditWindClose", TTypeValue::Int, 0, 255, "10"},
         {"NumberEditSeuilVeryCloudy", TTypeValue::Int, -50, 50, "-10"},

@@ -175,6 +175,71 @@ TEST_F(ConfigurationWindow, TypedSettingsAreStoredAndSentToTheHead) {
     }
 }
 
+TEST_F(ConfigurationWindow, WhatTheHeadHoldsIsConfirmedAsItStands) {
+    // Settings the head may hold that the dialog's first bounds refused: Ok, untouched, must
+    // go through and send them back as they were.
+    const struct {
+        const char *what;
+        std::uint8_t gain1, gain2; // potentiometers
+        double skyLimit;
+        const char *gainShown, *skyShown;
+    } cases[] = {
+        {"gain above 900", 32, 10, -10.0, "1020", "-10.0"},
+        {"gain below 450", 255, 60, -10.0, "66", "-10.0"},
+        {"sky limit below -50", 32, 47, -60.0, "505", "-60.0"},
+        {"sky limit at -75", 32, 47, -75.0, "505", "-75.0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_model.change([&](FakeHeadModel::State &s) {
+            s.gain1 = c.gain1;
+            s.gain2 = c.gain2;
+            s.relayCriteria = true; // the sky limit's edit is checked only while enabled
+            s.skyLimit = c.skyLimit;
+            s.lastSetup.reset();
+        });
+        const std::size_t gainOrders = requestsWithCode(m_head, 0x1E);
+        TFormConfigBrumac *dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(child<QLineEdit>(*dialog, "NumberEditGain_IR")->text(),
+                  QString::fromLatin1(c.gainShown));
+        EXPECT_EQ(child<QLineEdit>(*dialog, "EditSeuilTCclose")->text(),
+                  QString::fromLatin1(c.skyShown));
+        QString refused;
+        QObject context;
+        whenNextBoxShows(&context, [&](QMessageBox &box) {
+            refused = box.text();
+            box.button(QMessageBox::Ok)->click();
+        });
+        QTest::mouseClick(child<QPushButton>(*dialog, "ButtonOk"), Qt::LeftButton);
+        EXPECT_TRUE(refused.isEmpty()) << refused.toStdString();
+        if (!refused.isEmpty())
+            dialog->reject();
+        ASSERT_TRUE(
+            WaitFor([&] { return child<QAction>(*m_window, "Configuration1")->isEnabled(); }, 30));
+
+        // The clock and the setup, with the limits as the head had them; the gain unchanged
+        // sends no gain order.
+        const std::optional<TArrayByte> sent = m_model.state().lastSetup;
+        if (!sent || sent->size() != 9u) {
+            ADD_FAILURE() << "no setup sent";
+            continue;
+        }
+        const TArrayByte &setup = *sent;
+        Byte high = 0, middle = 0, low = 0;
+        Float_ToFloat24(c.skyLimit, high, middle, low);
+        EXPECT_EQ(setup[2], 1);
+        EXPECT_EQ(setup[6], high);
+        EXPECT_EQ(setup[7], middle);
+        EXPECT_EQ(setup[8], low);
+        EXPECT_EQ(requestsWithCode(m_head, 0x1E), gainOrders);
+        EXPECT_EQ(m_model.state().gain1, c.gain1);
+        EXPECT_EQ(m_model.state().gain2, c.gain2);
+        EXPECT_EQ(comStatus(),
+                  QStringLiteral("Ok, paramètres de configuration envoyés au Kestrix !"));
+    }
+}
+
 TEST_F(ConfigurationWindow, RecordsStillUnreadAreDownloadedBeforeTheClockIsSet) {
     // The head recorded while the start-up download was not reading (it failed, say).
     std::vector<FakeMemoryPoint> records(20);

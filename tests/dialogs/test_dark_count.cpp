@@ -1,13 +1,15 @@
 // The dark-count measurement: its rules on chosen readings, and the dialog against the fake
 // head's light counter (a count-down of 120 short ticks): the value handed to the
 // configuration, the stray-light refusal, a failed reading, "Stopper" while the second reading
-// waits for the port, and a dialog closed while a reading runs.
+// waits for the port, a dialog closed while a reading runs, and every text of the dialog whole
+// in both languages.
 #include "dialogs/DarkCountCalibration.h"
 #include "dialogs/FormConfigBrumac.h"
 #include "dialogs/FormDlgDarkCompute.h"
 
 #include "model/DateTime.h"
 #include "model/Locks.h"
+#include "monitor/InterfaceLanguage.h"
 #include "sensorlink/ComObjRs232.h"
 #include "sensorlink/ComThread.h"
 #include "sensorlink/PortTable.h"
@@ -17,6 +19,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowTestKit.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -26,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -89,6 +94,43 @@ TEST(DarkCountRules, JudgesTheTwoReadings) {
             EXPECT_FALSE(result.Value.has_value()) << c.what;
         }
         EXPECT_EQ(result.Refusal.rfind(c.refusalStart, 0), 0u) << c.what << ": " << result.Refusal;
+    }
+}
+
+// Every text shown whole: the wrapped lines at the label's width, the one-line captions, the
+// values and the buttons within their own width and height, inside the dialog and on top of
+// no other.
+void ExpectEveryTextWhole(const QWidget &dialog) {
+    QApplication::processEvents();
+    std::vector<std::pair<std::string, QRect>> placed;
+    for (const QWidget *control : dialog.findChildren<QWidget *>()) {
+        if (control->isVisible() && (qobject_cast<const QLabel *>(control) != nullptr ||
+                                     qobject_cast<const QPushButton *>(control) != nullptr))
+            placed.emplace_back(control->objectName().toStdString(),
+                                QRect(control->mapTo(&dialog, QPoint(0, 0)), control->size()));
+    }
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_TRUE(dialog.rect().contains(placed[i].second)) << placed[i].first;
+        for (std::size_t j = i + 1; j < placed.size(); ++j)
+            EXPECT_FALSE(placed[i].second.intersects(placed[j].second))
+                << placed[i].first << " over " << placed[j].first;
+    }
+    for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+        if (!label->isVisible())
+            continue;
+        const std::string name = label->objectName().toStdString();
+        if (label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+        } else {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+            EXPECT_GE(label->height(), label->sizeHint().height()) << name;
+        }
+    }
+    for (const QPushButton *button : dialog.findChildren<QPushButton *>()) {
+        if (!button->isVisible())
+            continue;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        EXPECT_GE(button->height(), button->sizeHint().height()) << button->text().toStdString();
     }
 }
 
@@ -261,3 +303,29 @@ TEST_F(DarkCountDialog, ClosedDuringAReadingIsNeverTouchedAgain) {
 }
 
 } // namespace
+
+TEST_F(DarkCountDialog, EveryRowReadsWholeInBothLanguages) {
+    InterfaceLanguage language;
+    ASSERT_TRUE(language.use(kLanguageEnglish));
+    {
+        // Opened in English, measured, then switched to French while open.
+        auto dialog = makeDialog();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        SCOPED_TRACE("English");
+        ExpectEveryTextWhole(*dialog);
+        Controls ui(*dialog);
+        ui.ButtonActions->click();
+        ASSERT_TRUE(WaitFor([&] { return dialog->CalibrationPending(); }));
+        m_model.change([](FakeHeadModel::State &s) { s.lightCounter = 5001; });
+        ASSERT_TRUE(WaitFor([&] { return dialog->Completed(); }));
+        ExpectEveryTextWhole(*dialog);
+        ASSERT_TRUE(language.use(kLanguageFrench));
+        QApplication::processEvents(); // the texts change, then the dialog's layout follows
+        SCOPED_TRACE("switched to French");
+        ExpectEveryTextWhole(*dialog);
+    }
+    auto dialog = makeDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    SCOPED_TRACE("French");
+    ExpectEveryTextWhole(*dialog);
+}

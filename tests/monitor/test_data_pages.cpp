@@ -25,8 +25,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -110,7 +114,8 @@ TEST_F(DataPages, StatisticsStoreTheDaysAndNeverShowAnEarlierPeriodsResults) {
     EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral(" Température (Moyenne)"));
     EXPECT_EQ(grid->item(1, 2)->text(), QStringLiteral("10.00 °C"));
     EXPECT_EQ(grid->item(1, 3)->text(), QStringLiteral("N/D"));
-    EXPECT_EQ(grid->columnWidth(0), 220);
+    EXPECT_GE(grid->columnWidth(0), 220); // wider when a caption needs it
+    EXPECT_EQ(grid->item(3, 0)->toolTip(), grid->item(3, 0)->text());
     EXPECT_EQ(grid->columnWidth(1), 70);
     EXPECT_EQ(grid->columnWidth(2), 64);
     double stored = 0;
@@ -147,8 +152,8 @@ TEST_F(DataPages, TableListsTheRangeAndDeletesTheIndexesPicked) {
     EXPECT_EQ(Text(page, "StaticTextFirst_Data"), QStringLiteral("05/03/2024 20:00:00"));
     auto *view = Find<QTableView>(page, "StringGrid");
     EXPECT_EQ(view->model()->rowCount(), 10);
-    EXPECT_EQ(view->columnWidth(1), 125);
-    EXPECT_EQ(view->columnWidth(7), 75);
+    EXPECT_GE(view->columnWidth(1), 125); // wider when a header needs it
+    EXPECT_GE(view->columnWidth(7), 75);
     EXPECT_EQ(view->model()->index(0, 3).data().toString(), QStringLiteral("-30.0"));
 
     // Before any selection the index buttons leave the fields as they are.
@@ -346,3 +351,72 @@ TEST_F(DataPagesInWindow, CsvExportWritesTheChosenFileOrSaysWhyNot) {
 }
 
 } // namespace
+
+TEST_F(DataPagesInWindow, AtTheDefaultSizeNoHeaderOrCaptionIsCut) {
+    QuietWindow quiet;
+    TMainForm_Sky &window = quiet.window;
+    SetupInfos.RangeDateDisplay = 1;
+    SetHistory(Night(10));
+    window.resize(852, 596);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *pages = Find<QTabWidget>(window, "PageControl");
+    auto *table = Find<QTableView>(window, "StringGrid");
+    QHeaderView *header = table->horizontalHeader();
+    auto *stats = window.findChild<TStatisticsPage *>();
+    ASSERT_NE(stats, nullptr);
+    auto *grid = Find<QTableWidget>(window, "StringGridResultsSTAT");
+    // The room a text needs in a grid cell, as the style draws it.
+    const int cellMargins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+
+    for (const int language : {kLanguageFrench, kLanguageEnglish}) {
+        if (language == kLanguageFrench)
+            window.SetLanguage_French();
+        else
+            window.SetLanguage_English();
+        ASSERT_EQ(window.language(), language);
+        for (const bool magnitude : {false, true}) {
+            SCOPED_TRACE(language);
+            SCOPED_TRACE(magnitude);
+            SetupInfos.MagniDisplay = magnitude;
+            pages->setCurrentWidget(Find<QWidget>(window, "TabSheetInfos"));
+            pages->setCurrentWidget(Find<QWidget>(window, "TabSheetDatas"));
+            QApplication::processEvents();
+            ASSERT_EQ(window.size(), QSize(852, 596));
+            for (int c = 0; c < header->count(); ++c) {
+                // Where the style draws a section's text, and what that text needs.
+                QStyleOptionHeader section;
+                section.initFrom(header);
+                section.rect = QRect(0, 0, header->sectionSize(c), header->height());
+                section.section = c;
+                section.text = table->model()->headerData(c, Qt::Horizontal).toString();
+                const QRect label =
+                    header->style()->subElementRect(QStyle::SE_HeaderLabel, &section, header);
+                EXPECT_LE(header->fontMetrics().horizontalAdvance(section.text), label.width())
+                    << section.text.toStdString();
+            }
+            // Every column in sight, none behind a scroll bar.
+            EXPECT_LE(header->length(), table->viewport()->width());
+        }
+
+        pages->setCurrentWidget(Find<QWidget>(window, "TabSheetStats"));
+        stats->setPeriodDays(kDay, kDay);
+        Find<QPushButton>(*stats, "ButtonSatCompute")->click();
+        QApplication::processEvents();
+        const QFontMetrics metrics = grid->fontMetrics();
+        for (int row = 0; row < grid->rowCount(); ++row)
+            for (int column = 0; column < grid->columnCount(); ++column) {
+                if (row != 0 && column != 0)
+                    continue; // the captions
+                const QString text = grid->item(row, column)->text();
+                if (metrics.horizontalAdvance(text) + cellMargins > grid->columnWidth(column)) {
+                    EXPECT_EQ(grid->item(row, column)->toolTip(), text) << text.toStdString();
+                }
+            }
+        // The grid shows every column it has.
+        int width = 0;
+        for (int column = 0; column < grid->columnCount(); ++column)
+            width += grid->columnWidth(column);
+        EXPECT_LE(width, grid->viewport()->width());
+    }
+}

@@ -18,12 +18,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -46,6 +48,29 @@ QString TabText(const TMainForm_Sky &window, const char *page) {
 std::int32_t StoredLanguage() {
     std::int32_t language = 0;
     return DatabaseRegistry.read(RegSetting::CurrentLang, language) ? language : 0;
+}
+
+// The filters of every file chooser the user meets: the configuration dialog's five buttons
+// (each chooser opened and refused), then the window's CSV export.
+QStringList ChooserFilters(TMainForm_Sky &window, TFormConfigBrumac &dialog) {
+    QStringList filters;
+    for (const char *button : {"ButtonSetFile", "ButtonSoundOnGoodCond", "ButtonSoundOnbadCond",
+                               "ButtonSoundSelecFileRelay", "ButtonExecOnrelay"}) {
+        QTimer::singleShot(0, [&filters] {
+            // Runs in the chooser's own loop: the click below opens it first.
+            if (auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                filters << chooser->nameFilters();
+                chooser->reject();
+            }
+        });
+        Find<QPushButton>(dialog, button)->click();
+    }
+    Find<QAction>(window, "ExporterCSV1")->trigger();
+    if (auto *csv = window.findChild<QFileDialog *>(QStringLiteral("SaveDialog"))) {
+        filters << csv->nameFilters();
+        csv->reject();
+    }
+    return filters;
 }
 
 class WindowServices : public ::testing::Test {
@@ -85,6 +110,12 @@ TEST_F(WindowServices, FreshSettingsStartInEnglishAndTheSwitchGoesBothWays) {
     auto *dark = Find<QLineEdit>(*dialog, "NumberEditDCphoto");
     dark->setText(QStringLiteral("0.00321"));
     EXPECT_EQ(pages->tabText(0), QStringLiteral("Connection"));
+    const QStringList english{
+        QStringLiteral("All files (*)"),       QStringLiteral("Sound files (*.wav)"),
+        QStringLiteral("Sound files (*.wav)"), QStringLiteral("Sound files (*.wav)"),
+        QStringLiteral("Programs (*)"),        QStringLiteral("CSV file (*.CSV)")};
+    EXPECT_EQ(ChooserFilters(window, *dialog).join(u'|').toStdString(),
+              english.join(u'|').toStdString());
 
     Find<QAction>(window, "FrancaisMenu")->trigger();
     QCoreApplication::processEvents();
@@ -100,6 +131,12 @@ TEST_F(WindowServices, FreshSettingsStartInEnglishAndTheSwitchGoesBothWays) {
     EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("Moniteur de nuages KESTRIX")));
     EXPECT_EQ(pages->tabText(0), QStringLiteral("Connectivité"));
     EXPECT_EQ(dark->text(), QStringLiteral("0.00321")); // what the dialog held stays
+    const QStringList french{
+        QStringLiteral("Tout fichiers (*)"),     QStringLiteral("Fichiers sons (*.wav)"),
+        QStringLiteral("Fichiers sons (*.wav)"), QStringLiteral("Fichiers sons (*.wav)"),
+        QStringLiteral("Executables (*)"),       QStringLiteral("Fichier CSV (*.CSV)")};
+    EXPECT_EQ(ChooserFilters(window, *dialog).join(u'|').toStdString(),
+              french.join(u'|').toStdString());
     // The readings are shown again, their words in French.
     EXPECT_NE(temperature->text(), QStringLiteral("???"));
     EXPECT_TRUE(temperature->text().endsWith(QStringLiteral("°C")));
