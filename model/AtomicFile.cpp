@@ -2,6 +2,7 @@
 
 #include "model/Errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -103,6 +104,41 @@ int openLockedTemp(const std::string &temp, mode_t mode) {
     }
 }
 
+// Reads at most maxBytes + 1 bytes: a file that grew past the limit since its size was taken
+// is refused like one that was already too long.
+RegularFileRead readOpened(int fd, const std::string &fileName, std::size_t size,
+                           std::size_t maxBytes) {
+    RegularFileRead result;
+    result.outcome = RegularFileRead::Outcome::Refused;
+    std::vector<std::uint8_t> &bytes = result.bytes;
+    bytes.resize(size + 1);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() > maxBytes) {
+                result.error = fileName + " : larger than " + std::to_string(maxBytes) + " bytes";
+                bytes.clear();
+                return result;
+            }
+            bytes.resize(std::min(bytes.size() + 65536, maxBytes + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.error = fileName + " : " + std::strerror(errno);
+            bytes.clear();
+            return result;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    result.outcome = RegularFileRead::Outcome::Read;
+    return result;
+}
+
 } // namespace
 
 void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8_t> bytes,
@@ -195,6 +231,51 @@ void ReadWholeFile(const std::string &fileName, std::vector<std::uint8_t> &bytes
     }
     bytes.resize(got);
     ::close(fd);
+}
+
+RegularFileRead ReadRegularFile(const std::string &fileName, std::size_t maxBytes) noexcept {
+    RegularFileRead result;
+    try {
+        // Looked at before it is opened: opening a device may do something by itself.
+        struct stat st {};
+        if (::stat(fileName.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                return result;
+            result.outcome = RegularFileRead::Outcome::Refused;
+            result.error = fileName + " : " + std::strerror(errno);
+            return result;
+        }
+        result.outcome = RegularFileRead::Outcome::Refused;
+        if (!S_ISREG(st.st_mode)) {
+            result.error = fileName + " : not a regular file";
+            return result;
+        }
+        if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+            result.error = fileName + " : larger than " + std::to_string(maxBytes) + " bytes";
+            return result;
+        }
+        const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            result.outcome = errno == ENOENT ? RegularFileRead::Outcome::Missing
+                                             : RegularFileRead::Outcome::Refused;
+            result.error = fileName + " : " + std::strerror(errno);
+            return result;
+        }
+        // Swapped for something else since it was looked at.
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            result.error = fileName + " : not a regular file";
+            return result;
+        }
+        result = readOpened(fd, fileName, std::min(static_cast<std::size_t>(st.st_size), maxBytes),
+                            maxBytes);
+        ::close(fd);
+    } catch (const std::bad_alloc &) {
+        result.outcome = RegularFileRead::Outcome::Refused;
+        result.bytes = {};
+        result.error = fileName + " : not enough memory to read it";
+    }
+    return result;
 }
 
 bool RemoveAbandonedTemporary(const std::string &fileName) {

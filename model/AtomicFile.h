@@ -21,6 +21,17 @@ void WriteFileAtomically(const std::string &fileName,
 void WriteFileAtomically(const std::string &fileName, const std::vector<std::string> &texts,
                          int mode = -1);
 
+// A file read only when it is a regular file of at most maxBytes, opened without blocking (a
+// FIFO or a device never holds the caller, /dev/zero never fills its memory). The outcome is a
+// value: the bytes, no file at all, or the refusal with the path and the reason. Never raises.
+struct RegularFileRead {
+    enum class Outcome { Read, Missing, Refused };
+    Outcome outcome = Outcome::Missing;
+    std::vector<std::uint8_t> bytes;
+    std::string error; // "<path> : <reason>" unless read
+};
+RegularFileRead ReadRegularFile(const std::string &fileName, std::size_t maxBytes) noexcept;
+
 // The whole content; raises EInOutError when the file cannot be opened or read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName);
 // The same into the caller's buffer, which keeps its storage from one file to the next.
