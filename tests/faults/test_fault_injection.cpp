@@ -376,14 +376,17 @@ TEST(SettingsFaults, FifosForTheSettingsFileAndThePortTableStopNothing) {
 }
 
 // A weather file in a folder other users can write to: a FIFO planted at its temporary name once
-// blocked the main thread for good (no poll, no automation answer, SIGTERM ignored).
-TEST(WeatherFileFaults, AFifoPlantedAtTheTemporaryNameStopsNothing) {
+// blocked the main thread for good (no poll, no automation answer, SIGTERM ignored). A FIFO at
+// the file's own name is refused at each reading (never opened, never replaced); one at the
+// old temporary name is no file of ours and is left alone.
+TEST(WeatherFileFaults, FifosPlantedAtTheFileAndItsOldTemporaryNameStopNothing) {
     Station station("weather-fifo");
     FakeSensorHead &head = station.head;
     MonitorProgram &monitor = station.monitor;
     const std::string shared = monitor.home() + "/shared";
     fs::create_directories(shared);
     const std::string weatherFile = shared + "/recfile.txt";
+    ASSERT_EQ(::mkfifo(weatherFile.c_str(), 0666), 0);
     ASSERT_EQ(::mkfifo((weatherFile + ".tmp").c_str(), 0666), 0);
     Configure(head.slavePath(), weatherFile);
     monitor.start();
@@ -406,7 +409,10 @@ TEST(WeatherFileFaults, AFifoPlantedAtTheTemporaryNameStopsNothing) {
     const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder(), FromTheHead);
     EXPECT_TRUE(files.passed()) << files.report();
     EXPECT_GE(files.points.size(), 3u);
-    EXPECT_FALSE(fs::exists(weatherFile));
+    EXPECT_TRUE(fs::is_fifo(weatherFile));
+    EXPECT_TRUE(fs::is_fifo(weatherFile + ".tmp"));
+    EXPECT_NE(monitor.log().find(weatherFile + " : not a regular file"), std::string::npos)
+        << monitor.log();
 }
 
 // The file images of the points, for comparing what two reads of the files hold.
