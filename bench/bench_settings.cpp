@@ -1,11 +1,13 @@
 // A settings file with many sections (graph-scale keys never cleaned up): the start-up's reads
 // of every setting from a fresh file and the close's write of the graph scales, beside a plain
-// read of the same file, for N sections and for N / 5. The reader keeps its keys indexed, so its
-// cost grows with the file as the plain read does: five times the sections cost at most eight
-// times as much (a larger file fits the processor's caches less well; a reader that looked every
-// key up among all the others before it cost 25 times), and reading the settings costs at most
-// 100 plain reads of the file (it is parsed into keys and values; the close also writes it
-// whole and flushes it). Interleaved, median of several rounds, wall time.
+// read and a plain rewrite (read, then replaced whole and flushed as the store does) of the same
+// file, for N sections and for N / 5. The reader keeps its keys indexed, so its cost grows with
+// the file as the plain read's does: at both sizes reading the settings costs at most 100 plain
+// reads of the file (it is parsed into keys and values) and the close's write at most 15 plain
+// rewrites (it reads and parses the file again under its lock, then formats it). A reader that
+// looked every key up among all the others before it cost 10,000 plain reads at 20,000 sections,
+// and five times more per byte at five times the sections. Interleaved, median of several rounds,
+// wall time.
 //   bench_settings [--rounds=N] [--sections=N]
 #include "bench/Interleaved.h"
 #include "tests/support/TestHome.h"
@@ -20,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -31,7 +34,7 @@ std::string settingsText(int sections) {
                        "\"BoltWoodFileName\"=\"\\\"/srv/observatory/recfile.txt\\\"\"\n";
     for (int i = 0; i < sections; ++i) {
         text += "\n[HKEY_CURRENT_USER\\Software\\Brumacast\\GraphicScales\\Old" +
-                std::to_string(i) + "\\]\n\"X1\"=\"45000.5\"\n\"Y1\"=\"-20\"\n";
+                std::to_string(i) + "]\n\"X1\"=\"45000.5\"\n\"Y1\"=\"-20\"\n";
     }
     return text;
 }
@@ -80,6 +83,11 @@ void writeGraphScales() {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Freed memory stays with the process, so every round runs on memory already mapped: the
+    // page faults of fresh memory (very costly on some virtual machines, and different from one
+    // round to the next as the heap grows and shrinks) are left out of every case alike.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     IsolateTestHome();
     LogPath = MakeTestFolder("settings-log") + "/";
     const int rounds = IntArgument(argc, argv, "rounds", 7);
@@ -101,6 +109,9 @@ int main(int argc, char **argv) {
                              forgetTheLastFile();
                              home->use();
                          }});
+        cases.push_back({"plain rewrite: read, then replaced as it was" + size, [home] {
+                             WriteFileAtomically(home->file(), ReadWholeFile(home->file()), 0600);
+                         }});
     }
     std::printf("bench_settings: %d and %d sections, %.1f and %.1f MB, wall time\n", sections / 5,
                 sections, static_cast<double>(small.text.size()) / 1e6,
@@ -110,10 +121,14 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "the settings were not read (%u months)\n", SetupInfos.NbMonthtoLoad);
         return 1;
     }
-    // ms: plain, start-up, close for the small file, then for the large one.
-    bool met = ReportRatio("settings: start-up reads, 5 x the sections", ms[4] / ms[1], 8);
-    met = ReportRatio("settings: close's write, 5 x the sections", ms[5] / ms[2], 8) && met;
-    met = ReportRatio("settings: start-up reads / plain read", ms[4] / ms[3], 100) && met;
-    met = ReportRatio("settings: close's write / plain read", ms[5] / ms[3], 100) && met;
+    // ms: plain read, start-up, close, plain rewrite for the small file, then for the large one.
+    bool met = true;
+    for (const int at : {0, 4}) {
+        const std::string size =
+            " (" + std::to_string(at == 0 ? sections / 5 : sections) + " sections)";
+        met = ReportRatio("start-up reads / plain read" + size, ms[at + 1] / ms[at], 100) && met;
+        met =
+            ReportRatio("close's write / plain rewrite" + size, ms[at + 2] / ms[at + 3], 15) && met;
+    }
     return met ? 0 : 1;
 }

@@ -287,7 +287,7 @@ std::string TRegDocument::format() const {
     for (const std::string &line : m_preamble)
         out += line + "\n";
     for (const TRegKey &key : m_keys) {
-        out += "\n[" + key.Header + "]\n";
+        out += "\n[" + (key.Header.empty() ? key.Path : key.Header) + "]\n";
         // The values come first and the lines kept as found after them, so lines that were apart
         // may meet: a line ending in a backslash must not take the next one as its hex list's
         // continuation, which the next read would join into a value that was never written. A
@@ -339,7 +339,7 @@ TRegKey &TRegDocument::ensureKey(std::string_view path, std::string_view header)
     std::string name = indexName(normalised);
     if (const auto found = m_paths.find(name); found != m_paths.end() && found->second != kNoKey)
         return m_keys[found->second];
-    std::string written = header.empty() ? normalised : std::string(header);
+    std::string written = header == normalised ? std::string() : std::string(header);
     m_keys.push_back(TRegKey{std::move(normalised), std::move(written), {}, {}});
     index(m_keys.size() - 1, std::move(name));
     return m_keys.back();

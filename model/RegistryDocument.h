@@ -21,7 +21,8 @@ struct TRegValue {
 struct TRegKey {
     std::string Path; // normalised: "HKEY_CURRENT_USER\Software\Brumacast\Config"
     // Between the brackets as the file had it ("\" stays "\", never the empty "[]" that a
-    // later read could not take for a key); the path itself for a key made here.
+    // later read could not take for a key); empty when that is the path itself (a key made here,
+    // or read from a file this program wrote), which is then written.
     std::string Header;
     std::vector<TRegValue> Values;
     // Comments and lines this program cannot read, kept as found (written after the values).
