@@ -65,6 +65,17 @@ Byte stage2PotForGain(int gain, const TT_Int &stage1) {
     }
 }
 
+// When a weather file is written, its name must be a full path: an empty one would write
+// ".tmp" files into whatever folder the program was started from, a relative one depends on
+// that folder too. Without a file the name is kept as it is and not used.
+std::string weatherFileName(const std::string &text, TFileVersionDataCS layout) {
+    if (layout != VavuvArezov_NOFile && !IsFullFileName(text))
+        throw Refused{{TrText("Messages", "Le fichier ligne texte doit être donné par son chemin "
+                                          "complet, commençant par « / »."),
+                       "EditFileNameCS_sav"}};
+    return text;
+}
+
 } // namespace
 
 int OverallInfraredGain(std::int32_t stage1Pot, std::int32_t stage2Pot) {
@@ -185,7 +196,7 @@ std::variant<ConfigPlan, ConfigRefusal> PlanConfiguration(const ConfigForm &f,
             static_cast<TFileVersionDataCS>(f.RadioGroupBoltwood < 0   ? 0
                                             : f.RadioGroupBoltwood > 2 ? 2
                                                                        : f.RadioGroupBoltwood);
-        s.BoltWoodFileName = f.EditFileNameCS_sav;
+        s.BoltWoodFileName = weatherFileName(f.EditFileNameCS_sav, s.FileVAvuvArezovVersion);
         s.RH_Correction = readFloat(f.NumberEditRHcor, "NumberEditRHcor");
         s.Sound_on_goodCond = f.EditSoundFile_GoodCond;
         s.Sound_on_BadCond = f.EditSoundFile_BadCond;

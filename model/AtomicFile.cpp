@@ -2,13 +2,17 @@
 
 #include "model/Errors.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 void (*BeforeAtomicRenameHook)(const std::string &tempName) = nullptr;
@@ -19,7 +23,10 @@ namespace {
     throw EInOutError(what + " " + fileName + " : " + std::strerror(error), error);
 }
 
-void writeAll(int fd, const std::uint8_t *data, std::size_t size, const std::string &name) {
+// The messages name the file being replaced, never the temporary file's random name: the same
+// failure gives the same text every time (a failure is shown once, not at every attempt).
+void writeAll(int fd, const std::uint8_t *data, std::size_t size, const std::string &temp,
+              const std::string &fileName) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR)
@@ -27,8 +34,8 @@ void writeAll(int fd, const std::uint8_t *data, std::size_t size, const std::str
         if (n < 0) {
             int error = errno;
             ::close(fd);
-            ::unlink(name.c_str());
-            raise("Cannot write", name, error);
+            ::unlink(temp.c_str());
+            raise("Cannot write", fileName, error);
         }
         data += n;
         size -= static_cast<std::size_t>(n);
@@ -42,65 +49,95 @@ std::string folderOf(const std::string &fileName) {
     return slash == 0 ? "/" : fileName.substr(0, slash);
 }
 
-// Opens what stands at the temporary name for writing without ever waiting in open() (a FIFO
-// nobody reads would block it for good) and keeps it only when it is a regular file of ours
-// with no other name: a link, a FIFO, a device or a file planted there by someone else is
-// refused, never written through.
-int openOwnRegularFile(const std::string &temp, mode_t mode) {
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-    if (fd < 0) {
-        const int error = errno;
-        struct stat st {};
-        // ENXIO: a FIFO without a reader; ELOOP: a symbolic link.
-        if (::lstat(temp.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            throw EInOutError("Cannot create " + temp + " : not a regular file", error);
-        raise("Cannot create", temp, error);
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-        ::close(fd);
-        throw EInOutError("Cannot create " + temp + " : not a regular file of its own", EPERM);
-    }
-    if (st.st_uid != ::geteuid()) {
-        ::close(fd);
-        throw EInOutError("Cannot create " + temp + " : owned by another user", EPERM);
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
+constexpr char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kRandomLength = 6;
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+bool isNameCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// Opens the temporary file locked and empty. Another writer of the same file (a second
-// instance saving the same month, or writing the information file) holds the lock until it has
-// renamed its own temporary file: it is waited for, never truncated or renamed away under it.
-int openLockedTemp(const std::string &temp, mode_t mode) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        int fd = openOwnRegularFile(temp, mode);
-        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+// entry is what NewTemporaryName makes of base: base + "." + six letters or digits + ".tmp".
+bool isTemporaryNameOf(std::string_view base, std::string_view entry) {
+    if (entry.size() != base.size() + 1 + kRandomLength + kTemporarySuffix.size() ||
+        entry.substr(0, base.size()) != base || entry[base.size()] != '.' ||
+        entry.substr(entry.size() - kTemporarySuffix.size()) != kTemporarySuffix)
+        return false;
+    const std::string_view random = entry.substr(base.size() + 1, kRandomLength);
+    return std::all_of(random.begin(), random.end(), isNameCharacter);
+}
+
+bool sameFile(int fd, const std::string &name) {
+    struct stat byFd {
+    }, byName{};
+    return ::fstat(fd, &byFd) == 0 && ::lstat(name.c_str(), &byName) == 0 &&
+           byFd.st_dev == byName.st_dev && byFd.st_ino == byName.st_ino;
+}
+
+// An existing target must be a regular file, or a link, which the rename replaces itself: a
+// device, a FIFO or a socket is never replaced by a regular file (root may write in /dev).
+void checkReplaceable(const std::string &fileName) {
+    struct stat st {};
+    if (::lstat(fileName.c_str(), &st) != 0)
+        return; // none yet; a name that cannot be reached fails at the rename with its reason
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        throw EInOutError("Cannot replace " + fileName + " : not a regular file", EPERM);
+}
+
+// Creates a temporary file of fileName exclusively and locks it at once. A start-up's clean-up
+// that took it for abandoned in the instant between has removed its name: another is taken.
+int createLockedTemp(const std::string &fileName, mode_t mode, std::string &temp) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = NewTemporaryName(fileName);
+        const int fd =
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) {
             const int error = errno;
-            if ((error != EWOULDBLOCK && error != EINTR) ||
-                std::chrono::steady_clock::now() > deadline) {
-                ::close(fd);
-                raise("Cannot lock", temp, error);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (error == EEXIST)
+                continue;
+            raise("Cannot create a temporary file for", fileName, error);
         }
-        struct stat byFd {
-        }, byName{};
-        if (::fstat(fd, &byFd) == 0 && ::stat(temp.c_str(), &byName) == 0 &&
-            byFd.st_dev == byName.st_dev && byFd.st_ino == byName.st_ino) {
-            if (::ftruncate(fd, 0) != 0) {
-                const int error = errno;
-                ::close(fd);
-                raise("Cannot truncate", temp, error);
-            }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, temp))
             return fd;
-        }
-        // The file waited for has been renamed into place meanwhile: start a new one.
         ::close(fd);
     }
+    throw EInOutError(
+        "Cannot create a temporary file for " + fileName + " : " + std::strerror(EEXIST), EEXIST);
+}
+
+// Reads at most maxBytes + 1 bytes: a file that grew past the limit since its size was taken
+// is refused like one that was already too long.
+RegularFileRead readOpened(int fd, const std::string &fileName, std::size_t size,
+                           std::size_t maxBytes) {
+    RegularFileRead result;
+    result.outcome = RegularFileRead::Outcome::Refused;
+    std::vector<std::uint8_t> &bytes = result.bytes;
+    bytes.resize(size + 1);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() > maxBytes) {
+                result.error = fileName + " : larger than " + std::to_string(maxBytes) + " bytes";
+                bytes.clear();
+                return result;
+            }
+            bytes.resize(std::min(bytes.size() + 65536, maxBytes + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.error = fileName + " : " + std::strerror(errno);
+            bytes.clear();
+            return result;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    result.outcome = RegularFileRead::Outcome::Read;
+    return result;
 }
 
 } // namespace
@@ -113,31 +150,34 @@ void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8
 
 void WriteFileAtomically(const std::string &fileName,
                          std::span<const std::span<const std::uint8_t>> pieces, int mode) {
-    const std::string temp = fileName + ".tmp";
-    int fd = openLockedTemp(temp, mode < 0 ? 0666 : static_cast<mode_t>(mode));
-    if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
-        int error = errno;
-        ::close(fd);
+    checkReplaceable(fileName);
+    std::string temp;
+    int fd = createLockedTemp(fileName, mode < 0 ? 0666 : static_cast<mode_t>(mode), temp);
+    // From here on the temporary file is ours alone: on any failure it goes again.
+    auto fail = [&](const char *what) {
+        const int error = errno;
         ::unlink(temp.c_str());
-        raise("Cannot set the mode of", temp, error);
-    }
+        ::close(fd);
+        raise(what, fileName, error);
+    };
+    if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0)
+        fail("Cannot set the mode of");
     for (const std::span<const std::uint8_t> &piece : pieces)
-        writeAll(fd, piece.data(), piece.size(), temp);
-    if (::fsync(fd) != 0) {
-        int error = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        raise("Cannot flush", temp, error);
-    }
+        writeAll(fd, piece.data(), piece.size(), temp, fileName);
+    if (::fsync(fd) != 0)
+        fail("Cannot flush");
     if (BeforeAtomicRenameHook != nullptr)
         BeforeAtomicRenameHook(temp);
-    // Renamed while still open and locked; closing lets the next writer in.
-    if (::rename(temp.c_str(), fileName.c_str()) != 0) {
-        int error = errno;
+    try {
+        checkReplaceable(fileName); // what was there may have changed while we wrote
+    } catch (const EInOutError &) {
         ::unlink(temp.c_str());
         ::close(fd);
-        raise("Cannot replace", fileName, error);
+        throw;
     }
+    // Renamed while still open and locked; closing lets the next writer in.
+    if (::rename(temp.c_str(), fileName.c_str()) != 0)
+        fail("Cannot replace");
     ::close(fd); // flushed above: nothing left for the close to report
     // The rename itself must reach the disk too; a folder that cannot be flushed is no error.
     int dirFd = ::open(folderOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -197,23 +237,97 @@ void ReadWholeFile(const std::string &fileName, std::vector<std::uint8_t> &bytes
     ::close(fd);
 }
 
-bool RemoveAbandonedTemporary(const std::string &fileName) {
-    const std::string temp = fileName + ".tmp";
-    const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool removed = false;
-    struct stat st {};
-    // A writer holds its lock from the temporary file's creation to its rename: a file of ours
-    // nobody holds was left by a writer that never got to the rename.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        struct stat byName {};
-        if (::lstat(temp.c_str(), &byName) == 0 && byName.st_dev == st.st_dev &&
-            byName.st_ino == st.st_ino)
-            removed = ::unlink(temp.c_str()) == 0;
+std::string NewTemporaryName(const std::string &fileName) {
+    std::uint8_t random[kRandomLength] = {};
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        // No entropy yet (early at boot): unique enough with the clock, the process and a count.
+        static std::atomic<std::uint64_t> count{0};
+        std::uint64_t mix = static_cast<std::uint64_t>(
+                                std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                            (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                            (++count * 0x9E3779B97F4A7C15ull);
+        for (std::uint8_t &b : random) {
+            b = static_cast<std::uint8_t>(mix);
+            mix = (mix >> 8) | (mix << 56);
+        }
     }
-    ::close(fd);
+    std::string name = fileName + ".";
+    for (std::uint8_t b : random)
+        name += kNameCharacters[b % (sizeof kNameCharacters - 1)];
+    return name + std::string(kTemporarySuffix);
+}
+
+RegularFileRead ReadRegularFile(const std::string &fileName, std::size_t maxBytes) noexcept {
+    RegularFileRead result;
+    try {
+        // Looked at before it is opened: opening a device may do something by itself.
+        struct stat st {};
+        if (::stat(fileName.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                return result;
+            result.outcome = RegularFileRead::Outcome::Refused;
+            result.error = fileName + " : " + std::strerror(errno);
+            return result;
+        }
+        result.outcome = RegularFileRead::Outcome::Refused;
+        if (!S_ISREG(st.st_mode)) {
+            result.error = fileName + " : not a regular file";
+            return result;
+        }
+        if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+            result.error = fileName + " : larger than " + std::to_string(maxBytes) + " bytes";
+            return result;
+        }
+        const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            result.outcome = errno == ENOENT ? RegularFileRead::Outcome::Missing
+                                             : RegularFileRead::Outcome::Refused;
+            result.error = fileName + " : " + std::strerror(errno);
+            return result;
+        }
+        // Swapped for something else since it was looked at.
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            result.error = fileName + " : not a regular file";
+            return result;
+        }
+        result = readOpened(fd, fileName, std::min(static_cast<std::size_t>(st.st_size), maxBytes),
+                            maxBytes);
+        ::close(fd);
+    } catch (const std::bad_alloc &) {
+        result.outcome = RegularFileRead::Outcome::Refused;
+        result.bytes = {};
+        result.error = fileName + " : not enough memory to read it";
+    }
+    return result;
+}
+
+std::vector<std::string> RemoveAbandonedTemporaries(const std::string &fileName) {
+    std::vector<std::string> removed;
+    const std::string folder = folderOf(fileName);
+    const std::size_t slash = fileName.rfind('/');
+    const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    DIR *dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return removed;
+    std::vector<std::string> candidates;
+    while (const dirent *entry = ::readdir(dir))
+        if (isTemporaryNameOf(base, entry->d_name))
+            candidates.push_back(folder + "/" + entry->d_name);
+    ::closedir(dir);
+    for (const std::string &temp : candidates) {
+        const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // A writer holds its lock from the temporary file's creation to its rename: a file of
+        // ours nobody holds was left by a writer that never got to the rename.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, temp) &&
+            ::unlink(temp.c_str()) == 0)
+            removed.push_back(temp);
+        ::close(fd);
+    }
     return removed;
 }
 

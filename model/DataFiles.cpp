@@ -335,20 +335,30 @@ bool fileHoldsImage(const std::string &name, const MonthFileStamp &stamp, const 
 
 // The previous content goes to ".back": a second name for the file about to be replaced (it is
 // never changed in place, only replaced), or a copy where the file system has no links. Either
-// way ".back" is replaced whole or not at all, and nothing is left at the temporary name.
+// way ".back" is replaced whole or not at all, through a temporary name of our own making.
 void backUp(const std::string &name) {
-    const std::string back = name + ".back", temp = back + ".tmp";
-    ::unlink(temp.c_str());
-    if (::link(name.c_str(), temp.c_str()) == 0 && ::rename(temp.c_str(), back.c_str()) == 0) {
+    const std::string back = name + ".back";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp = NewTemporaryName(back);
+        if (::link(name.c_str(), temp.c_str()) != 0) {
+            if (errno == EEXIST)
+                continue; // a name some other file has: take another
+            break;
+        }
         // When ".back" is that file already (the last write failed), the rename does nothing
         // and the temporary name is still there.
-        ::unlink(temp.c_str());
-        return;
+        const bool renamed = ::rename(temp.c_str(), back.c_str()) == 0;
+        if (!renamed || FileExists(temp))
+            ::unlink(temp.c_str());
+        if (renamed)
+            return;
+        break;
     }
-    ::unlink(temp.c_str());
     // A failed copy leaves the file itself untouched, and the former ".back" too.
-    if (CopyFileBlock(name, temp) != 0 || ::rename(temp.c_str(), back.c_str()) != 0)
-        ::unlink(temp.c_str());
+    try {
+        WriteFileAtomically(back, ReadWholeFile(name));
+    } catch (const std::exception &) {
+    }
 }
 
 // Writes one month: ".back" of the previous content, then an atomic replacement.
@@ -1081,8 +1091,8 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
         const std::string name = fileNameOf(Dir, key);
         // A save killed halfway (power cut, kill -9) leaves its temporary files behind.
         for (const std::string &written : {name, name + ".back"})
-            if (RemoveAbandonedTemporary(written))
-                LogMessage(written + ".tmp left by an interrupted save -> deleted");
+            for (const std::string &temp : RemoveAbandonedTemporaries(written))
+                LogMessage(temp + " left by an interrupted save -> deleted");
         LogMessage("Attempting to open -> " + name);
         struct stat st {};
         if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -112,6 +112,10 @@ std::string GetTempDirectory() {
     return folder;
 }
 
+bool IsFullFileName(const std::string &name) {
+    return !name.empty() && name.front() == '/';
+}
+
 bool IsGoodCondition(const TcapteursInfos &point) {
     if (point.RainStatus != 0)
         return false;

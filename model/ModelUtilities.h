@@ -27,6 +27,9 @@ std::string DurationToText(double seconds);
 std::string DaysToText(double days);
 // The folder for temporary files, ending with "/".
 std::string GetTempDirectory();
+// A name that means the same file wherever the program was started from: a full path ("/..."),
+// as the weather file's name must be.
+bool IsFullFileName(const std::string &name);
 
 // Observing conditions are good: no rain, clear sky, not very windy (when the gust is valid),
 // and a valid light level darker than the twilight limit. Thresholds from SetupInfos.

@@ -90,6 +90,25 @@ std::string hexBytes(std::string_view bytes) {
     return out;
 }
 
+// The lines of a text one after the other, without their "\n"; a text ending with "\n" has no
+// empty line after it.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text)
+        : m_rest(text) {}
+    bool hasNext() const { return !m_rest.empty(); }
+    std::string_view peek() const { return m_rest.substr(0, m_rest.find('\n')); }
+    std::string_view next() {
+        const std::size_t end = m_rest.find('\n');
+        const std::string_view line = m_rest.substr(0, end);
+        m_rest = end == std::string_view::npos ? std::string_view() : m_rest.substr(end + 1);
+        return line;
+    }
+
+private:
+    std::string_view m_rest;
+};
+
 // A further line of a hex list: bytes and commas, perhaps ending in a backslash. Never a key
 // header, a value line or a comment.
 bool isHexContinuation(std::string_view line) {
@@ -139,6 +158,13 @@ bool parseValueData(std::string_view rhs, TRegValue &value) {
 } // namespace
 
 namespace {
+// The name a key is indexed by: its normalised path in lower case (names compare so).
+std::string indexName(std::string path) {
+    for (char &c : path)
+        c = lowerAscii(c);
+    return path;
+}
+
 // The key itself or a key below it.
 bool isAtOrBelow(const std::string &keyPath, const std::string &wanted) {
     return SameRegName(keyPath, wanted) ||
@@ -173,17 +199,18 @@ std::string NormalizeKeyPath(std::string_view path) {
 TRegDocument TRegDocument::parse(std::string_view text) {
     TRegDocument doc;
     TRegKey *current = nullptr;
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        std::size_t nl = text.find('\n');
-        lines.push_back(text.substr(0, nl));
-        if (nl == std::string_view::npos)
-            break;
-        text.remove_prefix(nl + 1);
-    }
+    // Room for every key at once: a file of many keys is not copied and rehashed as it grows.
+    std::size_t headers = !text.empty() && text.front() == '[' ? 1 : 0;
+    for (std::size_t at = text.find("\n["); at != std::string_view::npos;
+         at = text.find("\n[", at + 1))
+        ++headers;
+    doc.m_keys.reserve(headers);
+    doc.m_paths.reserve(headers + headers / 2);
+    LineReader reader(text);
+    std::vector<std::string_view> valueLines; // the lines of one value, hex lists may go on
     bool headerSeen = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string_view line = trim(lines[i]);
+    while (reader.hasNext()) {
+        std::string_view line = trim(reader.next());
         if (line.empty())
             continue;
         // A line outside any key stays where it was; after a key it can only follow the last
@@ -232,13 +259,14 @@ TRegDocument TRegDocument::parse(std::string_view text) {
             continue;
         }
         std::string rhs(trim(rest.substr(1)));
-        const std::size_t first = i;
+        valueLines.assign(1, line);
         // hex lists may continue on the next lines after a trailing backslash
         if (startsWithNoCase(rhs, "hex")) {
-            while (!rhs.empty() && rhs.back() == '\\' && i + 1 < lines.size() &&
-                   isHexContinuation(trim(lines[i + 1]))) {
+            while (!rhs.empty() && rhs.back() == '\\' && reader.hasNext() &&
+                   isHexContinuation(trim(reader.peek()))) {
                 rhs.pop_back();
-                rhs += trim(lines[++i]);
+                valueLines.push_back(trim(reader.next()));
+                rhs += valueLines.back();
             }
         }
         if (parseValueData(rhs, value)) {
@@ -246,8 +274,8 @@ TRegDocument TRegDocument::parse(std::string_view text) {
             continue;
         }
         // Each line as it was, on its own: what follows stays what it is.
-        for (std::size_t k = first; k <= i; ++k) {
-            line = trim(lines[k]);
+        for (std::string_view kept : valueLines) {
+            line = kept;
             keep();
         }
     }
@@ -259,7 +287,7 @@ std::string TRegDocument::format() const {
     for (const std::string &line : m_preamble)
         out += line + "\n";
     for (const TRegKey &key : m_keys) {
-        out += "\n[" + key.Header + "]\n";
+        out += "\n[" + (key.Header.empty() ? key.Path : key.Header) + "]\n";
         // The values come first and the lines kept as found after them, so lines that were apart
         // may meet: a line ending in a backslash must not take the next one as its hex list's
         // continuation, which the next read would join into a value that was never written. A
@@ -298,11 +326,8 @@ std::string TRegDocument::format() const {
 }
 
 TRegKey *TRegDocument::findKey(std::string_view path) {
-    std::string wanted = NormalizeKeyPath(path);
-    for (TRegKey &key : m_keys)
-        if (SameRegName(key.Path, wanted))
-            return &key;
-    return nullptr;
+    const auto found = m_paths.find(indexName(NormalizeKeyPath(path)));
+    return found == m_paths.end() || found->second == kNoKey ? nullptr : &m_keys[found->second];
 }
 
 const TRegKey *TRegDocument::findKey(std::string_view path) const {
@@ -310,18 +335,35 @@ const TRegKey *TRegDocument::findKey(std::string_view path) const {
 }
 
 TRegKey &TRegDocument::ensureKey(std::string_view path, std::string_view header) {
-    if (TRegKey *key = findKey(path))
-        return *key;
     std::string normalised = NormalizeKeyPath(path);
-    std::string written = header.empty() ? normalised : std::string(header);
+    std::string name = indexName(normalised);
+    if (const auto found = m_paths.find(name); found != m_paths.end() && found->second != kNoKey)
+        return m_keys[found->second];
+    std::string written = header == normalised ? std::string() : std::string(header);
     m_keys.push_back(TRegKey{std::move(normalised), std::move(written), {}, {}});
+    index(m_keys.size() - 1, std::move(name));
     return m_keys.back();
 }
 
+void TRegDocument::index(std::size_t at, std::string name) {
+    m_paths.insert_or_assign(name, at);
+    // The paths above it, up to the first one already known (those above that are known too).
+    for (std::size_t sep = name.rfind('\\'); sep != std::string::npos && sep > 0;
+         sep = name.rfind('\\', sep - 1)) {
+        name.resize(sep);
+        if (!m_paths.emplace(name, kNoKey).second)
+            break;
+    }
+}
+
+void TRegDocument::reindex() {
+    m_paths.clear();
+    for (std::size_t at = 0; at < m_keys.size(); ++at)
+        index(at, indexName(m_keys[at].Path));
+}
+
 bool TRegDocument::keyExists(std::string_view path) const {
-    std::string wanted = NormalizeKeyPath(path);
-    return std::any_of(m_keys.begin(), m_keys.end(),
-                       [&](const TRegKey &key) { return isAtOrBelow(key.Path, wanted); });
+    return m_paths.count(indexName(NormalizeKeyPath(path))) > 0;
 }
 
 const TRegValue *TRegDocument::findValue(std::string_view keyPath, std::string_view name) const {
@@ -352,6 +394,8 @@ bool TRegDocument::deleteKey(std::string_view path) {
                               [&](const TRegKey &key) { return isAtOrBelow(key.Path, wanted); });
     bool any = end != m_keys.end();
     m_keys.erase(end, m_keys.end());
+    if (any)
+        reindex();
     return any;
 }
 

@@ -1,9 +1,12 @@
 // The settings store's text file in memory: REGEDIT4-like keys in brackets with "Name"="text"
 // and "Name"=hex:.. lines; key and value names match without regard to case and keep their case.
+// Keys are indexed by their path, so reading a file costs the same per key however many it
+// holds.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct TRegValue {
@@ -18,7 +21,8 @@ struct TRegValue {
 struct TRegKey {
     std::string Path; // normalised: "HKEY_CURRENT_USER\Software\Brumacast\Config"
     // Between the brackets as the file had it ("\" stays "\", never the empty "[]" that a
-    // later read could not take for a key); the path itself for a key made here.
+    // later read could not take for a key); empty when that is the path itself (a key made here,
+    // or read from a file this program wrote), which is then written.
     std::string Header;
     std::vector<TRegValue> Values;
     // Comments and lines this program cannot read, kept as found (written after the values).
@@ -48,9 +52,16 @@ private:
     const TRegKey *findKey(std::string_view path) const;
     // header: how the file writes the key when it is new (empty: its normalised path).
     TRegKey &ensureKey(std::string_view path, std::string_view header = {});
+    // Puts key `at` of m_keys, indexed as `name`, and every path above it into m_paths.
+    void index(std::size_t at, std::string name);
+    void reindex();
 
     std::vector<TRegKey> m_keys;
     std::vector<std::string> m_preamble; // comments and other lines before the first key
+    // By lower-case normalised path, every key's path and every path above one (what keyExists
+    // finds): the key's place in m_keys, or kNoKey for a path that only lies above keys.
+    static constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
+    std::unordered_map<std::string, std::size_t> m_paths;
 };
 
 // "\Software\\Brumacast\Config\" -> "Software\Brumacast\Config": empty components dropped.

@@ -187,8 +187,24 @@ private:
     int m_fd = -1;
 };
 
-std::string textOf(const std::vector<std::uint8_t> &bytes) {
-    return std::string(bytes.begin(), bytes.end());
+std::string_view textOf(const std::vector<std::uint8_t> &bytes) {
+    return std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+}
+
+// The file's keys; an empty store, said in the log, when it is no regular file of a settings
+// file's size or cannot be read: every default stays.
+std::shared_ptr<const TRegDocument> readDocument(const std::string &name) {
+    RegularFileRead read = ReadRegularFile(name, kSettingsFileMaxBytes);
+    if (read.outcome == RegularFileRead::Outcome::Read) {
+        try {
+            return std::make_shared<const TRegDocument>(TRegDocument::parse(textOf(read.bytes)));
+        } catch (const std::bad_alloc &) {
+            read.error = name + " : not enough memory to read it";
+        }
+    }
+    if (read.outcome != RegularFileRead::Outcome::Missing)
+        LogMessage("Settings store: " + read.error + " -> every setting keeps its default");
+    return std::make_shared<const TRegDocument>();
 }
 
 } // namespace
@@ -224,35 +240,32 @@ std::string TDatabaseRegistry::keyPath(const std::string &section) const {
     return NormalizeKeyPath(m_location.RootKey + "\\" + m_location.BaseKey + "\\" + section);
 }
 
-TRegDocument TDatabaseRegistry::document() {
+std::shared_ptr<const TRegDocument> TDatabaseRegistry::document() {
     std::lock_guard guard(m_mutex);
     const std::string name = FileName();
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0) {
-        m_cache = TRegDocument{};
+        m_cache = std::make_shared<const TRegDocument>();
         m_cacheName.clear();
     } else {
         const std::int64_t mtimeNs =
             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         if (name != m_cacheName || st.st_dev != m_cacheDev || st.st_ino != m_cacheIno ||
             st.st_size != m_cacheSize || mtimeNs != m_cacheMtimeNs) {
-            try {
-                m_cache = TRegDocument::parse(textOf(ReadWholeFile(name)));
-                m_cacheName = name;
-                m_cacheDev = st.st_dev;
-                m_cacheIno = st.st_ino;
-                m_cacheSize = st.st_size;
-                m_cacheMtimeNs = mtimeNs;
-            } catch (const Exception &) {
-                // An unreadable file reads as an empty store: every default stays.
-                m_cache = TRegDocument{};
-                m_cacheName.clear();
-            }
+            m_cache = readDocument(name);
+            // Kept with what it stood for, a refusal too: said once, not at every read.
+            m_cacheName = name;
+            m_cacheDev = st.st_dev;
+            m_cacheIno = st.st_ino;
+            m_cacheSize = st.st_size;
+            m_cacheMtimeNs = mtimeNs;
         }
     }
-    TRegDocument doc = m_cache;
+    if (m_pending.empty())
+        return m_cache;
+    auto doc = std::make_shared<TRegDocument>(*m_cache);
     for (const Change &change : m_pending)
-        change(doc);
+        change(*doc);
     return doc;
 }
 
@@ -274,10 +287,12 @@ bool TDatabaseRegistry::commit(const std::vector<Change> &changes) {
         const bool private_ = (m_location.FileMode & 077) == 0;
         ForceDirectories(folderOf(name), private_ ? 0700 : 0755);
         StoreFileLock lock(name, m_location.FileMode);
-        // Re-read under the lock: another instance may have written since our last read.
-        TRegDocument doc;
-        if (::access(name.c_str(), F_OK) == 0)
-            doc = TRegDocument::parse(textOf(ReadWholeFile(name)));
+        // Re-read under the lock: another instance may have written since our last read. A file
+        // that cannot be read is left as it is: replacing it would lose what it holds.
+        const RegularFileRead read = ReadRegularFile(name, kSettingsFileMaxBytes);
+        if (read.outcome == RegularFileRead::Outcome::Refused)
+            throw EReadWriteRegister(read.error);
+        TRegDocument doc = TRegDocument::parse(textOf(read.bytes));
         for (const Change &change : changes)
             change(doc);
         WriteFileAtomically(name, doc.format(), m_location.FileMode);
@@ -299,9 +314,9 @@ void TDatabaseRegistry::failRead(const std::string &Path, const std::string &inn
 bool TDatabaseRegistry::readVariant(const std::string &Path, const std::string &IDString, int code,
                                     const TRegVariant &Default, TRegVariant &result) {
     const int readCode = code == varShortString ? varString : code;
-    const TRegDocument doc = document();
+    const std::shared_ptr<const TRegDocument> doc = document();
     const std::string key = keyPath(Path);
-    if (!doc.keyExists(key)) {
+    if (!doc->keyExists(key)) {
         ErrorMessage = "Registry Read Error : Key " + m_location.BaseKey + Path + " not found!";
         return false;
     }
@@ -312,9 +327,19 @@ bool TDatabaseRegistry::readVariant(const std::string &Path, const std::string &
         failRead(Path, IDString + " : Default value has wrong type.");
         return false;
     }
-    const TRegValue *stored = doc.findValue(key, IDString);
+    const TRegValue *stored = doc->findValue(key, IDString);
     if (stored == nullptr) {
         failRead(Path, IDString + " : value does not exists.");
+        return false;
+    }
+    if (stored->Data.size() > kSettingsValueMaxBytes) {
+        // Taken, a file name of megabytes went into the log at every reading.
+        const std::string refused = " : a value of " + std::to_string(stored->Data.size()) +
+                                    " bytes refused, longer than any setting";
+        failRead(Path, IDString + refused + ".");
+        LogMessage("Settings store: " + Path + (!Path.empty() && Path.back() == '\\' ? "" : "\\") +
+                   IDString + refused + " (" + std::to_string(kSettingsValueMaxBytes) +
+                   " bytes at most) -> default kept");
         return false;
     }
     const bool isText = stored->kind == TRegValue::Kind::Text;
@@ -426,11 +451,11 @@ void TDatabaseRegistry::DeleteKey(const std::string &Path) {
 }
 
 bool TDatabaseRegistry::SWKeyExists() {
-    return document().keyExists(keyPath(""));
+    return document()->keyExists(keyPath(""));
 }
 
 bool TDatabaseRegistry::SubKeyexists(const std::string &SubKey) {
-    return document().keyExists(keyPath(SubKey));
+    return document()->keyExists(keyPath(SubKey));
 }
 
 bool TDatabaseRegistry::WriteText(const std::string &kp, const std::string &name,
@@ -441,8 +466,8 @@ bool TDatabaseRegistry::WriteText(const std::string &kp, const std::string &name
 
 bool TDatabaseRegistry::ReadText(const std::string &kp, const std::string &name,
                                  std::string &text) {
-    const TRegDocument doc = document();
-    const TRegValue *v = doc.findValue(keyPath(kp), name);
+    const std::shared_ptr<const TRegDocument> doc = document();
+    const TRegValue *v = doc->findValue(keyPath(kp), name);
     if (v == nullptr || v->kind != TRegValue::Kind::Text)
         return false;
     text = v->Data;
@@ -450,19 +475,19 @@ bool TDatabaseRegistry::ReadText(const std::string &kp, const std::string &name,
 }
 
 bool TDatabaseRegistry::DeleteKeyTree(const std::string &kp) {
-    if (!document().keyExists(keyPath(kp)))
+    if (!document()->keyExists(keyPath(kp)))
         return true;
     return modify([key = keyPath(kp)](TRegDocument &doc) { doc.deleteKey(key); });
 }
 
 bool TDatabaseRegistry::DeleteValue(const std::string &kp, const std::string &name) {
-    if (document().findValue(keyPath(kp), name) == nullptr)
+    if (document()->findValue(keyPath(kp), name) == nullptr)
         return true;
     return modify([key = keyPath(kp), name](TRegDocument &doc) { doc.deleteValue(key, name); });
 }
 
 bool TDatabaseRegistry::KeyExists(const std::string &kp) {
-    return document().keyExists(keyPath(kp));
+    return document()->keyExists(keyPath(kp));
 }
 
 std::string TDatabaseRegistry::LastWriteError() const {

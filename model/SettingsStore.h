@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -232,6 +233,14 @@ struct TRegStoreLocation {
 // $XDG_CONFIG_HOME/Brumacast/Brumacast.reg (~/.config when the variable is unset or relative).
 std::string PerUserSettingsFileName();
 
+// A real settings file holds a few kilobytes; a larger one than this is no settings file (and
+// reading it whole would hold the start).
+constexpr std::size_t kSettingsFileMaxBytes = 16u << 20;
+// The longest stored value a read takes: sixteen times the longest path the system accepts,
+// far beyond any setting (a file name, a host name, a number). A longer one is refused, with its
+// default kept and a line in the log.
+constexpr std::size_t kSettingsValueMaxBytes = 64u << 10;
+
 class TDatabaseRegistry {
 public:
     TDatabaseRegistry();
@@ -342,14 +351,17 @@ private:
                            const TRegVariant &Default, const TRegVariant &parsed);
 
     std::string keyPath(const std::string &section) const;
-    TRegDocument document();
+    // The file as it is now (read again only when it changed), with the pending writes of a
+    // batch applied. Anything but a regular file of at most kSettingsFileMaxBytes reads as an
+    // empty store, said once in the log.
+    std::shared_ptr<const TRegDocument> document();
     bool modify(Change change);
     bool commit(const std::vector<Change> &changes);
 
     TRegStoreLocation m_location;
     mutable std::mutex m_mutex;
     // The file as last read, recognised by its identity and time stamp.
-    TRegDocument m_cache;
+    std::shared_ptr<const TRegDocument> m_cache = std::make_shared<const TRegDocument>();
     std::string m_cacheName;
     dev_t m_cacheDev = 0;
     ino_t m_cacheIno = 0;

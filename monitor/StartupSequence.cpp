@@ -84,7 +84,15 @@ void ReadStoringAndFiles(TSetupInfos &s) {
     r.read(RegSetting::IntSAVDATAS_Min, s.TimeMinIntSavDatas);
     r.read(RegSetting::UnderSampleDataFactor, s.UnderSampleDataFactor);
     r.read(RegSetting::FileVAvuvArezovVersion, s.FileVAvuvArezovVersion);
-    r.read(RegSetting::BoltWoodFileName, s.BoltWoodFileName);
+    if (r.read(RegSetting::BoltWoodFileName, s.BoltWoodFileName) &&
+        !IsFullFileName(s.BoltWoodFileName)) {
+        // The dialog refuses such a name; one written by hand would have every write go to a
+        // folder that depends on where the program was started.
+        const std::string fallback = DefaultBoltWoodFileName();
+        LogMessage("Weather file name \"" + s.BoltWoodFileName + "\" is no full path: " + fallback +
+                   " is used");
+        s.BoltWoodFileName = fallback;
+    }
     r.read(RegSetting::RH_Correction, s.SetupInfos_HW.RH_Correction);
     s.FileDataStored = DataPath;
 }

@@ -41,8 +41,18 @@ std::string resolveTarget(const std::string &fileName) {
     throw EInOutError("Too many links: " + fileName, ELOOP);
 }
 
+// Another user's file is never replaced by ours (root following its own link into another
+// user's folder would take the file from its owner).
+void refuseOthersFile(const std::string &target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != ::geteuid())
+        throw EInOutError("Cannot replace " + target + " : owned by another user", EPERM);
+}
+
 } // namespace
 
 void ReplaceFileContent(const std::string &fileName, const std::string &content, unsigned mode) {
-    WriteFileAtomically(resolveTarget(fileName), content, static_cast<int>(mode));
+    const std::string target = resolveTarget(fileName);
+    refuseOthersFile(target);
+    WriteFileAtomically(target, content, static_cast<int>(mode));
 }

@@ -387,6 +387,10 @@
         <translation>The IR gain %d cannot be reached with the Kestrix&apos;s stage 1 (setting %d).</translation>
     </message>
     <message>
+        <source>Le fichier ligne texte doit être donné par son chemin complet, commençant par « / ».</source>
+        <translation>The one-line text file must be given by its full path, starting with &quot;/&quot;.</translation>
+    </message>
+    <message>
         <source> Le port COM%d reste en service.</source>
         <translation> Port COM%d stays in use.</translation>
     </message>

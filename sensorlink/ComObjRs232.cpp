@@ -35,8 +35,18 @@ int TComObjRs232::HCom() const {
 
 std::unique_ptr<SerialLine> TComObjRs232::openDevice(int NumCom) {
     const std::string name = ComPortName(static_cast<std::uint8_t>(NumCom));
-    const std::string device = ComDevicePath(NumCom);
     LogMessage("Try to open COM : " + name);
+    std::string device;
+    try {
+        device = ComDevicePath(NumCom);
+    } catch (const Exception &e) {
+        // The port table says nothing usable of this port: no device is guessed, and the error
+        // says which file or line to put right.
+        LogMessage("Failed to open COM : " + name);
+        LogMessage(name + " -> " + e.Message());
+        throw Exception(Format(TrText("Messages", "Ne peut ouvrir le port COM%d !"), NumCom) +
+                        " -> " + e.Message());
+    }
     std::unique_ptr<SerialLine> line;
     try {
         line = TermiosLine::open(device);

@@ -3,15 +3,11 @@
 #include "model/AtomicFile.h"
 #include "model/Errors.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 std::string ComPortName(std::uint8_t n) {
@@ -32,90 +28,165 @@ std::string PortsConfPath() {
 }
 
 namespace {
-std::string trimmed(const std::string &text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
+
+// A real table holds a few lines: anything near this size is no port table.
+constexpr std::size_t kPortTableMaxBytes = 1 << 20;
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The port number of a "COMn=..." line, or -1 when the line is no such line.
-int lineNumber(const std::string &line, std::string *path) {
-    const std::string text = trimmed(line);
-    const auto eq = text.find('=');
-    if (text.empty() || text[0] == '#' || eq == std::string::npos)
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The port number a line names ("COM", in any case, and digits, after blanks), or -1; `after`
+// receives where the number ends.
+int namedPort(std::string_view line, std::size_t &after) {
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    if (line.size() < i + 4)
         return -1;
-    const std::string key = trimmed(text.substr(0, eq));
-    if (key.size() < 4 || key.size() > 6)
-        return -1;
-    for (std::size_t i = 0; i < 3; ++i)
-        if (std::toupper(static_cast<unsigned char>(key[i])) != "COM"[i])
+    for (std::size_t k = 0; k < 3; ++k)
+        if (std::toupper(static_cast<unsigned char>(line[i + k])) != "COM"[k])
             return -1;
+    i += 3;
+    if (!std::isdigit(static_cast<unsigned char>(line[i])))
+        return -1;
     int n = 0;
-    for (std::size_t i = 3; i < key.size(); ++i) {
-        if (key[i] < '0' || key[i] > '9')
-            return -1;
-        n = n * 10 + (key[i] - '0');
-    }
-    if (path != nullptr) {
-        // "COM3=/dev/ttyUSB0     # USB serial adapter": the comment is no part of the path.
-        const std::string value = text.substr(eq + 1);
-        *path = trimmed(value.substr(0, value.find('#')));
-    }
+    for (; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i)
+        n = std::min(n * 10 + (line[i] - '0'), 1000000);
+    after = i;
     return n;
+}
+
+// Why what follows "COMn" cannot be used (empty when it can); `path` receives the device.
+std::string readDevice(std::string_view rest, std::string &path) {
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+        rest.remove_prefix(1);
+    if (rest.empty() || rest.front() != '=')
+        return "no \"=\" after the port's name";
+    rest.remove_prefix(1);
+    // "COM3=/dev/ttyUSB0     # USB serial adapter": the comment is no part of the path.
+    rest = trimmed(rest.substr(0, rest.find('#')));
+    if (rest.empty())
+        return "no device path after \"=\"";
+    for (char c : rest)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "a control character in the path";
+    if (rest.front() != '/')
+        return "the path is not absolute";
+    path = std::string(rest);
+    return {};
+}
+
+// The line as a message may show it: printable ASCII as it is, other bytes as \xHH, cut short.
+std::string shownLine(std::string_view line) {
+    constexpr std::size_t kShown = 80;
+    static const char digits[] = "0123456789abcdef";
+    line = trimmed(line);
+    std::string out;
+    for (std::size_t i = 0; i < line.size() && i < kShown; ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 0xF];
+        }
+    }
+    return line.size() > kShown ? out + "..." : out;
 }
 
 std::vector<std::string> splitLines(std::string_view table) {
     std::vector<std::string> lines;
-    std::istringstream in{std::string(table)};
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
+    while (!table.empty()) {
+        const std::size_t end = table.find('\n');
+        lines.emplace_back(table.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        table.remove_prefix(end + 1);
+    }
     return lines;
 }
 
+// The table's text; none when there is no file. Anything but a regular file of a reasonable
+// size (a FIFO would block the open for good, /dev/zero never ends) is refused with its reason.
 std::string readTable(const std::string &file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    const RegularFileRead read = ReadRegularFile(file, kPortTableMaxBytes);
+    if (read.outcome == RegularFileRead::Outcome::Refused)
+        throw EInOutError(read.error, EIO);
+    return std::string(read.bytes.begin(), read.bytes.end());
 }
+
 } // namespace
 
-std::string PortTableDevice(std::string_view table, int n) {
+PortTableEntry PortTableLookUp(std::string_view table, int n) {
+    int number = 0;
     for (const std::string &line : splitLines(table)) {
+        ++number;
+        std::size_t after = 0;
+        if (namedPort(line, after) != n)
+            continue;
+        PortTableEntry entry;
+        entry.lineNumber = number;
         std::string path;
-        if (lineNumber(line, &path) == n && !path.empty() && path[0] == '/')
-            return path;
+        const std::string why = readDevice(std::string_view(line).substr(after), path);
+        if (why.empty()) {
+            entry.kind = PortTableEntry::Kind::Device;
+            entry.device = std::move(path);
+        } else {
+            entry.kind = PortTableEntry::Kind::Unusable;
+            entry.line = shownLine(line);
+            entry.reason = why;
+        }
+        return entry;
     }
     return {};
 }
 
 std::string ComDevicePath(int n) {
-    std::string path = PortTableDevice(readTable(PortsConfPath()), n);
-    if (!path.empty() || n <= 0)
-        return path;
-    return "/dev/ttyS" + std::to_string(n - 1);
+    const std::string file = PortsConfPath();
+    const PortTableEntry entry = PortTableLookUp(readTable(file), n);
+    switch (entry.kind) {
+    case PortTableEntry::Kind::Device:
+        return entry.device;
+    case PortTableEntry::Kind::Unusable:
+        throw Exception(file + ", line " + std::to_string(entry.lineNumber) + " \"" + entry.line +
+                        "\": " + entry.reason);
+    case PortTableEntry::Kind::NoLine:
+        break;
+    }
+    return n > 0 ? "/dev/ttyS" + std::to_string(n - 1) : std::string();
 }
 
 std::string PortTableWithDevice(std::string_view table, int n, const std::string &devicePath) {
-    std::ostringstream text;
+    std::string text;
     bool replaced = false;
     for (const std::string &line : splitLines(table)) {
-        if (lineNumber(line, nullptr) == n) {
+        std::size_t after = 0;
+        if (namedPort(line, after) == n) {
             // The line's own comment stays with it.
             const auto comment = line.find('#');
             if (!replaced)
-                text << "COM" << n << '=' << devicePath
-                     << (comment == std::string::npos ? std::string() : "  " + line.substr(comment))
-                     << '\n';
+                text +=
+                    "COM" + std::to_string(n) + '=' + devicePath +
+                    (comment == std::string::npos ? std::string() : "  " + line.substr(comment)) +
+                    '\n';
             replaced = true;
         } else {
-            text << line << '\n';
+            text += line + '\n';
         }
     }
     if (!replaced)
-        text << "COM" << n << '=' << devicePath << '\n';
-    return text.str();
+        text += "COM" + std::to_string(n) + '=' + devicePath + '\n';
+    return text;
 }
 
 void WritePortMapping(int n, const std::string &devicePath) {

@@ -12,16 +12,31 @@ std::string ComPortName(std::uint8_t n);
 // $XDG_CONFIG_HOME/Brumacast/ports.conf ($HOME/.config when XDG_CONFIG_HOME is not set).
 std::string PortsConfPath();
 
-// The device of port n: its line in ports.conf, else /dev/ttyS<n-1>; empty for port 0 with
-// no line. A line's path must be absolute; other lines are ignored. "#" starts a comment, in a
-// line of its own or after the path; blanks around the path do not count.
+// What the table says of port n. A line names port n when it starts (after blanks) with "COM",
+// in any case, and the number n in decimal (not followed by a further digit). Such a line must
+// read "COMn=path": blanks around "=" and the path do not count, "#" starts a comment, and the
+// path is absolute and holds no control character. The first line that names the port is its
+// line; one that does not read so is Unusable, never taken for no line.
+struct PortTableEntry {
+    enum class Kind { NoLine, Device, Unusable };
+    Kind kind = Kind::NoLine;
+    std::string device; // Device
+    int lineNumber = 0; // Device and Unusable: counted from 1
+    std::string line;   // Unusable: the line, control characters and other bytes shown as \xHH
+    std::string reason; // Unusable: why it cannot be used
+};
+PortTableEntry PortTableLookUp(std::string_view table, int n);
+
+// The device of port n: its line in ports.conf, else /dev/ttyS<n-1>; empty for port 0 with no
+// line. Raises Exception naming the file (and the line) and why, when the file cannot be read
+// (anything but a regular file of a reasonable size) or the port's line cannot be used.
 std::string ComDevicePath(int n);
-// The same rules over the table's text: the device of port n, empty when no line gives one.
-std::string PortTableDevice(std::string_view table, int n);
 
 // Sets the line "COMn=path" in ports.conf, keeping every other line; the file is replaced
-// whole so a reader never sees half of it. Throws EInOutError on failure.
+// whole so a reader never sees half of it. Throws EInOutError on failure, also when the file
+// there cannot be read (it is then left as it is).
 void WritePortMapping(int n, const std::string &devicePath);
-// The table's text with the line of port n set to the device (its comment kept, a second line
-// of the same port dropped, a new line added at the end when it had none); other lines stay.
+// The table's text with the line of port n set to the device: the first line that names the
+// port is replaced (its comment kept), further ones dropped, a new line added at the end when
+// it had none; other lines stay.
 std::string PortTableWithDevice(std::string_view table, int n, const std::string &devicePath);

@@ -238,6 +238,21 @@ TEST(ConfigPlan, RefusesBeforeAnythingChanges) {
          "Nombre trop grand par rapport à :255"},
         {"negative period", [](ConfigForm &f) { f.NumberEditIntPhotoDiode = "-5"; }, &answered,
          "NumberEditIntPhotoDiode", "Nombre trop petit par rapport à  :0"},
+        // An empty name once wrote ".tmp" into the folder the program was started from.
+        {"no weather file name",
+         [](ConfigForm &f) {
+             f.RadioGroupBoltwood = VavuvArezovI_File;
+             f.EditFileNameCS_sav.clear();
+         },
+         &answered, "EditFileNameCS_sav",
+         "Le fichier ligne texte doit être donné par son chemin complet, commençant par « / »."},
+        {"a relative weather file name",
+         [](ConfigForm &f) {
+             f.RadioGroupBoltwood = VavuvArezovII_File;
+             f.EditFileNameCS_sav = "observatory/recfile.txt";
+         },
+         &answered, "EditFileNameCS_sav",
+         "Le fichier ligne texte doit être donné par son chemin complet, commençant par « / »."},
     };
     for (const Case &c : cases) {
         ConfigForm form = FormFromSettings(opened, "/data/", 505);

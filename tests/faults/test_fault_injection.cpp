@@ -343,15 +343,50 @@ TEST(SettingsFaults, ASettingsFileThatCannotBeWrittenStopsNothingAndTheCloseSays
     ExpectNoBadRead(watch);
 }
 
+// A settings file and a port table that are FIFOs once held the start in open() for good: no
+// window, no bus name. The monitor now starts on every default, its log says why, the port's
+// error names the port table, and it answers automation clients and closes as usual.
+TEST(SettingsFaults, FifosForTheSettingsFileAndThePortTableStopNothing) {
+    Station station("settings-fifo");
+    MonitorProgram &monitor = station.monitor;
+    const std::string settings = DatabaseRegistry.FileName();
+    fs::create_directories(fs::path(settings).parent_path());
+    ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(PortsConfPath().c_str(), 0600), 0);
+    monitor.start();
+    // "Ne peut ouvrir le port COM1 !", in the interface's language, and why.
+    ASSERT_TRUE(monitor.waitForLog("! -> " + PortsConfPath() + " : not a regular file", 1, 30s))
+        << monitor.log();
+    EXPECT_NE(monitor.log().find("Settings store: " + settings +
+                                 " : not a regular file -> every setting keeps its default"),
+              std::string::npos)
+        << monitor.log();
+
+    QDBusConnection client = monitor.bus().connect(QStringLiteral("fifo-settings-client"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("ClarityII.VavuvArezovII"), QStringLiteral("/VavuvArezovII"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("ClarityII.IVavuvArezovII") << QStringLiteral("AmbientT");
+    const QDBusMessage reply = client.call(get, QDBus::Block, 5000);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    PrivateSessionBus::disconnect(QStringLiteral("fifo-settings-client"));
+    EXPECT_TRUE(monitor.terminate(20s)) << monitor.log();
+    EXPECT_TRUE(fs::is_fifo(settings));
+    EXPECT_TRUE(fs::is_fifo(PortsConfPath()));
+}
+
 // A weather file in a folder other users can write to: a FIFO planted at its temporary name once
-// blocked the main thread for good (no poll, no automation answer, SIGTERM ignored).
-TEST(WeatherFileFaults, AFifoPlantedAtTheTemporaryNameStopsNothing) {
+// blocked the main thread for good (no poll, no automation answer, SIGTERM ignored). A FIFO at
+// the file's own name is refused at each reading (never opened, never replaced); one at the
+// old temporary name is no file of ours and is left alone.
+TEST(WeatherFileFaults, FifosPlantedAtTheFileAndItsOldTemporaryNameStopNothing) {
     Station station("weather-fifo");
     FakeSensorHead &head = station.head;
     MonitorProgram &monitor = station.monitor;
     const std::string shared = monitor.home() + "/shared";
     fs::create_directories(shared);
     const std::string weatherFile = shared + "/recfile.txt";
+    ASSERT_EQ(::mkfifo(weatherFile.c_str(), 0666), 0);
     ASSERT_EQ(::mkfifo((weatherFile + ".tmp").c_str(), 0666), 0);
     Configure(head.slavePath(), weatherFile);
     monitor.start();
@@ -374,7 +409,10 @@ TEST(WeatherFileFaults, AFifoPlantedAtTheTemporaryNameStopsNothing) {
     const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder(), FromTheHead);
     EXPECT_TRUE(files.passed()) << files.report();
     EXPECT_GE(files.points.size(), 3u);
-    EXPECT_FALSE(fs::exists(weatherFile));
+    EXPECT_TRUE(fs::is_fifo(weatherFile));
+    EXPECT_TRUE(fs::is_fifo(weatherFile + ".tmp"));
+    EXPECT_NE(monitor.log().find(weatherFile + " : not a regular file"), std::string::npos)
+        << monitor.log();
 }
 
 // The file images of the points, for comparing what two reads of the files hold.

@@ -1,18 +1,26 @@
 #include "model/AtomicFile.h"
 #include "model/Errors.h"
+#include "tests/support/ChildWithin.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <functional>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <iostream>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 // Two running instances may save the same file (the information file, a month's data) at the
@@ -50,94 +58,168 @@ TEST(AtomicFile, TwoProcessesWritingOneFileLeaveOneWholeVersion) {
     EXPECT_EQ(mixed, 0);
 }
 
-TEST(AtomicFile, ALinkPlantedAtTheTemporaryNameIsNeverWrittenThrough) {
-    const std::string folder = MakeTestFolder("atomic-link");
-    const std::string victim = folder + "/someone-elses.txt";
-    WriteFileAtomically(victim, std::string("theirs"));
-    const std::string name = folder + "/recfile.txt";
-    ASSERT_EQ(::symlink(victim.c_str(), (name + ".tmp").c_str()), 0);
-
-    EXPECT_THROW(WriteFileAtomically(name, std::string("ours")), EInOutError);
-    EXPECT_EQ(ReadFileText(victim), "theirs");
-    EXPECT_FALSE(FileExists(name));
-}
-
 namespace {
-// Runs `write` in a child process; its exit code, or -1 when it had not ended within the bound
-// (then it is killed: a write that waits for ever would hang the monitor's main thread).
-int exitCodeWithin(const std::function<int()> &write, std::chrono::seconds bound) {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(write());
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+
+std::vector<std::string> entriesOf(const std::string &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
+
+// The type bits of what stands at the name, without following a link.
+mode_t typeOf(const std::string &name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
 } // namespace
 
-// In a shared folder (the weather file for observatory software under another account) anyone
-// can put something at the temporary name before us.
-TEST(AtomicFile, OnlyARegularFileOfOursIsWrittenAtTheTemporaryName) {
+// Whatever stands at "<name>.tmp" (a file of the user's own, or something planted in a shared
+// folder) is no file of ours: the write makes a temporary file of its own and leaves it alone,
+// never truncated, written through, waited on or removed.
+TEST(AtomicFile, WhatStandsAtTheOldTemporaryNameIsLeftAlone) {
     struct Planted {
         const char *what;
         std::function<int(const std::string &temp, const std::string &victim)> plant;
+        const char *content; // what it holds afterwards, when it is a regular file
     } cases[] = {
+        {"a file of the user's",
+         [](const std::string &temp, const std::string &) {
+             WriteFileAtomically(temp, std::string("the user's notes"));
+             return 0;
+         },
+         "the user's notes"},
         {"a FIFO nobody reads",
-         [](const std::string &temp, const std::string &) { return ::mkfifo(temp.c_str(), 0666); }},
-        {"a second name of another file of ours",
+         [](const std::string &temp, const std::string &) { return ::mkfifo(temp.c_str(), 0666); },
+         nullptr},
+        {"a link to another file",
+         [](const std::string &temp, const std::string &victim) {
+             return ::symlink(victim.c_str(), temp.c_str());
+         },
+         nullptr},
+        {"a second name of another file",
          [](const std::string &temp, const std::string &victim) {
              return ::link(victim.c_str(), temp.c_str());
-         }},
+         },
+         "theirs"},
     };
     for (const Planted &c : cases) {
         const std::string folder = MakeTestFolder("atomic-planted");
         const std::string victim = folder + "/other.txt", name = folder + "/recfile.txt";
+        const std::string planted = name + ".tmp";
         WriteFileAtomically(victim, std::string("theirs"));
-        ASSERT_EQ(c.plant(name + ".tmp", victim), 0) << c.what;
-        const int code = exitCodeWithin(
+        ASSERT_EQ(c.plant(planted, victim), 0) << c.what;
+        const mode_t type = typeOf(planted);
+        const int code = ExitCodeWithin(
             [&] {
                 try {
                     WriteFileAtomically(name, std::string("ours"));
-                } catch (const EInOutError &e) {
-                    return std::string(e.what()).find("regular file") != std::string::npos ? 0 : 2;
+                    return 0;
+                } catch (const EInOutError &) {
+                    return 1;
                 }
-                return 1;
             },
             std::chrono::seconds(10));
         EXPECT_EQ(code, 0) << c.what << (code == -1 ? ": still blocked after 10 s" : "");
+        EXPECT_EQ(ReadFileText(name), "ours") << c.what;
         EXPECT_EQ(ReadFileText(victim), "theirs") << c.what;
-        EXPECT_FALSE(FileExists(name)) << c.what;
+        EXPECT_EQ(typeOf(planted), type) << c.what;
+        if (c.content != nullptr) {
+            EXPECT_EQ(ReadFileText(planted), c.content) << c.what;
+        }
+        // No temporary file of ours is left beside them.
+        EXPECT_EQ(entriesOf(folder),
+                  (std::vector<std::string>{"other.txt", "recfile.txt", "recfile.txt.tmp"}))
+            << c.what;
     }
 }
 
-// A writer killed before its rename leaves its temporary file; one still writing holds it locked.
-TEST(AtomicFile, OnlyAnAbandonedTemporaryFileIsRemoved) {
-    const std::string folder = MakeTestFolder("atomic-abandoned");
-    const std::string name = folder + "/2026_12.bin", temp = name + ".tmp";
-    EXPECT_FALSE(RemoveAbandonedTemporary(name)); // nothing there
+// A device, a FIFO or a socket at the name itself is never replaced by a regular file (root
+// may replace anything in /dev; a device made here stands in for /dev/null): the write is
+// refused with the reason, leaves it as it was and leaves no temporary file.
+TEST(AtomicFile, ATargetThatIsNoRegularFileIsRefusedNeverReplaced) {
+    struct Target {
+        const char *what;
+        std::function<int(const std::string &name)> make;
+    } cases[] = {
+        {"a FIFO", [](const std::string &name) { return ::mkfifo(name.c_str(), 0666); }},
+        {"a socket",
+         [](const std::string &name) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
+             const int bound =
+                 ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+             ::close(fd);
+             return bound;
+         }},
+        {"a character device like /dev/null",
+         [](const std::string &name) {
+             return ::mknod(name.c_str(), S_IFCHR | 0666, makedev(1, 3));
+         }},
+    };
+    for (const Target &c : cases) {
+        const std::string folder = MakeTestFolder("atomic-device");
+        const std::string name = folder + "/recfile.txt";
+        if (c.make(name) != 0) {
+            std::cout << "[ skipped  ] " << c.what << ": " << std::strerror(errno) << "\n";
+            continue;
+        }
+        const mode_t type = typeOf(name);
+        try {
+            WriteFileAtomically(name, std::string(69, 'x'));
+            ADD_FAILURE() << c.what << " was replaced";
+        } catch (const EInOutError &e) {
+            EXPECT_NE(std::string(e.what()).find(name + " : not a regular file"), std::string::npos)
+                << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(typeOf(name), type) << c.what;
+        EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"recfile.txt"}) << c.what;
+    }
+}
 
-    WriteFileAtomically(temp + ".source", std::string("half of a month"));
-    ASSERT_EQ(::rename((temp + ".source").c_str(), temp.c_str()), 0);
+// A writer killed before its rename leaves its temporary file; one still writing holds it
+// locked. Only a file named as ours, regular and of ours, that nobody holds is removed.
+TEST(AtomicFile, OnlyAnAbandonedTemporaryFileOfOursIsRemoved) {
+    const std::string folder = MakeTestFolder("atomic-abandoned");
+    const std::string name = folder + "/2026_12.bin";
+    EXPECT_TRUE(RemoveAbandonedTemporaries(name).empty()); // nothing there
+
+    // A save killed just before its rename.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        BeforeAtomicRenameHook = [](const std::string &) { ::raise(SIGKILL); };
+        WriteFileAtomically(name, std::string("half of a month"));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> left = entriesOf(folder);
+    ASSERT_EQ(left.size(), 1u);
+    const std::string temp = folder + "/" + left[0];
+    EXPECT_EQ(left[0].rfind("2026_12.bin.", 0), 0u) << left[0];
+    EXPECT_EQ(ReadFileText(temp), "half of a month");
+    EXPECT_NE(temp, NewTemporaryName(name)); // each write has a name of its own
+
     const int writer = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
-    EXPECT_FALSE(RemoveAbandonedTemporary(name)); // held: a save is writing it
+    EXPECT_TRUE(RemoveAbandonedTemporaries(name).empty()); // held: a save is writing it
     EXPECT_TRUE(FileExists(temp));
     ::close(writer);
-    EXPECT_TRUE(RemoveAbandonedTemporary(name));
-    EXPECT_FALSE(FileExists(temp));
 
-    // Anything else at that name is no temporary file of ours.
-    ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0);
-    EXPECT_FALSE(RemoveAbandonedTemporary(name));
-    ::unlink(temp.c_str());
-    ASSERT_EQ(::symlink((folder + "/elsewhere").c_str(), temp.c_str()), 0);
-    EXPECT_FALSE(RemoveAbandonedTemporary(name));
+    // The user's own files, and anything but a regular file at a name like ours, stay.
+    WriteFileAtomically(name + ".tmp", std::string("the user's"));
+    WriteFileAtomically(name + ".notes.tmp", std::string("the user's"));
+    const std::string fifo = NewTemporaryName(name), link = NewTemporaryName(name);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink((folder + "/elsewhere").c_str(), link.c_str()), 0);
+    EXPECT_EQ(RemoveAbandonedTemporaries(name), std::vector<std::string>{temp});
+    EXPECT_FALSE(FileExists(temp));
+    EXPECT_EQ(entriesOf(folder).size(), 4u);
+    EXPECT_EQ(ReadFileText(name + ".tmp"), "the user's");
 }

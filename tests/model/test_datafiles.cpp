@@ -5,6 +5,7 @@
 #include "model/Folders.h"
 #include "model/HistoryOrder.h"
 #include "model/Log.h"
+#include "tests/support/ChildWithin.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <type_traits>
@@ -81,6 +83,19 @@ protected:
             return {};
         auto bytes = ReadWholeFile(LogPath + LogFileName());
         return std::string(bytes.begin(), bytes.end());
+    }
+    // The temporary files of a month file in its folder: "<name>.XXXXXX.tmp".
+    static std::vector<std::string> temporariesOf(const std::string &name) {
+        const std::string folder = name.substr(0, name.rfind('/'));
+        const std::string base = name.substr(name.rfind('/') + 1) + ".";
+        std::vector<std::string> found;
+        for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+            const std::string entryName = entry.path().filename().string();
+            if (entryName.rfind(base, 0) == 0 && entryName.size() == base.size() + 10 &&
+                entry.path().extension() == ".tmp")
+                found.push_back(entry.path().string());
+        }
+        return found;
     }
     static void append(TTDataStation &data, const std::vector<TcapteursInfos> &points) {
         std::lock_guard lock(data.Lock);
@@ -390,12 +405,19 @@ TEST_F(DataFilesTest, SaveKilledBeforeTheRenameLeavesTheOldFileWhole) {
         if (killBeforeRename) {
             ASSERT_TRUE(WIFSIGNALED(status));
             EXPECT_EQ(readFile(file(2024, 5)), before);
-            EXPECT_EQ(readFile(file(2024, 5) + ".tmp").size(), 350u); // written whole, never used
+            const std::vector<std::string> left = temporariesOf(file(2024, 5));
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(readFile(left[0]).size(), 350u); // written whole, never used
         } else {
             ASSERT_TRUE(WIFEXITED(status));
             EXPECT_EQ(readFile(file(2024, 5)).size(), 350u);
         }
     }
+    // The next start removes what the killed save left, and says so.
+    TTDataStation again;
+    LoadDataFiles(DataPath, 1, again, today);
+    EXPECT_TRUE(temporariesOf(file(2024, 5)).empty());
+    EXPECT_NE(log().find(" left by an interrupted save -> deleted"), std::string::npos) << log();
 }
 
 TEST_F(DataFilesTest, DataBinIsConvertedIntoEveryMonthBeforeItGoes) {
@@ -557,18 +579,32 @@ TEST_F(DataFilesTest, FailedWritesLeaveTheMonthItsBackAndNothingElse) {
     TTDataStation data;
     LoadDataFiles(DataPath, 1, data, today);
     append(data, minutes(EncodeDate(2024, 5, 19), 1, 900));
-    // The temporary file cannot be made (a full disk, a size limit would fail the same way).
-    ForceDirectories(file(2024, 5) + ".tmp");
-    for (int save = 0; save < 2; ++save)
-        EXPECT_THROW(SaveDataFiles(DataPath, 1, data, LastDate{today}), EInOutError);
+    // The temporary file cannot be written whole: a file size limit (which stops root too)
+    // fails it as a full disk would.
+    const int failedSaves = ExitCodeWithin(
+        [&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1000, 1000};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            int failed = 0;
+            for (int save = 0; save < 2; ++save) {
+                try {
+                    SaveDataFiles(DataPath, 1, data, LastDate{today});
+                } catch (const EInOutError &) {
+                    ++failed;
+                }
+            }
+            return failed;
+        },
+        std::chrono::seconds(20));
+    EXPECT_EQ(failedSaves, 2);
 
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(DataPath))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    // The folder planted above, and no ".back.tmp" beside it.
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"2024_05.bin", "2024_05.bin.back", "2024_05.bin.tmp"}));
+    // No temporary file beside them.
+    EXPECT_EQ(names, (std::vector<std::string>{"2024_05.bin", "2024_05.bin.back"}));
     EXPECT_EQ(readFile(file(2024, 5)), may);
     EXPECT_EQ(readFile(file(2024, 5) + ".back"), may);
 }

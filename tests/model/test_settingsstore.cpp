@@ -3,6 +3,7 @@
 #include "model/Log.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
+#include "tests/support/ChildWithin.h"
 #include "tests/support/SettingsTexts.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
@@ -11,8 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -338,16 +344,104 @@ TEST(SettingsStore, FailedWriteIsLoggedAndLeavesTheFileWhole) {
     LogPath = MakeTestFolder("store-log") + "/";
     auto store = f.open();
     store.write(RegSetting::PortCom, Word{4});
+    store.write(RegSetting::Login, std::string(10000, 'l'));
     const std::string before = f.text();
-    // A folder where the temporary file should go makes the write fail, even for root.
-    ASSERT_EQ(::mkdir((f.name + ".tmp").c_str(), 0700), 0);
-    EXPECT_FALSE(store.write(RegSetting::PortCom, Word{5}));
-    EXPECT_FALSE(store.LastWriteError().empty());
+    // A file size limit (below the file, above the log) fails the write as a full disk would,
+    // even for root.
+    const int code = ExitCodeWithin(
+        [&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{5000, 5000};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const bool written = store.write(RegSetting::PortCom, Word{5});
+            return !written && !store.LastWriteError().empty() ? 0 : 1;
+        },
+        std::chrono::seconds(20));
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(f.text(), before);
+    std::vector<std::string> names; // and no temporary file beside it
+    for (const auto &entry : std::filesystem::directory_iterator(f.folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Brumacast.reg", "Brumacast.reg.lock"}));
     auto logBytes = ReadWholeFile(LogPath + LogFileName());
     std::string log(logBytes.begin(), logBytes.end());
     EXPECT_NE(log.find("Settings store: " + f.name + " not written"), std::string::npos) << log;
-    ::rmdir((f.name + ".tmp").c_str());
+}
+
+// Something else than a regular file at the settings file's name (a FIFO once held the start in
+// open() for good, a link to /dev/zero grew memory until the program died), or a file no real
+// settings file comes near: every default stays, the log says what and why, and a write
+// neither blocks nor replaces it.
+TEST(SettingsStore, OnlyARegularFileOfBoundedSizeIsRead) {
+    LogPath = MakeTestFolder("store-log") + "/";
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &name)> make;
+        const char *reason;
+    } cases[] = {
+        {"a FIFO", [](const std::string &name) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"a link to /dev/zero",
+         [](const std::string &name) { ASSERT_EQ(::symlink("/dev/zero", name.c_str()), 0); },
+         "not a regular file"},
+        {"a file of 17 MB",
+         [](const std::string &name) {
+             std::string text = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Brumacast\\Config]\n"
+                                "\"PortCom\"=\"7\"\n";
+             while (text.size() < (17u << 20))
+                 text += "; " + std::string(1000, 'x') + "\n";
+             WriteFileAtomically(name, text);
+         },
+         "larger than 16777216 bytes"},
+    };
+    for (const Case &c : cases) {
+        StoreFile f;
+        c.make(f.name);
+        struct stat before {};
+        ASSERT_EQ(::lstat(f.name.c_str(), &before), 0);
+        const int code = ExitCodeWithin(
+            [&] {
+                auto store = f.open();
+                Word port = 4;
+                const bool read = store.read(RegSetting::PortCom, port);
+                const bool written = store.write(RegSetting::PortCom, Word{5});
+                return !read && port == 4 && !written ? 0 : 1;
+            },
+            std::chrono::seconds(20));
+        EXPECT_EQ(code, 0) << c.what << (code == -1 ? ": still running after 20 s" : "");
+        struct stat after {};
+        ASSERT_EQ(::lstat(f.name.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+        EXPECT_EQ(after.st_size, before.st_size) << c.what;
+        const std::string log = ReadFileText(LogPath + LogFileName());
+        EXPECT_NE(log.find(f.name + " : " + c.reason), std::string::npos) << c.what << "\n" << log;
+    }
+}
+
+// A value far longer than any setting (a 10 MB file name once froze the window and went into
+// the log at every reading) is refused when read: the default stays, one line says so, and the
+// other values of the file still read.
+TEST(SettingsStore, AValueFarLongerThanAnySettingIsRefused) {
+    LogPath = MakeTestFolder("store-log") + "/";
+    StoreFile f;
+    auto store = f.open();
+    // Stored with its two quotes: 64 KiB is the longest kept.
+    store.write(RegSetting::Login, std::string((64 << 10) - 2, 'l'));
+    store.write(RegSetting::Hostname, std::string((64 << 10) - 1, 'h'));
+    store.write(RegSetting::PortCom, Word{6});
+    std::string login, host = "default.example.org";
+    Word port = 1;
+    EXPECT_TRUE(store.read(RegSetting::Login, login));
+    EXPECT_EQ(login.size(), std::size_t{64 << 10} - 2);
+    EXPECT_FALSE(store.read(RegSetting::Hostname, host));
+    EXPECT_EQ(host, "default.example.org");
+    EXPECT_TRUE(store.read(RegSetting::PortCom, port));
+    EXPECT_EQ(port, 6);
+    const std::string log = ReadFileText(LogPath + LogFileName());
+    EXPECT_LT(log.size(), 1000u);
+    EXPECT_EQ(CountOccurrences(log, "\\Webpublish\\Hostname : a value of 65537 bytes refused"), 1u)
+        << log;
 }
 
 TEST(SettingsStore, HandEditedFileIsReadAndItsOtherLinesSurviveARewrite) {

@@ -447,12 +447,13 @@ TEST_F(MainWindowTest, ScalesThatCannotBeWrittenAtCloseAreLoggedAsSuch) {
     TMainForm_Sky window(Sim());
     window.show();
     ASSERT_TRUE(WaitFor([&] { return window.TimerMain.isActive(); }));
-    // A folder where the settings file's temporary file goes: no write succeeds, even as root.
+    // A folder where the settings file's lock goes: no write succeeds, even as root.
     const std::string file = DatabaseRegistry.FileName();
     ForceDirectories(file.substr(0, file.rfind('/')));
-    ASSERT_EQ(::mkdir((file + ".tmp").c_str(), 0700), 0);
+    ::unlink((file + ".lock").c_str());
+    ASSERT_EQ(::mkdir((file + ".lock").c_str(), 0700), 0);
     EXPECT_TRUE(window.close());
-    ::rmdir((file + ".tmp").c_str());
+    ::rmdir((file + ".lock").c_str());
 
     const std::string log = TodayLog();
     const auto failed = log.find("Settings store: " + file + " not written");
@@ -462,15 +463,14 @@ TEST_F(MainWindowTest, ScalesThatCannotBeWrittenAtCloseAreLoggedAsSuch) {
     EXPECT_NE(log.find("Registry exit", failed), std::string::npos) << log;
 }
 
-// Another user's file at the weather file's temporary name (a shared folder): the line cannot
-// be replaced, and observatory software would go on reading the old one. The panel says so, in
-// red with the cause, for as long as it lasts, instead of "Ok".
+// Another user's file at the weather file's name (a shared folder): the line cannot be
+// replaced, and observatory software would go on reading the old one. The panel says so, in red
+// with the cause, for as long as it lasts, instead of "Ok".
 TEST_F(MainWindowTest, AWeatherFileThatCannotBeWrittenIsShownWithItsCause) {
     const std::string weather = MakeTestFolder("shared") + "/recfile.txt";
     const std::string forged = "2010-04-04 06:40:56 forged line\r\n";
     std::ofstream(weather) << forged;
-    std::ofstream(weather + ".tmp") << "";
-    ASSERT_EQ(::chown((weather + ".tmp").c_str(), 65534, 65534), 0) << "needs root";
+    ASSERT_EQ(::chown(weather.c_str(), 65534, 65534), 0) << "needs root";
     DatabaseRegistry.write(RegSetting::BoltWoodFileName, weather);
     TMainForm_Sky window(Sim());
     auto *panel = Find(window, "PanelRS232Stat");
@@ -487,7 +487,7 @@ TEST_F(MainWindowTest, AWeatherFileThatCannotBeWrittenIsShownWithItsCause) {
     EXPECT_EQ(ReadFileText(weather), forged);
 
     // Once the file can be written again, the line is fresh and the panel says "Ok".
-    ::unlink((weather + ".tmp").c_str());
+    ASSERT_EQ(::chown(weather.c_str(), ::geteuid(), ::getegid()), 0);
     ASSERT_TRUE(WaitFor([&] { return panel->text() == QStringLiteral("Ok"); }));
     EXPECT_NE(ReadFileText(weather), forged);
 }

@@ -1,10 +1,12 @@
 // The start-up settings with their defaults, the command line and the start-up order list.
 #include "monitor/StartupSequence.h"
 
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
 #include "model/AutomationState.h"
 #include "model/Folders.h"
+#include "model/Log.h"
 #include "model/ModelUtilities.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
@@ -157,6 +159,30 @@ TEST_F(StartupSettingsTest, StoredValuesOutsideTheirRangeKeepTheDefault) {
     ReadStartupSettings(Now());
     for (const Row &r : rows)
         EXPECT_EQ(r.value(), r.expected) << r.what;
+}
+
+// A weather file name the configuration dialog refuses (empty: a ".tmp" in whatever folder the
+// program was started from; relative), or one far longer than any path (10 MB once froze the
+// window and went twice into the log at every reading): the default, and a line that says why.
+TEST_F(StartupSettingsTest, AWeatherFileNameThatIsNoFullPathFallsBackToTheDefault) {
+    LogPath = MakeTestFolder("logs") + "/";
+    const std::string huge = "/" + std::string(10 << 20, 'a');
+    for (const std::string &stored : {std::string(), std::string("recfile.txt"), huge}) {
+        ASSERT_TRUE(DatabaseRegistry.write(RegSetting::BoltWoodFileName, stored));
+        ReadStartupSettings(Now());
+        EXPECT_EQ(SetupInfos.BoltWoodFileName, DefaultBoltWoodFileName()) << stored.substr(0, 20);
+    }
+    const std::string log = ReadFileText(LogPath + LogFileName());
+    EXPECT_LT(log.size(), 10000u);
+    EXPECT_NE(log.find("Weather file name \"\" is no full path: " + DefaultBoltWoodFileName() +
+                       " is used"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Weather file name \"recfile.txt\" is no full path"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\\Config\\BoltWoodFileName : a value of 10485763 bytes refused"),
+              std::string::npos)
+        << log;
 }
 
 TEST(StartupCommandLine, SimulationOnlyAsTheExactFirstArgument) {

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -244,6 +245,36 @@ TEST_F(WeatherFileWrite, FollowsOwnLinksRefusesOthers) {
     EXPECT_THROW(ReplaceFileContent(planted, "two\r\n"), EInOutError);
     EXPECT_THROW(ReplaceFileContent(ours, "two\r\n"), EInOutError);
     EXPECT_EQ(ReadFileText(target), "one\r\n");
+}
+
+// Run as root (the README allows it), a device at the file name (/dev/null, /dev/full; one made
+// here stands in) or a link of ours into another user's folder must not end with the device or
+// that user's file replaced: the write is refused and its cause, which the window shows, says
+// why.
+TEST_F(WeatherFileWrite, ADeviceOrAnotherUsersFileIsRefusedNeverReplaced) {
+    const std::string device = m_folder + "/null";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "making a device needs root";
+    const std::string cause = WriteVavuvArezovFile(typicalReading(), device, VavuvArezovI_File);
+    EXPECT_NE(cause.find(device + " : not a regular file"), std::string::npos) << cause;
+    struct stat st {};
+    ASSERT_EQ(::lstat(device.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    const std::string theirFolder = m_folder + "/home-of-nobody";
+    const std::string theirs = theirFolder + "/recfile.txt";
+    ::mkdir(theirFolder.c_str(), 0755);
+    std::ofstream(theirs) << "their line\r\n";
+    ASSERT_EQ(::chown(theirFolder.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::symlink(theirs.c_str(), m_file.c_str()), 0);
+    const std::string refused = WriteVavuvArezovFile(typicalReading(), m_file, VavuvArezovI_File);
+    EXPECT_NE(refused.find(theirs + " : owned by another user"), std::string::npos) << refused;
+    EXPECT_EQ(ReadFileText(theirs), "their line\r\n");
+    ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(folderEntries(),
+              (std::vector<std::string>{"home-of-nobody", "logs", "null", "recfile.txt"}));
 }
 
 TEST(WeatherFileDefault, UsesThePrivateRuntimeFolder) {

@@ -76,18 +76,71 @@ TEST(PortTable, PortsConfMapsNumbersToDevices) {
     WritePortMapping(3, "/dev/ttyUSB0");
     {
         std::ofstream out(PortsConfPath(), std::ios::app);
-        out << "# Bluetooth head\n  com7 = /dev/rfcomm0  \nCOM8=relative/path\nCOM=/dev/x\n";
+        out << "# Bluetooth head\n  com7 = /dev/rfcomm0  \nCOM=/dev/x\n";
     }
     WritePortMapping(12, "/dev/ttyACM1");
     WritePortMapping(3, "/dev/ttyUSB1"); // replaces its own line only
     EXPECT_EQ(ComDevicePath(3), "/dev/ttyUSB1");
     EXPECT_EQ(ComDevicePath(7), "/dev/rfcomm0");
     EXPECT_EQ(ComDevicePath(8), "/dev/ttyS7");
+    EXPECT_EQ(ComDevicePath(1), "/dev/ttyS0"); // "COM12" names port 12, not port 1
     EXPECT_EQ(ComDevicePath(12), "/dev/ttyACM1");
     EXPECT_EQ(ComDevicePath(4), "/dev/ttyS3");
 
     std::ifstream in(PortsConfPath());
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(all, "COM3=/dev/ttyUSB1\n# Bluetooth head\n  com7 = /dev/rfcomm0  \n"
-                   "COM8=relative/path\nCOM=/dev/x\nCOM12=/dev/ttyACM1\n");
+                   "COM=/dev/x\nCOM12=/dev/ttyACM1\n");
+}
+
+// A line that names the port but cannot be used is that port's error, naming the line and why:
+// taken for no line, it would have the port open /dev/ttyS<n-1> and write to whatever is there.
+TEST(PortTable, ALineThatNamesThePortButCannotBeUsedIsItsError) {
+    struct Case {
+        const char *what;
+        std::string table;
+        const char *shown; // the line as the error shows it
+        const char *reason;
+    } cases[] = {
+        {"a relative path", "COM1=ttyUSB0\n", "COM1=ttyUSB0", "the path is not absolute"},
+        {"a NUL byte", std::string("COM1=/dev/tty\0S0\n", 17), "COM1=/dev/tty\\x00S0",
+         "a control character in the path"},
+        {"garbage", "COM1=\x01\x02\xff\xfe garbage\n", "COM1=\\x01\\x02\\xff\\xfe garbage",
+         "a control character in the path"},
+        {"no \"=\"", "  com1 /dev/ttyUSB0\n", "com1 /dev/ttyUSB0",
+         "no \"=\" after the port's name"},
+        {"letters after the number", "COM1x=/dev/ttyUSB0\n", "COM1x=/dev/ttyUSB0",
+         "no \"=\" after the port's name"},
+        {"no path", "COM1=   # the adapter\n", "COM1=   # the adapter",
+         "no device path after \"=\""},
+        {"a good line after a bad one", "COM1=ttyUSB0\nCOM1=/dev/ttyUSB0\n", "COM1=ttyUSB0",
+         "the path is not absolute"},
+    };
+    for (const Case &c : cases) {
+        const std::string table = "# the head's adapter\nCOM2=/dev/ttyACM0\n" + c.table;
+        const PortTableEntry entry = PortTableLookUp(table, 1);
+        EXPECT_EQ(entry.kind, PortTableEntry::Kind::Unusable) << c.what;
+        EXPECT_EQ(entry.lineNumber, 3) << c.what;
+        EXPECT_EQ(entry.line, c.shown) << c.what;
+        EXPECT_EQ(entry.reason, c.reason) << c.what;
+        EXPECT_EQ(PortTableLookUp(table, 2).device, "/dev/ttyACM0") << c.what;
+        EXPECT_EQ(PortTableLookUp(table, 3).kind, PortTableEntry::Kind::NoLine) << c.what;
+        // Setting the port puts its line right.
+        const std::string set = PortTableWithDevice(table, 1, "/dev/ttyUSB0");
+        EXPECT_EQ(PortTableLookUp(set, 1).device, "/dev/ttyUSB0") << c.what;
+        EXPECT_EQ(PortTableLookUp(set, 2).device, "/dev/ttyACM0") << c.what;
+    }
+
+    const std::string config = MakeTestFolder("config");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    WritePortMapping(2, "/dev/ttyACM0");
+    std::ofstream(PortsConfPath(), std::ios::app) << "COM1=ttyUSB0\n";
+    try {
+        ComDevicePath(1);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(),
+                  PortsConfPath() + ", line 2 \"COM1=ttyUSB0\": the path is not absolute");
+    }
+    EXPECT_EQ(ComDevicePath(3), "/dev/ttyS2"); // no line at all
 }

@@ -3,6 +3,7 @@
 #include "model/Records.h"
 #include "sensorlink/OrderCodec.h"
 #include "tests/sensorlink/LinkTestKit.h"
+#include "tests/support/ChildWithin.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -239,6 +241,54 @@ TEST(SerialPort, OpenRefusesWhatIsNoTerminalAndNumbersOutOfRange) {
     EXPECT_NE(todaysLog().find("Failed to open COM : COM6"), std::string::npos);
     EXPECT_THROW(port.OpenCom(256, false), ERangeError);
     EXPECT_THROW(port.OpenCom(-1, false), ERangeError);
+}
+
+// A port whose line cannot be used, or a port table that cannot be read (a FIFO once held the
+// start in open() for good, /dev/zero spun for half a minute, then no poll ever ran): opening
+// the port fails at once with the port's error, which says what to put right; no device is
+// guessed.
+TEST(SerialPort, APortTableThatSaysNothingUsableIsThePortsError) {
+    logsInTestFolder();
+    const std::string table = PortsConfPath();
+    std::filesystem::create_directories(std::filesystem::path(table).parent_path());
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+        std::string cause;
+    } cases[] = {
+        {"a relative path", [&] { std::ofstream(table) << "# adapter\nCOM1=ttyUSB0\n"; },
+         table + ", line 2 \"COM1=ttyUSB0\": the path is not absolute"},
+        {"a FIFO", [&] { ::mkfifo(table.c_str(), 0600); }, table + " : not a regular file"},
+        {"a link to /dev/zero", [&] { ::symlink("/dev/zero", table.c_str()); },
+         table + " : not a regular file"},
+        {"a file of 2 MB",
+         [&] {
+             std::ofstream out(table);
+             out << "COM1=/dev/ttyUSB0\n";
+             for (int i = 0; i < 2048; ++i)
+                 out << "# " << std::string(1022, 'x') << "\n";
+         },
+         table + " : larger than 1048576 bytes"},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove(table);
+        c.make();
+        const std::string expected = "Ne peut ouvrir le port COM1 ! -> " + c.cause;
+        const int code = ExitCodeWithin(
+            [&] {
+                TComObjRs232 port(fastTimings());
+                try {
+                    port.OpenCom(1, false);
+                } catch (const Exception &e) {
+                    return e.Message() == expected && port.HCom() == -1 ? 0 : 2;
+                }
+                return 1;
+            },
+            std::chrono::seconds(20));
+        EXPECT_EQ(code, 0) << c.what << (code == -1 ? ": still running after 20 s" : "");
+        EXPECT_NE(todaysLog().find("COM1 -> " + c.cause), std::string::npos) << c.what;
+    }
+    std::filesystem::remove(table);
 }
 
 // The port table's lines as the README shows them: a comment after the path is no part of it.
