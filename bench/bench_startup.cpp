@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 
 namespace {
 
@@ -48,6 +49,11 @@ void setMonthsToLoad(const MonitorHome &home) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The monitor loads the year in a fresh process, touching each page of its history for the
+    // first time; so must the plain load. Past the first free of a large block glibc keeps such
+    // blocks for reuse, and every later round would load into memory already touched: with a
+    // fixed threshold they go back to the system when freed, as a fresh process never had them.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     IsolateTestHome();
     QCoreApplication app(argc, argv);
     const int rounds = IntArgument(argc, argv, "rounds", 7);
