@@ -1,5 +1,5 @@
 // The monitor's main block: the modules' start-up in their order, the single-instance check,
-// the automation server, the main window and the message loop.
+// the main window, the automation server and the message loop.
 #include "monitor/ApplicationEvents.h"
 #include "monitor/MainForm_Sky.h"
 #include "monitor/PowerWiring.h"
@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,15 +63,17 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
-    AutomationServer server(QDBusConnection::sessionBus());
-    server.start(switches.startedByActivation());
-
+    // Made once the window shows (its bus connection and names wait on the bus daemon's
+    // answers), before the message loop serves a call; it outlives the window.
+    std::optional<AutomationServer> server;
     int code = 0;
     {
         TMainForm_Sky window(QApplication::arguments());
         mainWindow = &window;
-        PowerWiring power(window.shutdown(), &window, QDBusConnection::systemBus(), &server);
         window.show();
+        server.emplace(QDBusConnection::sessionBus());
+        server->start(switches.startedByActivation());
+        PowerWiring power(window.shutdown(), &window, QDBusConnection::systemBus(), &*server);
         code = QApplication::exec();
         // Lists and uploads still running use the port, the locks and the log: they end
         // first, or the program leaves without tearing those down under them.

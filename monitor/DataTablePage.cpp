@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QShowEvent>
-#include <QStyle>
 
 #include <algorithm>
 
@@ -25,8 +24,6 @@ TDataTablePage::TDataTablePage(std::function<bool()> skyMinusGround, QWidget *pa
     ui->StringGrid->setModel(m_model);
     // Rows of one height, made when drawn: a year of points costs the view nothing more.
     ui->StringGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    ui->BitBtnIndexDebut->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
-    ui->BitBtnIndexFin->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
     connect(ui->StringGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 IndexTableSelected = current.isValid() ? current.row() + 1 : -1;

@@ -223,14 +223,17 @@ void TMainForm_Sky::makeConfiguration() {
 
 void TMainForm_Sky::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
-    if (m_centred)
+    if (m_shownOnce)
         return;
-    // At the size its laid-out texts need, known once the layout requests of the first show
-    // have been served: the form's size or more.
-    m_centred = true;
+    m_shownOnce = true;
     QTimer::singleShot(0, this, [this] {
+        // At the size its laid-out texts need, known once the layout requests of the first
+        // show have been served: the form's size or more.
         if (const QScreen *screen = QApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
+        // The tray icon comes from the icon theme, whose first look-up (the theme's index, the
+        // image plugins) costs more than many widgets: not before the window shows.
+        showTray();
     });
 }
 
@@ -281,6 +284,9 @@ void TMainForm_Sky::buildTray() {
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
     TrayIcon->setToolTip(tr("Moniteur de nuages"));
     TrayIcon->setContextMenu(PopupMenuTray);
+}
+
+void TMainForm_Sky::showTray() {
     TrayIcon->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     if (QSystemTrayIcon::isSystemTrayAvailable())
         TrayIcon->show();
@@ -296,12 +302,23 @@ void TMainForm_Sky::buildPages() {
     host(ui->TabSheetDatas, m_dataPage);
     // The statistics controls keep their sizes: a window made smaller than them scrolls the page
     // rather than growing.
-    m_statisticsPage = new TStatisticsPage();
-    auto *statisticsArea = new QScrollArea();
-    statisticsArea->setFrameShape(QFrame::NoFrame);
-    statisticsArea->setWidgetResizable(true);
-    statisticsArea->setWidget(m_statisticsPage);
-    host(ui->TabSheetStats, statisticsArea);
+    m_statisticsArea = new QScrollArea();
+    m_statisticsArea->setFrameShape(QFrame::NoFrame);
+    m_statisticsArea->setWidgetResizable(true);
+    host(ui->TabSheetStats, m_statisticsArea);
+    connect(ui->PageControl, &QTabWidget::currentChanged, this, [this] {
+        if (ui->PageControl->currentWidget() == ui->TabSheetStats)
+            statisticsPage();
+    });
+}
+
+TStatisticsPage &TMainForm_Sky::statisticsPage() {
+    if (m_statisticsPage == nullptr) {
+        m_statisticsPage = new TStatisticsPage();
+        m_statisticsPage->setPeriodDays(m_statisticsFrom, m_statisticsTo);
+        m_statisticsArea->setWidget(m_statisticsPage);
+    }
+    return *m_statisticsPage;
 }
 
 void TMainForm_Sky::wire() {
@@ -366,7 +383,8 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     }
 
     const StartupSettings settings = ReadStartupSettings(m_publishing->DateStartFTP);
-    m_statisticsPage->setPeriodDays(settings.StatsFrom, settings.StatsTo);
+    m_statisticsFrom = settings.StatsFrom;
+    m_statisticsTo = settings.StatsTo;
     std::string languageText;
     if (settings.CurrentLang == kLanguageFrench) {
         // The program's own texts are French: a translation the user's locale brought goes.
@@ -812,7 +830,10 @@ void TMainForm_Sky::setLanguage(int languageId) {
     if (!m_language.use(languageId))
         return;
     Langue_courante = languageId;
-    DatabaseRegistry.write(RegSetting::CurrentLang, std::int32_t{languageId});
+    // A start in the stored language leaves the file alone: a rewrite flushes it to the disk.
+    std::int32_t stored = 0;
+    if (!DatabaseRegistry.read(RegSetting::CurrentLang, stored) || stored != languageId)
+        DatabaseRegistry.write(RegSetting::CurrentLang, std::int32_t{languageId});
     ui->PageControl->setCurrentWidget(ui->TabSheetInfos);
     m_graphPages->FormResize();
     QLocale::setDefault(QLocale::c());

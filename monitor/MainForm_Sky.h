@@ -31,6 +31,7 @@ class TStatisticsPage;
 class WebPublishing;
 class QLabel;
 class QMenu;
+class QScrollArea;
 class QSystemTrayIcon;
 class TComMessageEvent;
 class TComObjRs232;
@@ -61,7 +62,9 @@ public:
     // The graph pages: their graphs, controls and stored scales.
     GraphPages &graphPages() { return *m_graphPages; }
     TDataTablePage &dataPage() { return *m_dataPage; }
-    TStatisticsPage &statisticsPage() { return *m_statisticsPage; }
+    // Made the first time its tab is shown (or asked for here): its calendars are the dearest
+    // part of the window to make, and most runs never open the page.
+    TStatisticsPage &statisticsPage();
     // The publishing of the images: timer tick, menu saves, FTP password.
     WebPublishing &publishing() { return *m_publishing; }
 
@@ -94,7 +97,7 @@ protected:
     void changeEvent(QEvent *event) override;
     // Every close (close box, "Quitter", "Fermer") runs the shutdown steps first.
     void closeEvent(QCloseEvent *event) override;
-    // Centres the window the first time it is shown.
+    // Centres the window the first time it is shown, then shows the tray icon.
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -106,6 +109,7 @@ private:
     void makeConfiguration();
     void buildStatusBar();
     void buildTray();
+    void showTray();
     void buildPages();
     void wire();
     std::optional<HistoryLoadError> ReloadDatas();
@@ -160,6 +164,9 @@ private:
     QLabel *m_statusPanels[3] = {};
     TDataTablePage *m_dataPage = nullptr;
     TStatisticsPage *m_statisticsPage = nullptr;
+    QScrollArea *m_statisticsArea = nullptr;
+    TDateTime m_statisticsFrom = 0; // the stored period, for the page once it is made
+    TDateTime m_statisticsTo = 0;
     QSystemTrayIcon *TrayIcon = nullptr;
     QMenu *PopupMenuTray = nullptr;
 
@@ -178,7 +185,7 @@ private:
     std::function<std::string()> m_statusTexts[3];
     QPointer<TFormExcept> m_exceptionDialog;
     std::vector<QPointer<QWidget>> m_hiddenInTray;
-    bool m_centred = false;
+    bool m_shownOnce = false;
     std::string m_startupError;
     int Langue_courante = 0;
 };

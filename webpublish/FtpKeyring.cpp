@@ -1,5 +1,5 @@
 // libsecret's headers come before any Qt header: GLib uses "signals" as a field name.
-#include <libsecret/secret.h>
+#include "webpublish/SecretLibrary.h"
 
 #include "webpublish/FtpKeyring.h"
 
@@ -22,59 +22,69 @@ const SecretSchema kSchema = {"org.brumacast.Webpublish",
                               nullptr};
 const char *const kSetting = "Software\\Brumacast\\Webpublish\\Pass";
 
-struct ErrorHolder {
-    GError *error = nullptr;
-    ~ErrorHolder() {
-        if (error != nullptr)
-            g_error_free(error);
-    }
-    bool cancelled() const { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
-    std::string text() const { return error != nullptr ? error->message : "unknown error"; }
-};
-
-// The item is the "Pass" value of one settings file.
-struct AttributesHolder {
-    explicit AttributesHolder(const std::string &settingsFile)
-        : table(secret_attributes_build(&kSchema, "setting", kSetting, "file", settingsFile.c_str(),
-                                        nullptr)) {}
-    ~AttributesHolder() { g_hash_table_unref(table); }
-    GHashTable *table;
-};
-
 } // namespace
 
-// The keyring's service object and the cancellation of the call under way.
+// The keyring's library, its service object and the cancellation of the call under way. Made
+// by the worker: the library loads there, not on the caller's thread.
 struct TFtpKeyring::Service {
+    std::string unusable; // why the library cannot be used
+    const SecretLibrary *lib = LoadSecretLibrary(unusable);
     SecretService *service = nullptr;
-    GCancellable *cancellable = g_cancellable_new();
+    GCancellable *cancellable = lib != nullptr ? lib->cancellable_new() : nullptr;
 
     ~Service() {
         if (service != nullptr)
-            g_object_unref(service);
-        g_object_unref(cancellable);
+            lib->object_unref(service);
+        if (cancellable != nullptr)
+            lib->object_unref(cancellable);
+    }
+
+    // From any thread.
+    void cancel() {
+        if (cancellable != nullptr)
+            lib->cancellable_cancel(cancellable);
+    }
+
+    // A failed call's answer; frees the error.
+    Answer failure(GError *error) const {
+        if (error == nullptr)
+            return {Status::Unavailable, {}, "unknown error"};
+        const bool cancelled =
+            lib->error_matches(error, lib->io_error_quark(), G_IO_ERROR_CANCELLED);
+        Answer answer{cancelled ? Status::Cancelled : Status::Unavailable, {}, error->message};
+        lib->error_free(error);
+        return answer;
     }
 
     // A service of this object's own on the session bus; null with the error set.
     SecretService *get(GError **error) {
         if (service == nullptr)
-            service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE,
-                                               cancellable, error);
+            service = lib->service_open_sync(lib->service_get_type(), nullptr, SECRET_SERVICE_NONE,
+                                             cancellable, error);
         return service;
+    }
+
+    // The item is the "Pass" value of one settings file.
+    GHashTable *attributes(const std::string &settingsFile) const {
+        return lib->attributes_build(&kSchema, "setting", kSetting, "file", settingsFile.c_str(),
+                                     nullptr);
     }
 };
 
 TFtpKeyring::TFtpKeyring(std::string settingsFile)
-    : m_settingsFile(std::move(settingsFile))
-    , m_service(std::make_unique<Service>()) {}
+    : m_settingsFile(std::move(settingsFile)) {}
 
 TFtpKeyring::~TFtpKeyring() {
     std::deque<std::pair<Job, Reply>> dropped;
+    Service *service = nullptr; // lives until the worker has ended
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_stopping = true;
         dropped.swap(m_jobs);
+        service = m_service.get();
     }
-    g_cancellable_cancel(m_service->cancellable);
+    if (service != nullptr)
+        service->cancel();
     m_wake.notify_all();
     if (m_worker.joinable())
         m_worker.join();
@@ -102,6 +112,13 @@ void TFtpKeyring::post(Job job, Reply onCancel) {
 }
 
 void TFtpKeyring::run() {
+    auto made = std::make_unique<Service>();
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_service = std::move(made);
+        if (m_stopping) // the destructor found no service to cancel
+            m_service->cancel();
+    }
     for (;;) {
         Job job;
         {
@@ -117,41 +134,49 @@ void TFtpKeyring::run() {
 }
 
 TFtpKeyring::Answer TFtpKeyring::lookupNow() {
-    ErrorHolder e;
-    SecretService *service = m_service->get(&e.error);
+    Service &k = *m_service;
+    if (k.lib == nullptr)
+        return {Status::Unavailable, {}, k.unusable};
+    GError *error = nullptr;
+    SecretService *service = k.get(&error);
     if (service == nullptr)
-        return {e.cancelled() ? Status::Cancelled : Status::Unavailable, {}, e.text()};
-    AttributesHolder attributes(m_settingsFile);
-    SecretValue *value = secret_service_lookup_sync(service, &kSchema, attributes.table,
-                                                    m_service->cancellable, &e.error);
+        return k.failure(error);
+    GHashTable *attributes = k.attributes(m_settingsFile);
+    SecretValue *value =
+        k.lib->service_lookup_sync(service, &kSchema, attributes, k.cancellable, &error);
+    k.lib->hash_table_unref(attributes);
     if (value == nullptr) {
-        if (e.error == nullptr)
+        if (error == nullptr)
             return {Status::NotFound, {}, {}};
-        return {e.cancelled() ? Status::Cancelled : Status::Unavailable, {}, e.text()};
+        return k.failure(error);
     }
     gsize length = 0;
-    const gchar *bytes = secret_value_get(value, &length);
+    const gchar *bytes = k.lib->value_get(value, &length);
     Answer answer{Status::Found, std::string(bytes, length), {}};
-    secret_value_unref(value);
+    k.lib->value_unref(value);
     return answer;
 }
 
 TFtpKeyring::Answer TFtpKeyring::storeNow(const std::string &password) {
-    ErrorHolder e;
-    SecretService *service = m_service->get(&e.error);
+    Service &k = *m_service;
+    if (k.lib == nullptr)
+        return {Status::Unavailable, {}, k.unusable};
+    GError *error = nullptr;
+    SecretService *service = k.get(&error);
     if (service == nullptr)
-        return {e.cancelled() ? Status::Cancelled : Status::Unavailable, {}, e.text()};
-    AttributesHolder attributes(m_settingsFile);
+        return k.failure(error);
+    GHashTable *attributes = k.attributes(m_settingsFile);
     SecretValue *value =
-        secret_value_new(password.data(), static_cast<gssize>(password.size()), "text/plain");
+        k.lib->value_new(password.data(), static_cast<gssize>(password.size()), "text/plain");
     // The name the desktop's keyring manager shows for the item.
     const std::string label =
         TrText("WebPublishing", "Brumacast : mot de passe FTP de la publication Web");
     const gboolean stored =
-        secret_service_store_sync(service, &kSchema, attributes.table, SECRET_COLLECTION_DEFAULT,
-                                  label.c_str(), value, m_service->cancellable, &e.error);
-    secret_value_unref(value);
+        k.lib->service_store_sync(service, &kSchema, attributes, SECRET_COLLECTION_DEFAULT,
+                                  label.c_str(), value, k.cancellable, &error);
+    k.lib->value_unref(value);
+    k.lib->hash_table_unref(attributes);
     if (!stored)
-        return {e.cancelled() ? Status::Cancelled : Status::Unavailable, {}, e.text()};
+        return k.failure(error);
     return {Status::Stored, {}, {}};
 }

@@ -48,7 +48,7 @@ private:
     Answer storeNow(const std::string &password);
 
     std::string m_settingsFile;
-    std::unique_ptr<Service> m_service; // used by the worker only
+    std::unique_ptr<Service> m_service; // made by the worker at its start, under m_lock
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<std::pair<Job, Reply>> m_jobs;

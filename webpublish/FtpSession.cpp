@@ -1,8 +1,7 @@
 #include "webpublish/FtpSession.h"
 
+#include "webpublish/CurlLibrary.h"
 #include "webpublish/ServerText.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,11 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // Closes the file at the end of a transfer, whatever happened.
 struct FileCloser {
@@ -55,6 +49,7 @@ void FtpStopSignal::socketClosing(int fd) {
 struct TFtpSession::Impl {
     enum class Abort { None, Stopped };
 
+    const CurlLibrary *curl = nullptr; // set with `easy`
     CURL *easy = nullptr;
     std::string host;
     std::string user;
@@ -147,41 +142,45 @@ struct TFtpSession::Impl {
     }
 
     void open() {
-        initCurlOnce();
-        easy = curl_easy_init();
+        std::string why;
+        curl = LoadCurlLibrary(why);
+        if (curl == nullptr)
+            throw EFtpError("libcurl cannot be used: " + why);
+        easy = curl->easy_init();
         if (easy == nullptr)
             throw EFtpError("libcurl could not start a session");
+        const auto setopt = curl->easy_setopt;
         // Only FTP, with the login given apart from the URL: nothing the user typed can change
         // where the password goes.
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
-        curl_easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
+        setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
+        setopt(easy, CURLOPT_USERNAME, user.c_str());
+        setopt(easy, CURLOPT_PASSWORD, password.c_str());
         // The password crosses in clear only to a server that cannot do TLS.
-        curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
-        curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-        curl_easy_setopt(easy, CURLOPT_FTPPORT, passive ? nullptr : "-");
-        curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
+        setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+        setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+        setopt(easy, CURLOPT_FTPPORT, passive ? nullptr : "-");
+        setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
         // Limits on inactivity, never on the whole transfer: a slow link still gets its images
         // through.
         const long limit = timeoutSec;
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, limit);
-        curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, limit);
-        curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, limit * 1000);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limit);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::onReply);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Impl::onRead);
-        curl_easy_setopt(easy, CURLOPT_READDATA, this);
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Impl::onOpenSocket);
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
-        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Impl::onCloseSocket);
-        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+        setopt(easy, CURLOPT_CONNECTTIMEOUT, limit);
+        setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, limit);
+        setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, limit * 1000);
+        setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        setopt(easy, CURLOPT_LOW_SPEED_TIME, limit);
+        setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+        setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+        setopt(easy, CURLOPT_XFERINFODATA, this);
+        setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::onReply);
+        setopt(easy, CURLOPT_HEADERDATA, this);
+        setopt(easy, CURLOPT_READFUNCTION, &Impl::onRead);
+        setopt(easy, CURLOPT_READDATA, this);
+        setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Impl::onOpenSocket);
+        setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+        setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Impl::onCloseSocket);
+        setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
     }
 
     void close() {
@@ -189,7 +188,7 @@ struct TFtpSession::Impl {
             return;
         // After a stop the sockets are shut down: QUIT fails at once instead of waiting for an
         // answer.
-        curl_easy_cleanup(easy);
+        curl->easy_cleanup(easy);
         easy = nullptr;
     }
 
@@ -200,7 +199,7 @@ struct TFtpSession::Impl {
         // libcurl's message may quote the server too. Both are escaped, and a server that
         // echoes what it was sent must not put the password into the log.
         std::string text = QuoteServerText(
-            errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code), password);
+            errorBuffer[0] != '\0' ? errorBuffer : curl->easy_strerror(code), password);
         if (!lastReply.empty() && (lastReply[0] == '4' || lastReply[0] == '5'))
             text += " (server: " + QuoteServerText(lastReply, password) + ")";
         return text;
@@ -216,8 +215,8 @@ struct TFtpSession::Impl {
         errorBuffer[0] = '\0';
         lastReply.clear();
         abort = Abort::None;
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        const CURLcode code = curl_easy_perform(easy);
+        curl->easy_setopt(easy, CURLOPT_URL, url.c_str());
+        const CURLcode code = curl->easy_perform(easy);
         if (code != CURLE_OK)
             throw EFtpError(describe(code));
     }
@@ -226,8 +225,8 @@ struct TFtpSession::Impl {
     void reach(const std::string &url) {
         if (easy == nullptr)
             open();
-        curl_easy_setopt(easy, CURLOPT_UPLOAD, 0L);
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl->easy_setopt(easy, CURLOPT_UPLOAD, 0L);
+        curl->easy_setopt(easy, CURLOPT_NOBODY, 1L);
         perform(url);
     }
 };
@@ -261,9 +260,10 @@ void TFtpSession::put(const std::string &localFile) {
     m->fileSize = size < 0 ? 0 : size;
     m->sent = 0;
     m->workBegun = false;
-    curl_easy_setopt(m->easy, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(m->easy, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(m->easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(m->fileSize));
+    const auto setopt = m->curl->easy_setopt;
+    setopt(m->easy, CURLOPT_NOBODY, 0L);
+    setopt(m->easy, CURLOPT_UPLOAD, 1L);
+    setopt(m->easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(m->fileSize));
     struct WorkEnd {
         Impl &s;
         ~WorkEnd() {

@@ -318,6 +318,10 @@ TEST_F(DataPagesInWindow, CalendarsOpenOnTheStoredDays) {
     DatabaseRegistry.write(RegSetting::DateDeb, kDay + 0.75);
     DatabaseRegistry.write(RegSetting::DateFin, kDay + 12);
     TMainForm_Sky window(Sim());
+    // The page is made when its tab is first shown.
+    EXPECT_EQ(window.findChild<QCalendarWidget *>(), nullptr);
+    Find<QTabWidget>(window, "PageControl")
+        ->setCurrentWidget(Find<QWidget>(window, "TabSheetStats"));
     EXPECT_EQ(Find<QCalendarWidget>(window, "MonthCalendardeb")->selectedDate(), QDate(2024, 3, 5));
     EXPECT_EQ(Find<QCalendarWidget>(window, "MonthCalendarFin")->selectedDate(),
               QDate(2024, 3, 17));

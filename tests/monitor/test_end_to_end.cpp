@@ -230,6 +230,19 @@ INSTANTIATE_TEST_SUITE_P(ExtraBytes, LongerReplies, ::testing::Values(2, 3),
 
 } // namespace
 
+// What only publishing uses is loaded when it is first needed: every start would otherwise pay
+// for the libraries before the window shows.
+TEST_F(EndToEnd, TheStartLoadsNeitherTheUploadNorTheKeyringLibrary) {
+    start();
+    ASSERT_TRUE(WaitFor([&] { return CountOccurrences(log(), "Startup complete...") == 1; }, 30))
+        << log();
+    const std::string maps =
+        ReadFileText("/proc/" + std::to_string(m_program.processId()) + "/maps");
+    ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("libcurl"), std::string::npos);
+    EXPECT_EQ(maps.find("libsecret"), std::string::npos);
+}
+
 TEST_F(EndToEnd, NoSingleInstanceSocketPossibleIsSaidInsteadOfAborting) {
     // A runtime folder whose socket path cannot fit a local socket's address.
     const std::string runtime = m_home + "/run/" + std::string(110, 'r');

@@ -159,6 +159,20 @@ TEST_F(WindowServices, FreshSettingsStartInEnglishAndTheSwitchGoesBothWays) {
     dialog->reject();
 }
 
+// The language is stored when it changes; a start in the stored one leaves the settings file as
+// it was (a rewrite is a disk flush at every start, before the window shows).
+TEST_F(WindowServices, AStartInTheStoredLanguageLeavesTheSettingsFileAlone) {
+    setenv("XDG_CONFIG_HOME", MakeTestFolder("config").c_str(), 1);
+    ASSERT_TRUE(DatabaseRegistry.write(RegSetting::CurrentLang, std::int32_t{kLanguageEnglish}));
+    struct stat before {};
+    ASSERT_EQ(::stat(DatabaseRegistry.FileName().c_str(), &before), 0);
+    TMainForm_Sky window(Sim());
+    EXPECT_EQ(window.language(), kLanguageEnglish);
+    struct stat after {};
+    ASSERT_EQ(::stat(DatabaseRegistry.FileName().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino); // replaced by every write
+}
+
 TEST_F(WindowServices, EnglishWithoutItsTranslationOnlyTicksTheMenu) {
     UseFreshSettings();
     SetTranslationFolder(QString::fromStdString(MakeTestFolder("no-translation")));

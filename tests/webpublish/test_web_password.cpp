@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -138,6 +139,19 @@ TEST_F(WebPasswordTest, AnswerReachingAPasswordObjectThatHasGoneChangesNothing) 
     ASSERT_TRUE(WaitFor([&] { return drained; }));
     EXPECT_FALSE(ran);
     EXPECT_EQ(password, "yuzu");
+}
+
+// The keyring's library loads on its worker at the first call: a keyring object that goes while
+// it loads, or while a call waits, still answers every call once and leaves no worker behind.
+TEST_F(WebPasswordTest, AKeyringGoingAwayAtOnceAnswersEveryCallOnce) {
+    std::atomic<int> answers{0};
+    const auto count = [&answers](const TFtpKeyring::Answer &) { ++answers; };
+    for (int i = 0; i < 10; ++i) {
+        TFtpKeyring keyring(m_settingsFile);
+        keyring.lookup(count);
+        keyring.store("secret", count);
+    }
+    EXPECT_EQ(answers.load(), 20);
 }
 
 TEST_F(WebPasswordTest, WithoutAKeyringThePasswordIsKeptForTheSessionAndSaidOnce) {
