@@ -367,6 +367,8 @@ TEST_F(DataPagesInWindow, AtTheDefaultSizeNoHeaderOrCaptionIsCut) {
     auto *pages = Find<QTabWidget>(window, "PageControl");
     auto *table = Find<QTableView>(window, "StringGrid");
     QHeaderView *header = table->horizontalHeader();
+    // The statistics page is made when its tab is first shown.
+    pages->setCurrentWidget(Find<QWidget>(window, "TabSheetStats"));
     auto *stats = window.findChild<TStatisticsPage *>();
     ASSERT_NE(stats, nullptr);
     auto *grid = Find<QTableWidget>(window, "StringGridResultsSTAT");
