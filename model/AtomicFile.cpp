@@ -151,6 +151,8 @@ void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8
 void WriteFileAtomically(const std::string &fileName,
                          std::span<const std::span<const std::uint8_t>> pieces, int mode) {
     checkReplaceable(fileName);
+    // What a writer killed before its rename left goes at the next write of the same file.
+    RemoveAbandonedTemporaries(fileName);
     std::string temp;
     int fd = createLockedTemp(fileName, mode < 0 ? 0666 : static_cast<mode_t>(mode), temp);
     // From here on the temporary file is ours alone: on any failure it goes again.

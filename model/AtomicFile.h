@@ -10,11 +10,12 @@
 // disk, renames it over fileName and flushes the folder. The temporary file is created
 // exclusively, so no file the program did not make is ever written, truncated or removed, and
 // it is locked from its creation to its rename, so a writer killed halfway can be told from one
-// still writing. Two processes writing the same file each rename a whole file of their own: the
-// last rename wins. An existing fileName that is no regular file (a device, a FIFO, a socket) is
-// refused, never replaced; a symbolic link there is replaced itself. mode < 0: the usual 0666
-// less the umask; otherwise exactly that mode (e.g. 0600). Raises EInOutError carrying the file
-// name and the system's reason; the old file is untouched.
+// still writing: what such a writer left is removed at the next write. Two processes writing the
+// same file each rename a whole file of their own: the last rename wins. An existing fileName that
+// is no regular file (a device, a FIFO, a socket) is refused, never replaced; a symbolic link there
+// is replaced itself. mode < 0: the usual 0666 less the umask; otherwise exactly that mode (e.g.
+// 0600). Raises EInOutError carrying the file name and the system's reason; the old file is
+// untouched.
 void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8_t> bytes,
                          int mode = -1);
 void WriteFileAtomically(const std::string &fileName, const std::string &text, int mode = -1);

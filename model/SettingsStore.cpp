@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -192,19 +193,21 @@ std::string_view textOf(const std::vector<std::uint8_t> &bytes) {
 }
 
 // The file's keys; an empty store, said in the log, when it is no regular file of a settings
-// file's size or cannot be read: every default stays.
-std::shared_ptr<const TRegDocument> readDocument(const std::string &name) {
+// file's size or cannot be read: every default stays. `refused` tells which.
+std::shared_ptr<TRegDocument> readDocument(const std::string &name, bool &refused) {
     RegularFileRead read = ReadRegularFile(name, kSettingsFileMaxBytes);
+    refused = read.outcome == RegularFileRead::Outcome::Refused;
     if (read.outcome == RegularFileRead::Outcome::Read) {
         try {
-            return std::make_shared<const TRegDocument>(TRegDocument::parse(textOf(read.bytes)));
+            return std::make_shared<TRegDocument>(TRegDocument::parse(textOf(read.bytes)));
         } catch (const std::bad_alloc &) {
             read.error = name + " : not enough memory to read it";
+            refused = true;
         }
     }
-    if (read.outcome != RegularFileRead::Outcome::Missing)
+    if (refused)
         LogMessage("Settings store: " + read.error + " -> every setting keeps its default");
-    return std::make_shared<const TRegDocument>();
+    return std::make_shared<TRegDocument>();
 }
 
 } // namespace
@@ -240,26 +243,27 @@ std::string TDatabaseRegistry::keyPath(const std::string &section) const {
     return NormalizeKeyPath(m_location.RootKey + "\\" + m_location.BaseKey + "\\" + section);
 }
 
+std::optional<TDatabaseRegistry::FileStamp> TDatabaseRegistry::stampOf(const std::string &name) {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{name, st.st_dev, st.st_ino, st.st_size,
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                         st.st_mtim.tv_nsec};
+}
+
 std::shared_ptr<const TRegDocument> TDatabaseRegistry::document() {
     std::lock_guard guard(m_mutex);
     const std::string name = FileName();
-    struct stat st {};
-    if (::stat(name.c_str(), &st) != 0) {
-        m_cache = std::make_shared<const TRegDocument>();
-        m_cacheName.clear();
-    } else {
-        const std::int64_t mtimeNs =
-            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        if (name != m_cacheName || st.st_dev != m_cacheDev || st.st_ino != m_cacheIno ||
-            st.st_size != m_cacheSize || mtimeNs != m_cacheMtimeNs) {
-            m_cache = readDocument(name);
-            // Kept with what it stood for, a refusal too: said once, not at every read.
-            m_cacheName = name;
-            m_cacheDev = st.st_dev;
-            m_cacheIno = st.st_ino;
-            m_cacheSize = st.st_size;
-            m_cacheMtimeNs = mtimeNs;
-        }
+    const auto stamp = stampOf(name);
+    if (!stamp) {
+        m_cache = std::make_shared<TRegDocument>();
+        m_cacheStamp = {};
+        m_cacheRefused = false;
+    } else if (*stamp != m_cacheStamp) {
+        // Kept with what it stood for, a refusal too: said once, not at every read.
+        m_cache = readDocument(name, m_cacheRefused);
+        m_cacheStamp = *stamp;
     }
     if (m_pending.empty())
         return m_cache;
@@ -267,6 +271,22 @@ std::shared_ptr<const TRegDocument> TDatabaseRegistry::document() {
     for (const Change &change : m_pending)
         change(*doc);
     return doc;
+}
+
+TRegDocument TDatabaseRegistry::currentDocument(const std::string &name) {
+    // Another instance replaces the file under the same lock, always by a new file: a stamp
+    // unchanged since the cache was read or written means the file is what the cache holds.
+    if (const auto stamp = stampOf(name); stamp && *stamp == m_cacheStamp && !m_cacheRefused) {
+        m_cacheStamp = {};
+        if (m_cache.use_count() == 1)
+            return std::move(*m_cache); // nobody else holds it: no copy
+        return *m_cache;
+    }
+    // A file that cannot be read is left as it is: replacing it would lose what it holds.
+    const RegularFileRead read = ReadRegularFile(name, kSettingsFileMaxBytes);
+    if (read.outcome == RegularFileRead::Outcome::Refused)
+        throw EReadWriteRegister(read.error);
+    return TRegDocument::parse(textOf(read.bytes));
 }
 
 bool TDatabaseRegistry::modify(Change change) {
@@ -287,16 +307,17 @@ bool TDatabaseRegistry::commit(const std::vector<Change> &changes) {
         const bool private_ = (m_location.FileMode & 077) == 0;
         ForceDirectories(folderOf(name), private_ ? 0700 : 0755);
         StoreFileLock lock(name, m_location.FileMode);
-        // Re-read under the lock: another instance may have written since our last read. A file
-        // that cannot be read is left as it is: replacing it would lose what it holds.
-        const RegularFileRead read = ReadRegularFile(name, kSettingsFileMaxBytes);
-        if (read.outcome == RegularFileRead::Outcome::Refused)
-            throw EReadWriteRegister(read.error);
-        TRegDocument doc = TRegDocument::parse(textOf(read.bytes));
+        // As the file is under the lock: another instance may have written since our last read.
+        TRegDocument doc = currentDocument(name);
         for (const Change &change : changes)
             change(doc);
         WriteFileAtomically(name, doc.format(), m_location.FileMode);
-        m_cacheName.clear(); // the next read picks the new file up
+        // Kept as the file now is (still under the lock): the next read or write need not read
+        // it again.
+        m_cache = std::make_shared<TRegDocument>(std::move(doc));
+        m_cacheRefused = false;
+        if (const auto stamp = stampOf(name))
+            m_cacheStamp = *stamp;
         m_lastWriteError.clear();
         return true;
     } catch (const std::exception &e) {

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -357,16 +358,29 @@ private:
     std::shared_ptr<const TRegDocument> document();
     bool modify(Change change);
     bool commit(const std::vector<Change> &changes);
+    // Under the file's lock: the file as it is now, taken from the cache when unchanged since it
+    // was read; raises when it cannot be read (it must then not be replaced).
+    TRegDocument currentDocument(const std::string &name);
+
+    // What the file was when it was read: its name, identity and time stamp.
+    struct FileStamp {
+        std::string name;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = -1;
+        std::int64_t mtimeNs = -1;
+        bool operator==(const FileStamp &) const = default;
+    };
+    // The file's stamp now; none when there is no file.
+    static std::optional<FileStamp> stampOf(const std::string &name);
 
     TRegStoreLocation m_location;
     mutable std::mutex m_mutex;
-    // The file as last read, recognised by its identity and time stamp.
-    std::shared_ptr<const TRegDocument> m_cache = std::make_shared<const TRegDocument>();
-    std::string m_cacheName;
-    dev_t m_cacheDev = 0;
-    ino_t m_cacheIno = 0;
-    off_t m_cacheSize = -1;
-    std::int64_t m_cacheMtimeNs = -1;
+    // The file as last read or written, recognised by its stamp; an empty store for a file
+    // that was refused (which no write may then replace).
+    std::shared_ptr<TRegDocument> m_cache = std::make_shared<TRegDocument>();
+    FileStamp m_cacheStamp;
+    bool m_cacheRefused = false;
     std::string m_lastWriteError;
     int m_batchDepth = 0;
     std::vector<Change> m_pending;

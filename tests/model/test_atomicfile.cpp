@@ -222,4 +222,19 @@ TEST(AtomicFile, OnlyAnAbandonedTemporaryFileOfOursIsRemoved) {
     EXPECT_FALSE(FileExists(temp));
     EXPECT_EQ(entriesOf(folder).size(), 4u);
     EXPECT_EQ(ReadFileText(name + ".tmp"), "the user's");
+
+    // The next write of the file removes what a killed one left (the weather file, the
+    // information file and the images are written again and again, never loaded).
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        BeforeAtomicRenameHook = [](const std::string &) { ::raise(SIGKILL); };
+        WriteFileAtomically(name, std::string("half of a month"));
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    EXPECT_EQ(entriesOf(folder).size(), 5u);
+    WriteFileAtomically(name, std::string("a whole month"));
+    EXPECT_EQ(entriesOf(folder).size(), 5u); // the file itself, in place of what was left
+    EXPECT_EQ(ReadFileText(name), "a whole month");
 }

@@ -408,16 +408,18 @@ TEST_F(DataFilesTest, SaveKilledBeforeTheRenameLeavesTheOldFileWhole) {
             const std::vector<std::string> left = temporariesOf(file(2024, 5));
             ASSERT_EQ(left.size(), 1u);
             EXPECT_EQ(readFile(left[0]).size(), 350u); // written whole, never used
+            // The next start removes it, and says so.
+            TTDataStation again;
+            LoadDataFiles(DataPath, 1, again, today);
+            EXPECT_TRUE(temporariesOf(file(2024, 5)).empty());
+            EXPECT_NE(log().find(left[0] + " left by an interrupted save -> deleted"),
+                      std::string::npos)
+                << log();
         } else {
             ASSERT_TRUE(WIFEXITED(status));
             EXPECT_EQ(readFile(file(2024, 5)).size(), 350u);
         }
     }
-    // The next start removes what the killed save left, and says so.
-    TTDataStation again;
-    LoadDataFiles(DataPath, 1, again, today);
-    EXPECT_TRUE(temporariesOf(file(2024, 5)).empty());
-    EXPECT_NE(log().find(" left by an interrupted save -> deleted"), std::string::npos) << log();
 }
 
 TEST_F(DataFilesTest, DataBinIsConvertedIntoEveryMonthBeforeItGoes) {
