@@ -138,7 +138,8 @@ TEST_P(DaylightSavingChange, TheHeadsClockIsSetAgainAndReadingsAreStampedRight) 
     const double closedAt =
         kUnixEpochDay + static_cast<double>(UtcSecondsNow() + change.offsetAfter()) / 86400.0;
     ASSERT_TRUE(monitor.terminate()) << monitor.log();
-    EXPECT_EQ(monitor.logCount("Set PC Date & reset EEPROM pointer"), 3u); // start, change, close
+    EXPECT_EQ(monitor.logCount("Set PC Date & reset EEPROM pointer"), 3u) // start, change, close
+        << monitor.log();
     const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder());
     EXPECT_TRUE(files.passed()) << files.report();
     // The readings of the last seconds are stored at their time, and every reading published

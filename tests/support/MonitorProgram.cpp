@@ -1,10 +1,12 @@
 #include "tests/support/MonitorProgram.h"
 
-#include "model/Log.h"
 #include "tests/support/ProgramEnvironment.h"
 #include "tests/support/TestFiles.h"
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <vector>
 #include <cstdlib>
 #include <sys/prctl.h>
 
@@ -27,8 +29,20 @@ MonitorProgram::~MonitorProgram() {
         unsetenv("XDG_CONFIG_HOME");
 }
 
+// Every day's log, oldest first: the monitor may run in another time zone than the test, and a
+// run may pass midnight.
 std::string MonitorProgram::log() const {
-    return ReadFileText(seen(m_home + "/docs/Kestrix/Logs/" + LogFileName()));
+    const std::string folder = seen(m_home + "/docs/Kestrix/Logs/");
+    std::vector<std::string> days;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().filename().string().ends_with("_log.txt"))
+            days.push_back(entry.path().string());
+    std::sort(days.begin(), days.end());
+    std::string text;
+    for (const std::string &day : days)
+        text += ReadFileText(day);
+    return text;
 }
 
 std::size_t MonitorProgram::logCount(const std::string &text) const {
