@@ -4,6 +4,7 @@
 #include "monitor/MainForm_Sky.h"
 #include "monitor/PowerWiring.h"
 #include "monitor/ProgramModules.h"
+#include "monitor/TerminationSignals.h"
 #include "monitor/ThreadsAtExit.h"
 
 #include "model/Locks.h"
@@ -66,6 +67,10 @@ int main(int argc, char *argv[]) {
     // Made once the window shows (its bus connection and names wait on the bus daemon's
     // answers), before the message loop serves a call; it outlives the window.
     std::optional<AutomationServer> server;
+    // A termination signal while the window is being made (the session ending just after the
+    // start) waits until the window can close, then closes it the usual way.
+    TerminationSignals terminationSignals;
+    terminationSignals.hold();
     int code = 0;
     {
         TMainForm_Sky window(QApplication::arguments());
@@ -73,7 +78,9 @@ int main(int argc, char *argv[]) {
         window.show();
         server.emplace(QDBusConnection::sessionBus());
         server->start(switches.startedByActivation());
-        PowerWiring power(window.shutdown(), &window, QDBusConnection::systemBus(), &*server);
+        PowerWiring power(window.shutdown(), &window, QDBusConnection::systemBus(), &*server,
+                          terminationSignals);
+        terminationSignals.release();
         code = QApplication::exec();
         // Lists and uploads still running use the port, the locks and the log: they end
         // first, or the program leaves without tearing those down under them.

@@ -25,7 +25,7 @@ bool PowerWiring::AskCloseWithClients(QWidget *parent) {
 
 PowerWiring::PowerWiring(ShutdownCoordinator &coordinator, QWidget *window,
                          const QDBusConnection &systemBus, AutomationServer *server,
-                         QObject *parent)
+                         TerminationSignals &termination, QObject *parent)
     : QObject(parent)
     , m_coordinator(coordinator)
     , m_server(server)
@@ -35,7 +35,7 @@ PowerWiring::PowerWiring(ShutdownCoordinator &coordinator, QWidget *window,
     connect(&m_power, &PowerEventSource::resumed, this, [this] { m_coordinator.resume(); });
     connect(&m_power, &PowerEventSource::shuttingDown, this,
             [this] { m_coordinator.logOff("PrepareForShutdown"); });
-    connect(&m_signals, &TerminationSignals::received, this,
+    connect(&termination, &TerminationSignals::received, this,
             [this](int number) { m_coordinator.logOff(TerminationSignals::Name(number)); });
 
     // The session manager may only checkpoint: save, and let the end (if it comes) close us.

@@ -21,13 +21,15 @@ class PowerWiring final : public QObject {
     Q_DISABLE_COPY_MOVE(PowerWiring)
 
 public:
-    // `server` may be null (no session bus). The coordinator and the window must outlive this.
+    // `server` may be null (no session bus). The coordinator, the window and the termination
+    // signals must outlive this; the signals are installed before the window is made, so one
+    // received meanwhile waits for the message loop rather than ending the program.
     PowerWiring(ShutdownCoordinator &coordinator, QWidget *window, const QDBusConnection &systemBus,
-                AutomationServer *server, QObject *parent = nullptr);
+                AutomationServer *server, TerminationSignals &termination,
+                QObject *parent = nullptr);
     ~PowerWiring() override;
 
     PowerEventSource &powerEvents() { return m_power; }
-    TerminationSignals &terminationSignals() { return m_signals; }
 
     // The question asked when the user closes while clients hold objects; true for Yes.
     static bool AskCloseWithClients(QWidget *parent);
@@ -36,5 +38,4 @@ private:
     ShutdownCoordinator &m_coordinator;
     QPointer<AutomationServer> m_server;
     PowerEventSource m_power;
-    TerminationSignals m_signals;
 };

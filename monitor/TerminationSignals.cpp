@@ -65,6 +65,16 @@ TerminationSignals::~TerminationSignals() {
     }
 }
 
+void TerminationSignals::hold() {
+    if (m_notifier != nullptr)
+        m_notifier->setEnabled(false);
+}
+
+void TerminationSignals::release() {
+    if (m_notifier != nullptr)
+        m_notifier->setEnabled(true);
+}
+
 void TerminationSignals::drain() {
     unsigned char bytes[16];
     for (;;) {

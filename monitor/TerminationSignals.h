@@ -22,6 +22,9 @@ public:
     ~TerminationSignals() override;
 
     bool installed() const { return m_installed; }
+    // While held, signals received wait in the pipe (no event loop takes them) until `release`.
+    void hold();
+    void release();
     // "SIGTERM", "SIGHUP", "SIGINT"...
     static const char *Name(int signalNumber);
 

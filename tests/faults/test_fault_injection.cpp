@@ -23,6 +23,7 @@
 #include "sensorlink/PortTable.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <gtest/gtest.h>
 
@@ -144,6 +145,23 @@ struct LineFaultGroup {
     const char *name;
     std::vector<LineFault> faults;
 };
+
+// An automation client reads the ambient temperature once the monitor's bus name is taken (the
+// server starts when the window shows).
+void ExpectAnAutomationAnswer(const MonitorProgram &monitor) {
+    const QString connectionName = QStringLiteral("automation-client");
+    QDBusConnection client = monitor.bus().connect(connectionName);
+    const QString service = QStringLiteral("ClarityII.VavuvArezovII");
+    EXPECT_TRUE(
+        WaitFor([&] { return client.interface()->isServiceRegistered(service).value(); }, 20));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, QStringLiteral("/VavuvArezovII"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("ClarityII.IVavuvArezovII") << QStringLiteral("AmbientT");
+    const QDBusMessage reply = client.call(get, QDBus::Block, 5000);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    PrivateSessionBus::disconnect(connectionName);
+}
 
 // Test names and reports show a group by its name.
 void PrintTo(const LineFaultGroup &group, std::ostream *out) {
@@ -362,14 +380,7 @@ TEST(SettingsFaults, FifosForTheSettingsFileAndThePortTableStopNothing) {
               std::string::npos)
         << monitor.log();
 
-    QDBusConnection client = monitor.bus().connect(QStringLiteral("fifo-settings-client"));
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        QStringLiteral("ClarityII.VavuvArezovII"), QStringLiteral("/VavuvArezovII"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << QStringLiteral("ClarityII.IVavuvArezovII") << QStringLiteral("AmbientT");
-    const QDBusMessage reply = client.call(get, QDBus::Block, 5000);
-    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    PrivateSessionBus::disconnect(QStringLiteral("fifo-settings-client"));
+    ExpectAnAutomationAnswer(monitor);
     EXPECT_TRUE(monitor.terminate(20s)) << monitor.log();
     EXPECT_TRUE(fs::is_fifo(settings));
     EXPECT_TRUE(fs::is_fifo(PortsConfPath()));
@@ -395,14 +406,7 @@ TEST(WeatherFileFaults, FifosPlantedAtTheFileAndItsOldTemporaryNameStopNothing) 
     EXPECT_TRUE(monitor.waitForLog("Start getting [Weather Data]", polls + 3, 20s));
     EXPECT_TRUE(monitor.waitForLog("CSII/I file has failed", 1, 20s)) << monitor.log();
 
-    QDBusConnection client = monitor.bus().connect(QStringLiteral("fifo-client"));
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        QStringLiteral("ClarityII.VavuvArezovII"), QStringLiteral("/VavuvArezovII"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << QStringLiteral("ClarityII.IVavuvArezovII") << QStringLiteral("AmbientT");
-    const QDBusMessage reply = client.call(get, QDBus::Block, 5000);
-    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    PrivateSessionBus::disconnect(QStringLiteral("fifo-client"));
+    ExpectAnAutomationAnswer(monitor);
 
     EXPECT_TRUE(monitor.waitForLog("Periodic datasave done", 1, 20s));
     EXPECT_TRUE(monitor.terminate(20s)) << monitor.log();

@@ -209,6 +209,36 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndedBySignal, ::testing::Values(SIGTER
                              return std::string(TerminationSignals::Name(info.param));
                          });
 
+// The session may end the monitor while its window is still being made: the signal waits for
+// the window and closes it as any other, and the history loaded stays whole.
+TEST_F(ProgramShutdown, ASigtermWhileTheWindowIsMadeClosesItOnceItIsUp) {
+    // A long month, so the load keeps the window in the making for a while.
+    constexpr std::size_t kHistory = 200000;
+    const DateParts today = DecodeDate(Now());
+    std::vector<TcapteursInfos> history(kHistory);
+    for (std::size_t i = 0; i < kHistory; ++i) {
+        history[i].DateSysteme =
+            EncodeDate(today.year, today.month, 1) + static_cast<double>(i) * OneSecond;
+        history[i].ValueTempDeg = 4.5F;
+    }
+    fs::create_directories(dataFolder());
+    WriteFileAtomically(DataFileName(dataFolder(), today.year, today.month),
+                        EncodeDataFile(history));
+    ASSERT_TRUE(m_session.isRunning());
+    start();
+    ASSERT_TRUE(WaitUntil([&] { return CountOccurrences(log(), "Data load...") == 1; }, 30000))
+        << log();
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_program.processId()), SIGTERM), 0);
+    const bool duringTheStart = CountOccurrences(log(), "Startup complete...") == 0;
+    ASSERT_TRUE(exited()) << log();
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << log();
+    EXPECT_EQ(m_program.exitCode(), 0);
+    EXPECT_NE(log().find("saving datas (SIGTERM)"), std::string::npos) << log();
+    EXPECT_GE(StoredPoints(dataFolder()), kHistory);
+    std::cout << "[ figures  ] signal sent " << (duringTheStart ? "during" : "after")
+              << " the start-up\n";
+}
+
 // A head whose clock runs ahead of the PC's stamps its readings in months the PC has not
 // reached: at the close every reading published is in its own month's file all the same.
 TEST_F(ProgramShutdown, ReadingsOfAHeadAheadOfThePcReachTheirMonthsAtSigterm) {
@@ -585,7 +615,8 @@ TEST_F(WindowClose, WithClientsTheWarningComesFirstAndNoKeepsTheMonitorMeasuring
         TMainForm_Sky window({QStringLiteral("Brumacast")});
         QDBusConnection noSystemBus = QDBusConnection::connectToBus(
             QStringLiteral("unix:path=/nonexistent/system-bus"), QStringLiteral("warning-system"));
-        PowerWiring wiring(window.shutdown(), &window, noSystemBus, &server);
+        TerminationSignals termination;
+        PowerWiring wiring(window.shutdown(), &window, noSystemBus, &server, termination);
         ASSERT_TRUE(WaitUntil([&] { return window.TimerMain.isActive(); }, 30000)) << log();
 
         // A client holds an object.

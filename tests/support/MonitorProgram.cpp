@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <csignal>
-#include <filesystem>
-#include <vector>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/prctl.h>
+#include <vector>
 
 MonitorProgram::MonitorProgram(std::string home)
     : m_home(std::move(home)) {
