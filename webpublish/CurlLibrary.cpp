@@ -4,10 +4,7 @@
 
 namespace {
 
-struct Loaded {
-    CurlLibrary functions;
-    std::string why; // empty when loaded
-};
+using Loaded = LoadedFunctions<CurlLibrary>;
 
 Loaded load() {
     Loaded loaded;
@@ -33,6 +30,5 @@ Loaded load() {
 
 const CurlLibrary *LoadCurlLibrary(std::string &why) {
     static const Loaded loaded = load();
-    why = loaded.why;
-    return loaded.why.empty() ? &loaded.functions : nullptr;
+    return loaded.get(why);
 }

@@ -42,3 +42,15 @@ private:
     void *m_handle;
     std::string m_error;
 };
+
+// The functions of a late library, looked up once, or why they cannot be used.
+template <typename Functions> struct LoadedFunctions {
+    Functions functions;
+    std::string why; // empty when loaded
+
+    // The functions, or null with `reason` set.
+    const Functions *get(std::string &reason) const {
+        reason = why;
+        return why.empty() ? &functions : nullptr;
+    }
+};

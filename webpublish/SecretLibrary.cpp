@@ -4,10 +4,7 @@
 
 namespace {
 
-struct Loaded {
-    SecretLibrary functions;
-    std::string why; // empty when loaded
-};
+using Loaded = LoadedFunctions<SecretLibrary>;
 
 Loaded load() {
     Loaded loaded;
@@ -37,6 +34,5 @@ Loaded load() {
 
 const SecretLibrary *LoadSecretLibrary(std::string &why) {
     static const Loaded loaded = load();
-    why = loaded.why;
-    return loaded.why.empty() ? &loaded.functions : nullptr;
+    return loaded.get(why);
 }
