@@ -90,7 +90,7 @@ WeatherLine ParseLineI(const std::string &line) {
                                   std::stoi(line.substr(8, 2)), std::stoi(line.substr(11, 2)),
                                   std::stoi(line.substr(14, 2)), std::stoi(line.substr(17, 2)));
     parsed.age = std::stol(line.substr(47, 5));
-    parsed.written = std::stod(line.substr(53, 11));
+    parsed.written = StrToFloat(line.substr(53, 11)); // a point whatever the locale
     return parsed;
 }
 
