@@ -192,12 +192,17 @@ private:
     // for the same record, if any: in the history, or in its month's file when the history does
     // not hold the month (the program was started again meanwhile).
     std::optional<TcapteursInfos> storedBefore(const TcapteursInfos &point) {
+        const DateParts day = DecodeDate(point.DateSysteme);
+        const std::string file = DataFileName(DataPath, day.year, day.month);
         {
             std::lock_guard<std::mutex> lock(DataStation.Lock);
             if (const TcapteursInfos *found = sameRecordIn(DataStation.Points, point))
                 return *found;
+            // A month the history holds whole has nothing more in its file.
+            if (DataStation.WholeMonthFiles.count(file) != 0)
+                return std::nullopt;
         }
-        if (const TcapteursInfos *found = sameRecordIn(monthFile(point.DateSysteme), point))
+        if (const TcapteursInfos *found = sameRecordIn(monthFile(file), point))
             return *found;
         return std::nullopt;
     }
@@ -213,11 +218,9 @@ private:
 
     // The points of a month's file as this download first found it, in time order; none when
     // there is no file or it cannot be read (the save says why).
-    const std::vector<TcapteursInfos> &monthFile(TDateTime date) {
-        const DateParts day = DecodeDate(date);
-        const auto [file, first] = m_files.try_emplace({day.year, day.month});
+    const std::vector<TcapteursInfos> &monthFile(const std::string &name) {
+        const auto [file, first] = m_files.try_emplace(name);
         if (first) {
-            const std::string name = DataFileName(DataPath, day.year, day.month);
             try {
                 if (std::filesystem::exists(name))
                     file->second = ReadDataFile(name);
@@ -238,7 +241,7 @@ private:
     std::vector<TcapteursInfos> m_read; // every point read, in the order read
     std::size_t m_merged = 0;           // of which the first ones are in the history
     std::uint32_t m_readAgain = 0;      // records found stored before
-    std::map<std::pair<int, int>, std::vector<TcapteursInfos>> m_files; // by (year, month)
+    std::map<std::string, std::vector<TcapteursInfos>> m_files; // by file name
 };
 
 } // namespace
