@@ -51,19 +51,24 @@ std::string folderOf(const std::string &fileName) {
 
 constexpr char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kRandomLength = 6;
+// A marker no person would give a file of their own: only names with it are ever removed.
+constexpr std::string_view kTemporaryMarker = ".brumacast-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
 bool isNameCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// entry is what NewTemporaryName makes of base: base + "." + six letters or digits + ".tmp".
+// entry is what NewTemporaryName makes of base: base + ".brumacast-" + six letters or digits +
+// ".tmp".
 bool isTemporaryNameOf(std::string_view base, std::string_view entry) {
-    if (entry.size() != base.size() + 1 + kRandomLength + kTemporarySuffix.size() ||
-        entry.substr(0, base.size()) != base || entry[base.size()] != '.' ||
+    const std::size_t randomAt = base.size() + kTemporaryMarker.size();
+    if (entry.size() != randomAt + kRandomLength + kTemporarySuffix.size() ||
+        entry.substr(0, base.size()) != base ||
+        entry.substr(base.size(), kTemporaryMarker.size()) != kTemporaryMarker ||
         entry.substr(entry.size() - kTemporarySuffix.size()) != kTemporarySuffix)
         return false;
-    const std::string_view random = entry.substr(base.size() + 1, kRandomLength);
+    const std::string_view random = entry.substr(randomAt, kRandomLength);
     return std::all_of(random.begin(), random.end(), isNameCharacter);
 }
 
@@ -253,7 +258,7 @@ std::string NewTemporaryName(const std::string &fileName) {
             mix = (mix >> 8) | (mix << 56);
         }
     }
-    std::string name = fileName + ".";
+    std::string name = fileName + std::string(kTemporaryMarker);
     for (std::uint8_t b : random)
         name += kNameCharacters[b % (sizeof kNameCharacters - 1)];
     return name + std::string(kTemporarySuffix);

@@ -25,8 +25,9 @@ void WriteFileAtomically(const std::string &fileName,
 void WriteFileAtomically(const std::string &fileName, const std::vector<std::string> &texts,
                          int mode = -1);
 
-// A fresh name for a temporary file of fileName: fileName + "." + six random letters or digits +
-// ".tmp". Not created: the caller creates it exclusively (and takes another on EEXIST).
+// A fresh name for a temporary file of fileName: fileName + ".brumacast-" + six random letters or
+// digits + ".tmp", a name no person gives a file of their own. Not created: the caller creates it
+// exclusively (and takes another on EEXIST).
 std::string NewTemporaryName(const std::string &fileName);
 
 // A file read only when it is a regular file of at most maxBytes, opened without blocking (a
@@ -47,8 +48,8 @@ void ReadWholeFile(const std::string &fileName, std::vector<std::uint8_t> &bytes
 
 // Removes the temporary files of fileName that writers killed before their rename left: files
 // named as NewTemporaryName names them, regular, of ours, that no writer holds (one writing now
-// is left alone). Anything else, "<name>.tmp" among them, is no file of ours. Returns the names
-// removed.
+// is left alone). Anything else, "<name>.tmp" or "<name>.backup.tmp" among them, is no file of
+// ours. Returns the names removed.
 std::vector<std::string> RemoveAbandonedTemporaries(const std::string &fileName);
 
 bool FileExists(const std::string &fileName);

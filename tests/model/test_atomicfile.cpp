@@ -212,16 +212,20 @@ TEST(AtomicFile, OnlyAnAbandonedTemporaryFileOfOursIsRemoved) {
     EXPECT_TRUE(FileExists(temp));
     ::close(writer);
 
-    // The user's own files, and anything but a regular file at a name like ours, stay.
-    WriteFileAtomically(name + ".tmp", std::string("the user's"));
-    WriteFileAtomically(name + ".notes.tmp", std::string("the user's"));
+    // The user's own files, and anything but a regular file at a name like ours, stay. Names a
+    // person gives have six letters or digits between the dots too.
+    const std::string usersOwn[] = {".tmp", ".notes.tmp", ".backup.tmp", ".before.tmp",
+                                    ".2026v2.tmp"};
+    for (const std::string &suffix : usersOwn)
+        WriteFileAtomically(name + suffix, std::string("the user's"));
     const std::string fifo = NewTemporaryName(name), link = NewTemporaryName(name);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(::symlink((folder + "/elsewhere").c_str(), link.c_str()), 0);
     EXPECT_EQ(RemoveAbandonedTemporaries(name), std::vector<std::string>{temp});
     EXPECT_FALSE(FileExists(temp));
-    EXPECT_EQ(entriesOf(folder).size(), 4u);
-    EXPECT_EQ(ReadFileText(name + ".tmp"), "the user's");
+    EXPECT_EQ(entriesOf(folder).size(), std::size(usersOwn) + 2);
+    for (const std::string &suffix : usersOwn)
+        EXPECT_EQ(ReadFileText(name + suffix), "the user's") << suffix;
 
     // The next write of the file removes what a killed one left (the weather file, the
     // information file and the images are written again and again, never loaded).
@@ -233,8 +237,8 @@ TEST(AtomicFile, OnlyAnAbandonedTemporaryFileOfOursIsRemoved) {
         ::_exit(0);
     }
     ASSERT_EQ(::waitpid(killed, &status, 0), killed);
-    EXPECT_EQ(entriesOf(folder).size(), 5u);
+    EXPECT_EQ(entriesOf(folder).size(), std::size(usersOwn) + 3);
     WriteFileAtomically(name, std::string("a whole month"));
-    EXPECT_EQ(entriesOf(folder).size(), 5u); // the file itself, in place of what was left
+    EXPECT_EQ(entriesOf(folder).size(), std::size(usersOwn) + 3); // the file, for what was left
     EXPECT_EQ(ReadFileText(name), "a whole month");
 }

@@ -84,10 +84,10 @@ protected:
         auto bytes = ReadWholeFile(LogPath + LogFileName());
         return std::string(bytes.begin(), bytes.end());
     }
-    // The temporary files of a month file in its folder: "<name>.XXXXXX.tmp".
+    // The temporary files of a month file in its folder: "<name>.brumacast-XXXXXX.tmp".
     static std::vector<std::string> temporariesOf(const std::string &name) {
         const std::string folder = name.substr(0, name.rfind('/'));
-        const std::string base = name.substr(name.rfind('/') + 1) + ".";
+        const std::string base = name.substr(name.rfind('/') + 1) + ".brumacast-";
         std::vector<std::string> found;
         for (const auto &entry : std::filesystem::directory_iterator(folder)) {
             const std::string entryName = entry.path().filename().string();
