@@ -9,6 +9,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -89,6 +92,41 @@ void checkReplaceable(const std::string &fileName) {
         throw EInOutError("Cannot replace " + fileName + " : not a regular file", EPERM);
 }
 
+// Only a process killed before its rename leaves a temporary file behind (a write that fails
+// removes its own), so what earlier processes left is looked for once per name, not at every
+// write of the weather file or the information file.
+std::mutex &cleanedLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::set<std::string> &cleanedNames() {
+    static std::set<std::string> names;
+    return names;
+}
+
+void removeAbandonedOnce(const std::string &fileName) {
+    {
+        std::lock_guard lock(cleanedLock());
+        if (cleanedNames().count(fileName) != 0)
+            return;
+    }
+    RemoveAbandonedTemporaries(fileName);
+}
+
+bool removeIfAbandoned(const std::string &temp) {
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    // A writer holds its lock from the temporary file's creation to its rename: a file of ours
+    // nobody holds was left by a writer that never got to the rename.
+    const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, temp) &&
+                         ::unlink(temp.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
 // Creates a temporary file of fileName exclusively and locks it at once. A start-up's clean-up
 // that took it for abandoned in the instant between has removed its name: another is taken.
 int createLockedTemp(const std::string &fileName, mode_t mode, std::string &temp) {
@@ -156,8 +194,8 @@ void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8
 void WriteFileAtomically(const std::string &fileName,
                          std::span<const std::span<const std::uint8_t>> pieces, int mode) {
     checkReplaceable(fileName);
-    // What a writer killed before its rename left goes at the next write of the same file.
-    RemoveAbandonedTemporaries(fileName);
+    // What a writer killed before its rename left goes at the first write of the same file.
+    removeAbandonedOnce(fileName);
     std::string temp;
     int fd = createLockedTemp(fileName, mode < 0 ? 0666 : static_cast<mode_t>(mode), temp);
     // From here on the temporary file is ours alone: on any failure it goes again.
@@ -310,30 +348,35 @@ RegularFileRead ReadRegularFile(const std::string &fileName, std::size_t maxByte
 }
 
 std::vector<std::string> RemoveAbandonedTemporaries(const std::string &fileName) {
+    return RemoveAbandonedTemporaries(std::vector<std::string>{fileName});
+}
+
+std::vector<std::string> RemoveAbandonedTemporaries(const std::vector<std::string> &fileNames) {
+    std::map<std::string, std::vector<std::string>> basesByFolder;
+    {
+        std::lock_guard lock(cleanedLock());
+        for (const std::string &fileName : fileNames) {
+            const std::size_t slash = fileName.rfind('/');
+            basesByFolder[folderOf(fileName)].push_back(
+                slash == std::string::npos ? fileName : fileName.substr(slash + 1));
+            cleanedNames().insert(fileName);
+        }
+    }
     std::vector<std::string> removed;
-    const std::string folder = folderOf(fileName);
-    const std::size_t slash = fileName.rfind('/');
-    const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-    DIR *dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return removed;
-    std::vector<std::string> candidates;
-    while (const dirent *entry = ::readdir(dir))
-        if (isTemporaryNameOf(base, entry->d_name))
-            candidates.push_back(folder + "/" + entry->d_name);
-    ::closedir(dir);
-    for (const std::string &temp : candidates) {
-        const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+    for (const auto &[folder, bases] : basesByFolder) {
+        DIR *dir = ::opendir(folder.c_str());
+        if (dir == nullptr)
             continue;
-        struct stat st {};
-        // A writer holds its lock from the temporary file's creation to its rename: a file of
-        // ours nobody holds was left by a writer that never got to the rename.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, temp) &&
-            ::unlink(temp.c_str()) == 0)
-            removed.push_back(temp);
-        ::close(fd);
+        std::vector<std::string> candidates;
+        while (const dirent *entry = ::readdir(dir))
+            if (std::any_of(bases.begin(), bases.end(), [&](const std::string &base) {
+                    return isTemporaryNameOf(base, entry->d_name);
+                }))
+                candidates.push_back(folder + "/" + entry->d_name);
+        ::closedir(dir);
+        for (const std::string &temp : candidates)
+            if (removeIfAbandoned(temp))
+                removed.push_back(temp);
     }
     return removed;
 }

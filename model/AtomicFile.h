@@ -10,12 +10,12 @@
 // disk, renames it over fileName and flushes the folder. The temporary file is created
 // exclusively, so no file the program did not make is ever written, truncated or removed, and
 // it is locked from its creation to its rename, so a writer killed halfway can be told from one
-// still writing: what such a writer left is removed at the next write. Two processes writing the
-// same file each rename a whole file of their own: the last rename wins. An existing fileName that
-// is no regular file (a device, a FIFO, a socket) is refused, never replaced; a symbolic link there
-// is replaced itself. mode < 0: the usual 0666 less the umask; otherwise exactly that mode (e.g.
-// 0600). Raises EInOutError carrying the file name and the system's reason; the old file is
-// untouched.
+// still writing: what such a writer left is removed at the process's first write of the file. Two
+// processes writing the same file each rename a whole file of their own: the last rename wins. An
+// existing fileName that is no regular file (a device, a FIFO, a socket) is refused, never
+// replaced; a symbolic link there is replaced itself. mode < 0: the usual 0666 less the umask;
+// otherwise exactly that mode (e.g. 0600). Raises EInOutError carrying the file name and the
+// system's reason; the old file is untouched.
 void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8_t> bytes,
                          int mode = -1);
 void WriteFileAtomically(const std::string &fileName, const std::string &text, int mode = -1);
@@ -49,8 +49,11 @@ void ReadWholeFile(const std::string &fileName, std::vector<std::uint8_t> &bytes
 // Removes the temporary files of fileName that writers killed before their rename left: files
 // named as NewTemporaryName names them, regular, of ours, that no writer holds (one writing now
 // is left alone). Anything else, "<name>.tmp" or "<name>.backup.tmp" among them, is no file of
-// ours. Returns the names removed.
+// ours. Returns the names removed. WriteFileAtomically looks for them itself at the process's
+// first write of a name, and not at all for a name already cleaned here.
 std::vector<std::string> RemoveAbandonedTemporaries(const std::string &fileName);
+// The same for several files, each folder among them read once.
+std::vector<std::string> RemoveAbandonedTemporaries(const std::vector<std::string> &fileNames);
 
 bool FileExists(const std::string &fileName);
 // Creates the folder with every missing parent; raises EInOutError when that fails.

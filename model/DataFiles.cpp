@@ -1086,13 +1086,18 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
     // with room for the readings to come.
     std::vector<std::pair<MonthKey, std::string>> present;
     std::size_t expected = 0;
+    // A save killed halfway (power cut, kill -9) leaves its temporary files behind: those of
+    // every month and its ".back" go in one pass over the folder.
+    std::vector<std::string> written;
+    for (int k = months - 1; k >= 0; --k) {
+        written.push_back(fileNameOf(Dir, current - k));
+        written.push_back(written.back() + ".back");
+    }
+    for (const std::string &temp : RemoveAbandonedTemporaries(written))
+        LogMessage(temp + " left by an interrupted save -> deleted");
     for (int k = months - 1; k >= 0; --k) {
         const MonthKey key = current - k;
         const std::string name = fileNameOf(Dir, key);
-        // A save killed halfway (power cut, kill -9) leaves its temporary files behind.
-        for (const std::string &written : {name, name + ".back"})
-            for (const std::string &temp : RemoveAbandonedTemporaries(written))
-                LogMessage(temp + " left by an interrupted save -> deleted");
         LogMessage("Attempting to open -> " + name);
         struct stat st {};
         if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {

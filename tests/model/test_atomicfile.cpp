@@ -227,18 +227,19 @@ TEST(AtomicFile, OnlyAnAbandonedTemporaryFileOfOursIsRemoved) {
     for (const std::string &suffix : usersOwn)
         EXPECT_EQ(ReadFileText(name + suffix), "the user's") << suffix;
 
-    // The next write of the file removes what a killed one left (the weather file, the
-    // information file and the images are written again and again, never loaded).
+    // The first write of a file in the next process removes what a killed one left (the weather
+    // file, the information file and the images are written again and again, never loaded).
+    const std::string weather = folder + "/recfile.txt";
     const pid_t killed = ::fork();
     ASSERT_GE(killed, 0);
     if (killed == 0) {
         BeforeAtomicRenameHook = [](const std::string &) { ::raise(SIGKILL); };
-        WriteFileAtomically(name, std::string("half of a month"));
+        WriteFileAtomically(weather, std::string("half a line"));
         ::_exit(0);
     }
     ASSERT_EQ(::waitpid(killed, &status, 0), killed);
     EXPECT_EQ(entriesOf(folder).size(), std::size(usersOwn) + 3);
-    WriteFileAtomically(name, std::string("a whole month"));
+    WriteFileAtomically(weather, std::string("a whole line"));
     EXPECT_EQ(entriesOf(folder).size(), std::size(usersOwn) + 3); // the file, for what was left
-    EXPECT_EQ(ReadFileText(name), "a whole month");
+    EXPECT_EQ(ReadFileText(weather), "a whole line");
 }
