@@ -140,8 +140,18 @@ int createLockedTemp(const std::string &fileName, mode_t mode, std::string &temp
                 continue;
             raise("Cannot create a temporary file for", fileName, error);
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, temp))
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error != EWOULDBLOCK) {
+                // No lock to be had here at all (ENOLCK): another name would fail the same way.
+                if (sameFile(fd, temp))
+                    ::unlink(temp.c_str());
+                ::close(fd);
+                raise("Cannot lock", fileName, error);
+            }
+        } else if (sameFile(fd, temp)) {
             return fd;
+        }
         ::close(fd);
     }
     throw EInOutError(

@@ -15,9 +15,14 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -179,6 +184,44 @@ TEST(AtomicFile, ATargetThatIsNoRegularFileIsRefusedNeverReplaced) {
         EXPECT_EQ(typeOf(name), type) << c.what;
         EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"recfile.txt"}) << c.what;
     }
+}
+
+// Where locks cannot be taken at all (a network file system without them answers ENOLCK), a
+// write fails with that reason and leaves no temporary file behind, not a hundred of them.
+TEST(AtomicFile, AWriteThatCannotLockSaysWhyAndLeavesNothing) {
+    const std::string folder = MakeTestFolder("atomic-nolock");
+    const std::string name = folder + "/recfile.txt";
+    constexpr int kNoFilter = 77;
+    const int code = ExitCodeWithin(
+        [&] {
+            // From here on, in this child alone, every flock answers ENOLCK.
+            sock_filter rules[] = {
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            sock_fprog program{static_cast<unsigned short>(std::size(rules)), rules};
+            if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+                return kNoFilter;
+            try {
+                WriteFileAtomically(name, std::string("a line"));
+                return 1;
+            } catch (const EInOutError &e) {
+                const std::string expected = "Cannot lock " + name + " : " + std::strerror(ENOLCK);
+                if (std::string(e.what()) != expected) {
+                    std::cerr << e.what() << '\n';
+                    return 2;
+                }
+                return 0;
+            }
+        },
+        std::chrono::seconds(20));
+    if (code == kNoFilter)
+        GTEST_SKIP() << "no system call filter here to make flock fail";
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(entriesOf(folder).empty()) << entriesOf(folder).size() << " files left";
 }
 
 // A writer killed before its rename leaves its temporary file; one still writing holds it
