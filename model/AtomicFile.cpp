@@ -158,38 +158,53 @@ int createLockedTemp(const std::string &fileName, mode_t mode, std::string &temp
         "Cannot create a temporary file for " + fileName + " : " + std::strerror(EEXIST), EEXIST);
 }
 
-// Reads at most maxBytes + 1 bytes: a file that grew past the limit since its size was taken
-// is refused like one that was already too long.
-RegularFileRead readOpened(int fd, const std::string &fileName, std::size_t size,
-                           std::size_t maxBytes) {
-    RegularFileRead result;
-    result.outcome = RegularFileRead::Outcome::Refused;
-    std::vector<std::uint8_t> &bytes = result.bytes;
-    bytes.resize(size + 1);
+// The read loop of both readers: reads fd to its end into bytes, which starts at its present
+// size (the file's size as it was taken) and grows by 64 KiB while the file grows, up to
+// capacity bytes.
+enum class ReadEnd { Whole, Full, Failed };
+ReadEnd readToEnd(int fd, std::vector<std::uint8_t> &bytes, std::size_t capacity, int &error) {
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) {
-            if (bytes.size() > maxBytes) {
-                result.error = fileName + " : larger than " + std::to_string(maxBytes) + " bytes";
-                bytes.clear();
-                return result;
-            }
-            bytes.resize(std::min(bytes.size() + 65536, maxBytes + 1));
+            if (bytes.size() >= capacity)
+                return ReadEnd::Full;
+            bytes.resize(std::min(bytes.size() + 65536, capacity));
         }
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            result.error = fileName + " : " + std::strerror(errno);
-            bytes.clear();
-            return result;
+            error = errno;
+            return ReadEnd::Failed;
         }
         if (n == 0)
             break;
         got += static_cast<std::size_t>(n);
     }
     bytes.resize(got);
-    result.outcome = RegularFileRead::Outcome::Read;
+    return ReadEnd::Whole;
+}
+
+// Reads at most maxBytes + 1 bytes: a file that grew past the limit since its size was taken
+// is refused like one that was already too long.
+RegularFileRead readOpened(int fd, const std::string &fileName, std::size_t size,
+                           std::size_t maxBytes) {
+    RegularFileRead result;
+    result.outcome = RegularFileRead::Outcome::Refused;
+    result.bytes.resize(size + 1);
+    int error = 0;
+    switch (readToEnd(fd, result.bytes, maxBytes + 1, error)) {
+    case ReadEnd::Whole:
+        result.outcome = RegularFileRead::Outcome::Read;
+        return result;
+    case ReadEnd::Full:
+        result.error = fileName + " : larger than " + std::to_string(maxBytes) + " bytes";
+        break;
+    case ReadEnd::Failed:
+        result.error = fileName + " : " + std::strerror(error);
+        break;
+    }
+    result.bytes.clear();
     return result;
 }
 
@@ -272,24 +287,11 @@ void ReadWholeFile(const std::string &fileName, std::vector<std::uint8_t> &bytes
     struct stat st {};
     bytes.resize(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size)
                                                          : 0);
-    std::size_t got = 0;
-    for (;;) {
-        if (got == bytes.size())
-            bytes.resize(bytes.size() + 65536); // the file grew meanwhile
-        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            int error = errno;
-            ::close(fd);
-            raise("Cannot read", fileName, error);
-        }
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
+    int error = EFBIG; // full only past what a vector can hold
+    const ReadEnd end = readToEnd(fd, bytes, bytes.max_size(), error);
     ::close(fd);
+    if (end != ReadEnd::Whole)
+        raise("Cannot read", fileName, error);
 }
 
 std::string NewTemporaryName(const std::string &fileName) {
