@@ -17,13 +17,20 @@ std::string systemError(const std::string &what, const std::string &path, int co
 }
 
 // Where the content goes: the name itself, or the end of a chain of the user's own links.
-// A link owned by anyone else is refused, wherever it stands in the chain.
+// A link owned by anyone else is refused, wherever it stands in the chain, and so is another
+// user's file at its end (root following its own link into another user's folder would take
+// the file from its owner).
 std::string resolveTarget(const std::string &fileName) {
     std::string current = fileName;
     for (int hop = 0; hop < 40; ++hop) {
         struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        if (::lstat(current.c_str(), &st) != 0)
             return current;
+        if (!S_ISLNK(st.st_mode)) {
+            if (S_ISREG(st.st_mode) && st.st_uid != ::geteuid())
+                throw EInOutError("Cannot replace " + current + " : owned by another user", EPERM);
+            return current;
+        }
         if (st.st_uid != ::geteuid())
             throw EInOutError("Link owned by another user refused: " + current, EPERM);
         char target[PATH_MAX];
@@ -41,18 +48,8 @@ std::string resolveTarget(const std::string &fileName) {
     throw EInOutError("Too many links: " + fileName, ELOOP);
 }
 
-// Another user's file is never replaced by ours (root following its own link into another
-// user's folder would take the file from its owner).
-void refuseOthersFile(const std::string &target) {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != ::geteuid())
-        throw EInOutError("Cannot replace " + target + " : owned by another user", EPERM);
-}
-
 } // namespace
 
 void ReplaceFileContent(const std::string &fileName, const std::string &content, unsigned mode) {
-    const std::string target = resolveTarget(fileName);
-    refuseOthersFile(target);
-    WriteFileAtomically(target, content, static_cast<int>(mode));
+    WriteFileAtomically(resolveTarget(fileName), content, static_cast<int>(mode));
 }
