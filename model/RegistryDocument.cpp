@@ -199,13 +199,6 @@ std::string NormalizeKeyPath(std::string_view path) {
 TRegDocument TRegDocument::parse(std::string_view text) {
     TRegDocument doc;
     TRegKey *current = nullptr;
-    // Room for every key at once: a file of many keys is not copied and rehashed as it grows.
-    std::size_t headers = !text.empty() && text.front() == '[' ? 1 : 0;
-    for (std::size_t at = text.find("\n["); at != std::string_view::npos;
-         at = text.find("\n[", at + 1))
-        ++headers;
-    doc.m_keys.reserve(headers);
-    doc.m_paths.reserve(headers + headers / 2);
     LineReader reader(text);
     std::vector<std::string_view> valueLines; // the lines of one value, hex lists may go on
     bool headerSeen = false;

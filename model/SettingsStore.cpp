@@ -192,15 +192,20 @@ std::string_view textOf(const std::vector<std::uint8_t> &bytes) {
     return std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size());
 }
 
-// The file's keys; an empty store, said in the log, when it is no regular file of a settings
-// file's size or cannot be read: every default stays. `refused` tells which.
-std::shared_ptr<TRegDocument> readDocument(const std::string &name, bool &refused) {
+// The file's keys, and its text in `text`; an empty store, said in the log, when it is no
+// regular file of a settings file's size or cannot be read: every default stays. `refused`
+// tells which.
+std::shared_ptr<TRegDocument> readDocument(const std::string &name, bool &refused,
+                                           std::string &text) {
+    text.clear();
     RegularFileRead read = ReadRegularFile(name, kSettingsFileMaxBytes);
     refused = read.outcome == RegularFileRead::Outcome::Refused;
     if (read.outcome == RegularFileRead::Outcome::Read) {
         try {
-            return std::make_shared<TRegDocument>(TRegDocument::parse(textOf(read.bytes)));
+            text = textOf(read.bytes);
+            return std::make_shared<TRegDocument>(TRegDocument::parse(text));
         } catch (const std::bad_alloc &) {
+            text.clear();
             read.error = name + " : not enough memory to read it";
             refused = true;
         }
@@ -258,11 +263,12 @@ std::shared_ptr<const TRegDocument> TDatabaseRegistry::document() {
     const auto stamp = stampOf(name);
     if (!stamp) {
         m_cache = std::make_shared<TRegDocument>();
+        m_cacheText.clear();
         m_cacheStamp = {};
         m_cacheRefused = false;
     } else if (*stamp != m_cacheStamp) {
         // Kept with what it stood for, a refusal too: said once, not at every read.
-        m_cache = readDocument(name, m_cacheRefused);
+        m_cache = readDocument(name, m_cacheRefused, m_cacheText);
         m_cacheStamp = *stamp;
     }
     if (m_pending.empty())
@@ -273,11 +279,12 @@ std::shared_ptr<const TRegDocument> TDatabaseRegistry::document() {
     return doc;
 }
 
-TRegDocument TDatabaseRegistry::currentDocument(const std::string &name) {
+TRegDocument TDatabaseRegistry::currentDocument(const std::string &name, std::string &text) {
     // Another instance replaces the file under the same lock, always by a new file: a stamp
     // unchanged since the cache was read or written means the file is what the cache holds.
     if (const auto stamp = stampOf(name); stamp && *stamp == m_cacheStamp && !m_cacheRefused) {
         m_cacheStamp = {};
+        text = std::move(m_cacheText);
         if (m_cache.use_count() == 1)
             return std::move(*m_cache); // nobody else holds it: no copy
         return *m_cache;
@@ -286,7 +293,8 @@ TRegDocument TDatabaseRegistry::currentDocument(const std::string &name) {
     const RegularFileRead read = ReadRegularFile(name, kSettingsFileMaxBytes);
     if (read.outcome == RegularFileRead::Outcome::Refused)
         throw EReadWriteRegister(read.error);
-    return TRegDocument::parse(textOf(read.bytes));
+    text = textOf(read.bytes);
+    return TRegDocument::parse(text);
 }
 
 bool TDatabaseRegistry::modify(Change change) {
@@ -308,13 +316,19 @@ bool TDatabaseRegistry::commit(const std::vector<Change> &changes) {
         ForceDirectories(folderOf(name), private_ ? 0700 : 0755);
         StoreFileLock lock(name, m_location.FileMode);
         // As the file is under the lock: another instance may have written since our last read.
-        TRegDocument doc = currentDocument(name);
+        std::string before;
+        TRegDocument doc = currentDocument(name, before);
         for (const Change &change : changes)
             change(doc);
-        WriteFileAtomically(name, doc.format(), m_location.FileMode);
+        std::string after = doc.format();
+        // A value written as it is stored (the settings saved at every close) leaves the file
+        // alone: a replacement is two flushes to the disk.
+        if (after != before)
+            WriteFileAtomically(name, after, m_location.FileMode);
         // Kept as the file now is (still under the lock): the next read or write need not read
         // it again.
         m_cache = std::make_shared<TRegDocument>(std::move(doc));
+        m_cacheText = std::move(after);
         m_cacheRefused = false;
         if (const auto stamp = stampOf(name))
             m_cacheStamp = *stamp;

@@ -359,8 +359,9 @@ private:
     bool modify(Change change);
     bool commit(const std::vector<Change> &changes);
     // Under the file's lock: the file as it is now, taken from the cache when unchanged since it
-    // was read; raises when it cannot be read (it must then not be replaced).
-    TRegDocument currentDocument(const std::string &name);
+    // was read, and its text in `text`; raises when it cannot be read (it must then not be
+    // replaced).
+    TRegDocument currentDocument(const std::string &name, std::string &text);
 
     // What the file was when it was read: its name, identity and time stamp.
     struct FileStamp {
@@ -379,6 +380,7 @@ private:
     // The file as last read or written, recognised by its stamp; an empty store for a file
     // that was refused (which no write may then replace).
     std::shared_ptr<TRegDocument> m_cache = std::make_shared<TRegDocument>();
+    std::string m_cacheText; // the file's text the cache was read from or written as
     FileStamp m_cacheStamp;
     bool m_cacheRefused = false;
     std::string m_lastWriteError;

@@ -830,10 +830,7 @@ void TMainForm_Sky::setLanguage(int languageId) {
     if (!m_language.use(languageId))
         return;
     Langue_courante = languageId;
-    // A start in the stored language leaves the file alone: a rewrite flushes it to the disk.
-    std::int32_t stored = 0;
-    if (!DatabaseRegistry.read(RegSetting::CurrentLang, stored) || stored != languageId)
-        DatabaseRegistry.write(RegSetting::CurrentLang, std::int32_t{languageId});
+    DatabaseRegistry.write(RegSetting::CurrentLang, std::int32_t{languageId});
     ui->PageControl->setCurrentWidget(ui->TabSheetInfos);
     m_graphPages->FormResize();
     QLocale::setDefault(QLocale::c());

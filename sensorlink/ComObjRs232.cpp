@@ -36,25 +36,27 @@ int TComObjRs232::HCom() const {
 std::unique_ptr<SerialLine> TComObjRs232::openDevice(int NumCom) {
     const std::string name = ComPortName(static_cast<std::uint8_t>(NumCom));
     LogMessage("Try to open COM : " + name);
+    // Said in the log with what went wrong, and raised as the port's error.
+    const auto failure = [&](const std::string &logged, const std::string &shown) {
+        LogMessage("Failed to open COM : " + name);
+        LogMessage(name + " -> " + logged);
+        return Exception(Format(TrText("Messages", "Ne peut ouvrir le port COM%d !"), NumCom) +
+                         shown);
+    };
     std::string device;
     try {
         device = ComDevicePath(NumCom);
     } catch (const Exception &e) {
         // The port table says nothing usable of this port: no device is guessed, and the error
         // says which file or line to put right.
-        LogMessage("Failed to open COM : " + name);
-        LogMessage(name + " -> " + e.Message());
-        throw Exception(Format(TrText("Messages", "Ne peut ouvrir le port COM%d !"), NumCom) +
-                        " -> " + e.Message());
+        throw failure(e.Message(), " -> " + e.Message());
     }
     std::unique_ptr<SerialLine> line;
     try {
         line = TermiosLine::open(device);
     } catch (const Exception &e) {
-        LogMessage("Failed to open COM : " + name);
-        LogMessage(name + " -> " + (device.empty() ? std::string("no device") : device) + " : " +
-                   e.Message());
-        throw Exception(Format(TrText("Messages", "Ne peut ouvrir le port COM%d !"), NumCom));
+        throw failure((device.empty() ? std::string("no device") : device) + " : " + e.Message(),
+                      "");
     }
     LogMessage("Succes opening open COM : " + name);
     LogMessage(name + " -> " + device);

@@ -2,6 +2,7 @@
 
 #include "model/AtomicFile.h"
 #include "model/Errors.h"
+#include "model/TextEscape.h"
 
 #include <algorithm>
 #include <cctype>
@@ -85,23 +86,12 @@ std::string readDevice(std::string_view rest, std::string &path) {
     return {};
 }
 
-// The line as a message may show it: printable ASCII as it is, other bytes as \xHH, cut short.
+// The line as a message may show it: cut short, controls and bytes that are no UTF-8 as \xHH.
 std::string shownLine(std::string_view line) {
     constexpr std::size_t kShown = 80;
-    static const char digits[] = "0123456789abcdef";
     line = trimmed(line);
-    std::string out;
-    for (std::size_t i = 0; i < line.size() && i < kShown; ++i) {
-        const auto c = static_cast<unsigned char>(line[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 0xF];
-        }
-    }
-    return line.size() > kShown ? out + "..." : out;
+    const std::string shown = EscapeUntrustedText(line.substr(0, kShown));
+    return line.size() > kShown ? shown + "..." : shown;
 }
 
 std::vector<std::string> splitLines(std::string_view table) {

@@ -22,6 +22,25 @@ const SecretSchema kSchema = {"org.brumacast.Webpublish",
                               nullptr};
 const char *const kSetting = "Software\\Brumacast\\Webpublish\\Pass";
 
+// A reference the library handed out, given back through `unref` however the call ends.
+template <typename T, typename Unref> class Held {
+public:
+    Held(T *object, Unref unref)
+        : m_object(object)
+        , m_unref(unref) {}
+    ~Held() {
+        if (m_object != nullptr)
+            m_unref(m_object);
+    }
+    Held(const Held &) = delete;
+    Held &operator=(const Held &) = delete;
+    T *get() const { return m_object; }
+
+private:
+    T *m_object;
+    Unref m_unref;
+};
+
 } // namespace
 
 // The keyring's library, its service object and the cancellation of the call under way. Made
@@ -56,11 +75,20 @@ struct TFtpKeyring::Service {
         return answer;
     }
 
-    // A service of this object's own on the session bus; null with the error set.
-    SecretService *get(GError **error) {
-        if (service == nullptr)
+    // A service of this object's own on the session bus; null with `failed` saying why when
+    // the library or the service cannot be had.
+    SecretService *open(Answer &failed) {
+        if (lib == nullptr) {
+            failed = {Status::Unavailable, {}, unusable};
+            return nullptr;
+        }
+        if (service == nullptr) {
+            GError *error = nullptr;
             service = lib->service_open_sync(lib->service_get_type(), nullptr, SECRET_SERVICE_NONE,
-                                             cancellable, error);
+                                             cancellable, &error);
+            if (service == nullptr)
+                failed = failure(error);
+        }
         return service;
     }
 
@@ -135,48 +163,41 @@ void TFtpKeyring::run() {
 
 TFtpKeyring::Answer TFtpKeyring::lookupNow() {
     Service &k = *m_service;
-    if (k.lib == nullptr)
-        return {Status::Unavailable, {}, k.unusable};
-    GError *error = nullptr;
-    SecretService *service = k.get(&error);
+    Answer failed;
+    SecretService *service = k.open(failed);
     if (service == nullptr)
-        return k.failure(error);
-    GHashTable *attributes = k.attributes(m_settingsFile);
-    SecretValue *value =
-        k.lib->service_lookup_sync(service, &kSchema, attributes, k.cancellable, &error);
-    k.lib->hash_table_unref(attributes);
-    if (value == nullptr) {
+        return failed;
+    const Held attributes(k.attributes(m_settingsFile), k.lib->hash_table_unref);
+    GError *error = nullptr;
+    const Held value(
+        k.lib->service_lookup_sync(service, &kSchema, attributes.get(), k.cancellable, &error),
+        k.lib->value_unref);
+    if (value.get() == nullptr) {
         if (error == nullptr)
             return {Status::NotFound, {}, {}};
         return k.failure(error);
     }
     gsize length = 0;
-    const gchar *bytes = k.lib->value_get(value, &length);
-    Answer answer{Status::Found, std::string(bytes, length), {}};
-    k.lib->value_unref(value);
-    return answer;
+    const gchar *bytes = k.lib->value_get(value.get(), &length);
+    return {Status::Found, std::string(bytes, length), {}};
 }
 
 TFtpKeyring::Answer TFtpKeyring::storeNow(const std::string &password) {
     Service &k = *m_service;
-    if (k.lib == nullptr)
-        return {Status::Unavailable, {}, k.unusable};
-    GError *error = nullptr;
-    SecretService *service = k.get(&error);
+    Answer failed;
+    SecretService *service = k.open(failed);
     if (service == nullptr)
-        return k.failure(error);
-    GHashTable *attributes = k.attributes(m_settingsFile);
-    SecretValue *value =
-        k.lib->value_new(password.data(), static_cast<gssize>(password.size()), "text/plain");
+        return failed;
+    const Held attributes(k.attributes(m_settingsFile), k.lib->hash_table_unref);
+    const Held value(
+        k.lib->value_new(password.data(), static_cast<gssize>(password.size()), "text/plain"),
+        k.lib->value_unref);
     // The name the desktop's keyring manager shows for the item.
     const std::string label =
         TrText("WebPublishing", "Brumacast : mot de passe FTP de la publication Web");
-    const gboolean stored =
-        k.lib->service_store_sync(service, &kSchema, attributes, SECRET_COLLECTION_DEFAULT,
-                                  label.c_str(), value, k.cancellable, &error);
-    k.lib->value_unref(value);
-    k.lib->hash_table_unref(attributes);
-    if (!stored)
+    GError *error = nullptr;
+    if (!k.lib->service_store_sync(service, &kSchema, attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                   label.c_str(), value.get(), k.cancellable, &error))
         return k.failure(error);
     return {Status::Stored, {}, {}};
 }

@@ -47,8 +47,6 @@ void FtpStopSignal::socketClosing(int fd) {
 }
 
 struct TFtpSession::Impl {
-    enum class Abort { None, Stopped };
-
     const CurlLibrary *curl = nullptr; // set with `easy`
     CURL *easy = nullptr;
     std::string host;
@@ -68,7 +66,6 @@ struct TFtpSession::Impl {
     std::int64_t fileSize = 0;
     std::int64_t sent = 0;
     bool workBegun = false;
-    Abort abort = Abort::None;
 
     Impl(const TInfosServer &job, FtpSessionEvents ev, FtpStopSignal &stopSignal)
         : host(job.ServerName)
@@ -82,10 +79,8 @@ struct TFtpSession::Impl {
 
     static std::size_t onRead(char *buffer, std::size_t size, std::size_t count, void *user) {
         auto &s = *static_cast<Impl *>(user);
-        if (s.stop.requested()) {
-            s.abort = Abort::Stopped;
+        if (s.stop.requested())
             return CURL_READFUNC_ABORT;
-        }
         if (!s.workBegun) {
             s.workBegun = true;
             if (s.events.WorkBegin)
@@ -105,11 +100,7 @@ struct TFtpSession::Impl {
         auto &s = *static_cast<Impl *>(user);
         // Called about once a second even while nothing moves: what stops a transfer whose
         // socket the stop could not reach (a data connection the server opened).
-        if (s.stop.requested()) {
-            s.abort = Abort::Stopped;
-            return 1;
-        }
-        return 0;
+        return s.stop.requested() ? 1 : 0;
     }
 
     // Every socket of the session is known to the stop from its opening to its closing.
@@ -194,7 +185,7 @@ struct TFtpSession::Impl {
 
     std::string describe(CURLcode code) const {
         // Whatever error the shut-down sockets gave, the reason is the stop.
-        if (abort == Abort::Stopped || stop.requested())
+        if (stop.requested())
             return "Upload stopped: the program is closing";
         // libcurl's message may quote the server too. Both are escaped, and a server that
         // echoes what it was sent must not put the password into the log.
@@ -208,13 +199,10 @@ struct TFtpSession::Impl {
     void perform(const std::string &url) {
         if (easy == nullptr)
             open();
-        if (stop.requested()) {
-            abort = Abort::Stopped;
+        if (stop.requested())
             throw EFtpError(describe(CURLE_ABORTED_BY_CALLBACK));
-        }
         errorBuffer[0] = '\0';
         lastReply.clear();
-        abort = Abort::None;
         curl->easy_setopt(easy, CURLOPT_URL, url.c_str());
         const CURLcode code = curl->easy_perform(easy);
         if (code != CURLE_OK)

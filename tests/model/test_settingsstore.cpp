@@ -305,6 +305,48 @@ TEST(SettingsStore, TwoStoresShareOneFileWithoutLosingValues) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// Writing what the file already holds (the settings saved back at every close) leaves the file
+// as it is, whether the store wrote it last or reads it afresh; a changed value replaces it.
+TEST(SettingsStore, AValueWrittenAsStoredLeavesTheFileAlone) {
+    struct Case {
+        const char *what;
+        std::function<bool(TDatabaseRegistry &)> write;
+        bool replaced;
+    } cases[] = {
+        {"the same value",
+         [](TDatabaseRegistry &s) { return s.write(RegSetting::PortCom, Word{3}); }, false},
+        {"a batch of the same values",
+         [](TDatabaseRegistry &s) {
+             TDatabaseRegistry::Batch batch(s);
+             return s.write(RegSetting::PortCom, Word{3}) &&
+                    s.write(RegSetting::Hostname, std::string("ftp.example.org"));
+         },
+         false},
+        {"another value",
+         [](TDatabaseRegistry &s) { return s.write(RegSetting::PortCom, Word{4}); }, true},
+    };
+    for (const Case &c : cases) {
+        for (const bool fresh : {false, true}) {
+            StoreFile f;
+            auto writer = f.open();
+            ASSERT_TRUE(writer.write(RegSetting::PortCom, Word{3}));
+            ASSERT_TRUE(writer.write(RegSetting::Hostname, std::string("ftp.example.org")));
+            struct stat before {};
+            ASSERT_EQ(::stat(f.name.c_str(), &before), 0);
+            auto other = f.open();
+            TDatabaseRegistry &store = fresh ? other : writer;
+            EXPECT_TRUE(c.write(store)) << c.what << (fresh ? ", fresh store" : "");
+            struct stat after {};
+            ASSERT_EQ(::stat(f.name.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino != before.st_ino, c.replaced)
+                << c.what << (fresh ? ", fresh store" : "");
+            Word port = 0;
+            EXPECT_TRUE(f.open().read(RegSetting::PortCom, port));
+            EXPECT_EQ(port, c.replaced ? 4 : 3) << c.what;
+        }
+    }
+}
+
 TEST(SettingsStore, ConcurrentProcessesKeepEveryValue) {
     StoreFile f;
     constexpr int kProcesses = 4, kValues = 15;

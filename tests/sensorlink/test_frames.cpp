@@ -99,7 +99,7 @@ TEST(PortTable, ALineThatNamesThePortButCannotBeUsedIsItsError) {
     struct Case {
         const char *what;
         std::string table;
-        const char *shown; // the line as the error shows it
+        std::string shown; // the line as the error shows it
         const char *reason;
     } cases[] = {
         {"a relative path", "COM1=ttyUSB0\n", "COM1=ttyUSB0", "the path is not absolute"},
@@ -107,6 +107,16 @@ TEST(PortTable, ALineThatNamesThePortButCannotBeUsedIsItsError) {
          "a control character in the path"},
         {"garbage", "COM1=\x01\x02\xff\xfe garbage\n", "COM1=\\x01\\x02\\xff\\xfe garbage",
          "a control character in the path"},
+        // A name in the person's language reads as written.
+        {"an accented relative path",
+         "COM1=donn\xC3\xA9"
+         "es/ttyUSB0\n",
+         "COM1=donn\xC3\xA9"
+         "es/ttyUSB0",
+         "the path is not absolute"},
+        // Cut at 80 bytes, within a character: its first byte shows as an escape.
+        {"a long line", "COM1=" + std::string(74, 'a') + "\xC3\xA9tc\n",
+         "COM1=" + std::string(74, 'a') + "\\xc3...", "the path is not absolute"},
         {"no \"=\"", "  com1 /dev/ttyUSB0\n", "com1 /dev/ttyUSB0",
          "no \"=\" after the port's name"},
         {"letters after the number", "COM1x=/dev/ttyUSB0\n", "COM1x=/dev/ttyUSB0",
