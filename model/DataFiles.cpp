@@ -169,10 +169,7 @@ template <typename T> void adviseLargePages(std::vector<T> &array) {
 
 // What a record past a file's declared count may give back: a point dated inside the file's
 // month with every value finite. Anything else there is what a crash or a foreign write left.
-bool soundPointOf(const TcapteursInfos &p, MonthKey key, PointMonth &month) {
-    MonthKey pointKey = 0;
-    if (!month.of(p.DateSysteme, pointKey) || pointKey != key)
-        return false;
+bool soundValuesOf(const TcapteursInfos &p) {
     for (float value : {p.ValueSkyVolts, p.ValueSkyDeg, p.ValueCanVolts, p.ValueCanDeg,
                         p.ValueTempDeg, p.ValueTempFceDeg, p.DeltaTempDeg, p.Humidity, p.DewPoint,
                         p.WindSpeedMax_ms, p.DirSpeedMax_deg, p.PowerVolts})
@@ -180,11 +177,16 @@ bool soundPointOf(const TcapteursInfos &p, MonthKey key, PointMonth &month) {
             return false;
     return std::isfinite(p.Lumex);
 }
+bool soundPointOf(const TcapteursInfos &p, MonthKey key, PointMonth &month) {
+    MonthKey pointKey = 0;
+    return month.of(p.DateSysteme, pointKey) && pointKey == key && soundValuesOf(p);
+}
 
-// A free name beside the file for what must be kept of it: name + ".damaged", then numbered.
+// A free name beside the file for what must be kept of it: name + suffix, then numbered.
 // Empty when a file there already holds exactly `bytes`.
-std::string asideName(const std::string &name, std::span<const std::uint8_t> bytes) {
-    std::string aside = name + ".damaged";
+std::string asideName(const std::string &name, std::span<const std::uint8_t> bytes,
+                      const std::string &suffix = ".damaged") {
+    std::string aside = name + suffix;
     for (int n = 1; FileExists(aside); ++n) {
         if (!bytes.empty()) {
             std::vector<std::uint8_t> kept;
@@ -196,7 +198,7 @@ std::string asideName(const std::string &name, std::span<const std::uint8_t> byt
             if (std::equal(kept.begin(), kept.end(), bytes.begin(), bytes.end()))
                 return {};
         }
-        aside = name + ".damaged" + std::to_string(n);
+        aside = name + suffix + std::to_string(n);
     }
     return aside;
 }
@@ -708,12 +710,46 @@ bool deleteAndLog(const std::string &name) {
     return ok;
 }
 
-void convertDataBin(const std::string &Dir, TTDataStation &Data) {
+// The records of "Data.bin" past its declared count come back only as sound points of the
+// months it covers: from that of its earliest point to the current one.
+std::vector<TcapteursInfos> pastCountOfDataBin(const std::string &name,
+                                               const DecodedDataFile &decoded, TDateTime Today) {
+    const MonthKey newest = monthKeyOrRaise(Today);
+    MonthKey oldest = newest;
+    PointMonth month;
+    for (const TcapteursInfos &p : decoded.Points) {
+        MonthKey key = 0;
+        if (month.of(p.DateSysteme, key))
+            oldest = std::min(oldest, key);
+    }
+    std::vector<TcapteursInfos> sound;
+    for (const TcapteursInfos &p : decoded.PastDeclared) {
+        MonthKey key = 0;
+        if (month.of(p.DateSysteme, key) && key >= oldest && key <= newest && soundValuesOf(p))
+            sound.push_back(p);
+    }
+    LogMessage(Format("%s has %d whole record(s) past its %u declared points, %d taken back", name,
+                      static_cast<long long>(decoded.PastDeclared.size()), decoded.DeclaredCount,
+                      static_cast<long long>(sound.size())));
+    return sound;
+}
+
+void convertDataBin(const std::string &Dir, TTDataStation &Data, TDateTime Today) {
     const std::string name = AppPath + "Data.bin";
-    const std::vector<TcapteursInfos> points = ReadDataFile(name);
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(name);
+    DecodedDataFile decoded = DecodeDataFile(bytes);
+    if (!decoded.SignatureOk)
+        throw Exception(formatError(name));
+    if (!decoded.Intact())
+        logDamage(name, bytes.size(), decoded);
+    const bool pastCount = decoded.BytesPastCount();
+    const std::vector<TcapteursInfos> sound =
+        pastCount ? pastCountOfDataBin(name, decoded, Today) : std::vector<TcapteursInfos>{};
+    std::vector<TcapteursInfos> points = std::move(decoded.Points);
+    points.insert(points.end(), sound.begin(), sound.end());
     {
         std::lock_guard dataLock(Data.Lock);
-        Data.Points = points;
+        Data.Points = std::move(points);
         Data.WholeMonthFiles.clear();
         Data.MonthFileStamps.clear();
     }
@@ -731,15 +767,17 @@ void convertDataBin(const std::string &Dir, TTDataStation &Data) {
     // Every converted point reaches its monthly file before "Data.bin" goes.
     if (any)
         SaveDataFiles(Dir, MonthsSpanned(FirstDate{first}, LastDate{last}), Data, LastDate{last});
-    if (discarded == 0) {
+    if (discarded == 0 && !pastCount) {
         deleteAndLog(name);
         deleteAndLog(name + ".back");
         return;
     }
-    // The discarded points live on only in "Data.bin": keep it, out of the way of the next start.
-    const std::string kept = name + ".kept";
+    // The discarded points, and whatever lay past the count, live on only in "Data.bin": keep
+    // it, out of the way of the next start and of a copy kept before.
+    const std::string kept = asideName(name, {}, ".kept");
     if (::rename(name.c_str(), kept.c_str()) == 0)
-        LogMessage(Format("%s -> kept as %s (%u points discarded)", name, kept, discarded));
+        LogMessage(Format("%s -> kept as %s (%u points discarded%s)", name, kept, discarded,
+                          pastCount ? std::string(", bytes past its count") : std::string()));
     else
         LogMessage(name + " -> rename FAILED : " + std::strerror(errno));
 }
@@ -1077,7 +1115,7 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data) {
 
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, TDateTime Today) {
     if (FileExists(AppPath + "Data.bin")) {
-        convertDataBin(Dir, Data);
+        convertDataBin(Dir, Data, Today);
         return;
     }
     const MonthKey current = monthKeyOrRaise(Today);

@@ -466,6 +466,28 @@ TEST_F(DataFilesTest, DataBinIsConvertedIntoEveryMonthBeforeItGoes) {
         EXPECT_EQ(e.Message(), AppPath + "Data.bin n'a pas le bon format !");
     }
     EXPECT_TRUE(FileExists(AppPath + "Data.bin"));
+
+    // Records past the declared count: a sound point of the file's period is converted, a
+    // zeroed record and loose bytes are not, and the file is kept whole beside the earlier copy.
+    const TcapteursInfos appended = pointAt(EncodeDateTime(2024, 1, 3, 8, 0), 40);
+    auto withTail = EncodeDataFile(old);
+    const auto appendedImage = EncodeDataFile(std::vector<TcapteursInfos>{appended});
+    withTail.insert(withTail.end(), appendedImage.begin() + 8, appendedImage.end());
+    withTail.insert(withTail.end(), kDataRecordSize + 10, 0);
+    WriteFileAtomically(AppPath + "Data.bin", withTail);
+    writeFile(AppPath + "Data.bin.back", old);
+    TTDataStation tail;
+    LoadDataFiles(DataPath, 1, tail, today);
+    auto withAppended = old;
+    withAppended.push_back(appended);
+    EXPECT_EQ(tail.Points, withAppended);
+    auto januaryWithAppended = january;
+    januaryWithAppended.push_back(appended);
+    EXPECT_EQ(readFile(file(2024, 1)), januaryWithAppended);
+    EXPECT_FALSE(FileExists(AppPath + "Data.bin"));
+    EXPECT_EQ(ReadWholeFile(AppPath + "Data.bin.kept"), EncodeDataFile(shuffled));
+    EXPECT_EQ(ReadWholeFile(AppPath + "Data.bin.kept1"), withTail);
+    EXPECT_TRUE(FileExists(AppPath + "Data.bin.back"));
 }
 
 namespace {
