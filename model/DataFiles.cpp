@@ -204,7 +204,8 @@ std::string asideName(const std::string &name, std::span<const std::uint8_t> byt
 }
 
 // Bytes past a file's declared records that gave no point stay out of the history; the file as
-// it was is copied aside once, so nothing is thrown away unseen.
+// it was is copied aside once, so nothing is thrown away unseen. Raises EInOutError when the
+// copy cannot be made: the month must then not be written, or the tail would go with it.
 void keepTailAside(const std::string &name, std::span<const std::uint8_t> bytes,
                    const LoadedDataFile &file) {
     const std::string aside = asideName(name, bytes);
@@ -220,12 +221,15 @@ void keepTailAside(const std::string &name, std::span<const std::uint8_t> bytes,
         LogMessage(what + " -> kept as " + aside);
     } catch (const Exception &e) {
         LogMessage(what + " -> not kept aside : " + e.Message());
+        const auto *io = dynamic_cast<const EInOutError *>(&e);
+        throw EInOutError("Cannot keep " + name + " as " + aside + " : " + e.Message(),
+                          io != nullptr ? io->ErrorCode() : EIO);
     }
 }
 
 // One monthly file as the loader and the saves take it: its points appended to `points`, those
 // of other months apart, bytes past its count kept aside. Raises Exception with the format text
-// for a wrong signature, EInOutError when it cannot be read.
+// for a wrong signature, EInOutError when it cannot be read or its tail cannot be kept aside.
 LoadedDataFile readMonthFile(const std::string &name, MonthKey key,
                              std::vector<TcapteursInfos> &points,
                              std::vector<std::uint8_t> &bytes) {

@@ -103,7 +103,8 @@ bool ClearHistory(TTDataStation &Data);
 // the whole records it holds; past its declared count only the sound points of its month, the file
 // being copied aside when anything else lies there. A point of another month's file is loaded
 // once, and its month marked for the next save. A file of the wrong format is skipped, the others
-// still load, and then an Exception names it (" n'a pas le bon format !").
+// still load, and then an Exception names it (" n'a pas le bon format !"); so does a file that
+// cannot be read, or whose copy aside cannot be made (no save then writes over its tail).
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data);
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, TDateTime Today);
 

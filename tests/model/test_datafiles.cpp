@@ -817,4 +817,18 @@ TEST_F(DataFilesTest, BytesPastTheDeclaredRecordsNeverBecomePoints) {
         EXPECT_FALSE(FileExists(file(1899, 12)));
         EXPECT_FALSE(FileExists(file(2026, 11)));
     }
+
+    // Where no copy can be made (a folder at the copy's name), the load says so and no save
+    // writes the month: the file keeps its tail.
+    SetUp();
+    auto image = EncodeDataFile(december);
+    image.insert(image.end(), 740, 0);
+    ForceDirectories(file(2026, 12) + ".damaged");
+    WriteFileAtomically(file(2026, 12), image);
+    TTDataStation data;
+    EXPECT_THROW(LoadDataFiles(DataPath, 1, data, today), Exception);
+    const TcapteursInfos reading = pointAt(EncodeDateTime(2026, 12, 31, 11, 30), 7);
+    MergeIntoHistory(data, {&reading, 1});
+    EXPECT_THROW(SaveDataFiles(DataPath, 2, data, LastDate{today}), EInOutError);
+    EXPECT_EQ(ReadWholeFile(file(2026, 12)), image);
 }
