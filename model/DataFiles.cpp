@@ -329,7 +329,10 @@ bool fileHoldsImage(const std::string &name, const MonthFileStamp &stamp, const 
         return false;
     if (stamp.Digest)
         return *stamp.Digest == digest;
-    // Read at start and not written since: its bytes say (the load spares itself the digest).
+    // Read at start and not written since: its bytes say (the load spares itself the digest),
+    // unless its size already does.
+    if (static_cast<std::int64_t>(image.bytes.size()) != stamp.Size)
+        return false;
     std::vector<std::uint8_t> bytes;
     try {
         ReadWholeFile(name, bytes);
@@ -627,8 +630,16 @@ private:
     void writeHeldWhole(const std::string &name, const MonthImage &image) {
         const std::uint64_t digest = digestOf(image.bytes);
         const auto stamp = m_stamps.find(name);
-        if (stamp != m_stamps.end() && fileHoldsImage(name, stamp->second, image, digest))
+        if (stamp != m_stamps.end() && fileHoldsImage(name, stamp->second, image, digest)) {
+            if (!stamp->second.Digest) {
+                // Its bytes were compared: the next saves compare digests, and read it no more.
+                std::lock_guard dataLock(m_data.Lock);
+                const auto now = m_data.MonthFileStamps.find(name);
+                if (now != m_data.MonthFileStamps.end() && now->second == stamp->second)
+                    now->second.Digest = digest;
+            }
             return;
+        }
         if (image.count == 0 && !FileExists(name))
             return;
         writeMonthFile(name, image);

@@ -537,12 +537,20 @@ TEST_F(DataFilesTest, OnlyMonthsThatChangedAreWrittenAgain) {
         return CountOccurrences(log(), "Saving -> " + file(2024, month));
     };
 
+    // Bytes this process has read so far.
+    const auto bytesRead = [] {
+        const std::string io = ReadFileText("/proc/self/io");
+        return std::stoull(io.substr(io.find("rchar:") + 6));
+    };
     SaveDataFiles(DataPath, 2, data, LastDate{today}); // nothing new
     EXPECT_EQ(writesOf(4) + writesOf(5), 0u);
+    // The files compared once to memory are not read again.
+    const auto readBefore = bytesRead();
     for (int save = 0; save < 3; ++save) { // the periodic saves of a day
         append(data, minutes(EncodeDateTime(2024, 5, 20, 8, save), 1, 900 + save));
         SaveDataFiles(DataPath, 2, data, LastDate{today});
     }
+    EXPECT_LT(bytesRead() - readBefore, EncodeDataFile(april).size());
     EXPECT_EQ(writesOf(4), 0u);
     EXPECT_EQ(writesOf(5), 3u);
     EXPECT_EQ(readFile(file(2024, 5)).size(), 53u);
