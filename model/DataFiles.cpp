@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <map>
 #include <string_view>
@@ -28,7 +27,6 @@ namespace {
 // Months counted from year 0: year * 12 + month - 1, so month arithmetic crosses years.
 using MonthKey = std::int64_t;
 
-constexpr std::size_t kCopyBlock = 65500;
 // Every month of years 1 to 9999: a wider span can only come from a wrong date.
 constexpr Cardinal kMaxMonths = 9999 * 12;
 
@@ -813,45 +811,6 @@ Cardinal MonthsSpanned(FirstDate First, LastDate Last) {
 
 Cardinal EepromRecordCount(Cardinal Address) {
     return Address / 17;
-}
-
-int CopyFileBlock(const std::string &Source, const std::string &Destination) {
-    int in = ::open(Source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return 1;
-    int out = ::open(Destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0) {
-        ::close(in);
-        return 1;
-    }
-    std::vector<char> block(kCopyBlock);
-    int result = 0;
-    for (;;) {
-        ssize_t n = ::read(in, block.data(), block.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            result = 1;
-            break;
-        }
-        ssize_t done = 0;
-        while (done < n) {
-            ssize_t w = ::write(out, block.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                result = 1;
-                break;
-            }
-            done += w;
-        }
-        if (result != 0 || n < static_cast<ssize_t>(kCopyBlock))
-            break;
-    }
-    if (::close(out) != 0)
-        result = 1;
-    ::close(in);
-    return result;
 }
 
 Cardinal CheckChronology(TTDataStation &Data) {

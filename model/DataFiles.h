@@ -37,9 +37,6 @@ Cardinal MonthsSpanned(FirstDate First, LastDate Last);
 // Records of 17 bytes below the head's memory pointer.
 Cardinal EepromRecordCount(Cardinal Address);
 
-// 0 when the copy succeeded, 1 when anything failed; never raises.
-int CopyFileBlock(const std::string &Source, const std::string &Destination);
-
 // Removes the fewest points that keep the history in time order (equal times both stay), so one
 // point with a wrong date never takes the rest of the history with it; points without a usable
 // date go too. Logs each one; returns how many were removed.
