@@ -693,30 +693,6 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
     MonthSave(Dir, Data, oldest, newest).run();
 }
 
-// Points found in another month's file join the loaded history once: one that is an exact copy
-// of a point already there (its own month's file has it too) is left out. The months of those
-// that join are marked, so the next save writes them into their own files.
-void addPointsOfOtherFiles(std::vector<TcapteursInfos> &loaded, std::vector<TcapteursInfos> &others,
-                           std::set<MonthKey> &unsaved) {
-    if (others.empty())
-        return;
-    std::stable_sort(others.begin(), others.end(), EarlierPoint);
-    const auto oldEnd = static_cast<std::ptrdiff_t>(loaded.size());
-    std::set<Image> joined;
-    for (const TcapteursInfos &p : others) {
-        const auto [from, to] =
-            std::equal_range(loaded.begin(), loaded.begin() + oldEnd, p, EarlierPoint);
-        if (std::any_of(from, to, [&p](const TcapteursInfos &q) { return SameDataRecord(p, q); }) ||
-            !joined.insert(imageOf(p)).second)
-            continue;
-        loaded.push_back(p);
-        MonthKey key = 0;
-        if (monthKeyOf(p.DateSysteme, key))
-            unsaved.insert(key);
-    }
-    std::inplace_merge(loaded.begin(), loaded.begin() + oldEnd, loaded.end(), EarlierPoint);
-}
-
 bool deleteAndLog(const std::string &name) {
     bool ok = ::unlink(name.c_str()) == 0;
     LogMessage(name + (ok ? " -> deleted !" : " -> delete FAILED !"));
@@ -1165,9 +1141,8 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
         std::stable_sort(loaded.begin(), loaded.end(), EarlierPoint);
         LogMessage("Loaded points out of time order: put back in order");
     }
-    addPointsOfOtherFiles(loaded, otherMonths, unsaved);
     if (anyRead) {
-        std::lock_guard dataLock(Data.Lock);
+        std::unique_lock dataLock(Data.Lock);
         Data.Points = std::move(loaded);
         // After an error the caller may well drop what was loaded: no month is then held whole,
         // so every later save merges with the files instead of writing over them.
@@ -1181,6 +1156,10 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
         Data.UnsavedMonths.clear();
         for (MonthKey key : unsaved)
             Data.UnsavedMonths[key] = ++Data.LastChange;
+        dataLock.unlock();
+        // Points found in another month's file join the history once (one its own month's file
+        // has too is left out), their months marked so the next save writes them there.
+        MergeIntoHistory(Data, otherMonths);
     }
     if (!firstError.empty())
         throw Exception(firstError);
