@@ -1133,8 +1133,10 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
             otherMonths.insert(otherMonths.end(), file.OtherMonths.begin(), file.OtherMonths.end());
             unsaved.insert(key);
         }
-        if (file.LeftOut)
-            unsaved.insert(key); // the next save writes the month without what was left out
+        // The next save writes the month without what was left out, or with a header that
+        // counts the points taken back past the old count.
+        if (file.LeftOut || (!file.Intact && file.Recovered > 0))
+            unsaved.insert(key);
     }
     // Files written out of time order by older versions: the history is kept in time order.
     if (!inOrder) {

@@ -785,9 +785,11 @@ TEST_F(DataFilesTest, BytesPastTheDeclaredRecordsNeverBecomePoints) {
         const char *name;
         std::vector<std::uint8_t> tail;
         std::size_t recovered;
+        bool keptAside = true;
     } cases[] = {
         {"a zero-filled tail", std::vector<std::uint8_t>(740), 0},
         {"random bytes", random, 0},
+        {"only a sound point", soundRecord, 1, false},
         {"a sound point, then an infinite value and another month's date",
          [&] {
              auto t = soundRecord;
@@ -811,9 +813,18 @@ TEST_F(DataFilesTest, BytesPastTheDeclaredRecordsNeverBecomePoints) {
             TTDataStation data;
             LoadDataFiles(DataPath, 1, data, today);
             EXPECT_EQ(data.Points, expected);
+            // Marked, so a save repairs the file even when its month is outside the save's.
+            std::int64_t december2026 = 0;
+            ASSERT_TRUE(MonthIndexOf(today, december2026));
+            EXPECT_EQ(data.UnsavedMonths.count(december2026), 1u);
         }
-        EXPECT_EQ(ReadWholeFile(file(2026, 12) + ".damaged"), image);
-        EXPECT_EQ(CountOccurrences(log(), "kept as " + file(2026, 12) + ".damaged"), 1u) << log();
+        if (c.keptAside) {
+            EXPECT_EQ(ReadWholeFile(file(2026, 12) + ".damaged"), image);
+            EXPECT_EQ(CountOccurrences(log(), "kept as " + file(2026, 12) + ".damaged"), 1u)
+                << log();
+        } else {
+            EXPECT_FALSE(FileExists(file(2026, 12) + ".damaged"));
+        }
 
         TTDataStation data;
         LoadDataFiles(DataPath, 1, data, today);
