@@ -24,24 +24,17 @@
 
 namespace {
 
-// Months counted from year 0: year * 12 + month - 1, so month arithmetic crosses years.
+// Months as MonthIndex counts them, so month arithmetic crosses years.
 using MonthKey = std::int64_t;
 
 // Every month of years 1 to 9999: a wider span can only come from a wrong date.
 constexpr Cardinal kMaxMonths = 9999 * 12;
 
-MonthKey keyOf(int year, int month) {
-    return static_cast<MonthKey>(year) * 12 + (month - 1);
-}
 int yearOf(MonthKey key) {
     return static_cast<int>(key / 12);
 }
 int monthOf(MonthKey key) {
     return static_cast<int>(key % 12) + 1;
-}
-
-bool monthKeyOf(TDateTime date, MonthKey &key) {
-    return MonthIndexOf(date, key);
 }
 
 // The month of one point after another; a run of points of one month skips the calendar.
@@ -53,7 +46,7 @@ public:
             key = m_key;
             return true;
         }
-        if (!monthKeyOf(date, key))
+        if (!MonthIndexOf(date, key))
             return false;
         m_key = key;
         const int year = yearOf(key), month = monthOf(key);
@@ -70,7 +63,7 @@ private:
 
 MonthKey monthKeyOrRaise(TDateTime date) {
     MonthKey key = 0;
-    if (!monthKeyOf(date, key))
+    if (!MonthIndexOf(date, key))
         throw ERangeError("Invalid date-time value");
     return key;
 }
@@ -402,7 +395,7 @@ bool monthOfFileName(const std::string &Dir, const std::string &name, MonthKey &
         !TryStrToInt64(base.substr(sep + 1, 2), month) || month < 1 || month > 12 || year < 1 ||
         year > 9999)
         return false;
-    key = keyOf(static_cast<int>(year), static_cast<int>(month));
+    key = MonthIndex(static_cast<int>(year), static_cast<int>(month));
     return fileNameOf(Dir, key) == name;
 }
 
@@ -807,7 +800,7 @@ Cardinal CheckChronology(TTDataStation &Data) {
         std::vector<bool> usable(n, false);
         for (std::size_t i = 0; i < n; ++i) {
             MonthKey key = 0;
-            usable[i] = monthKeyOf(points[i].DateSysteme, key);
+            usable[i] = MonthIndexOf(points[i].DateSysteme, key);
             if (!usable[i])
                 continue;
             const double t = points[i].DateSysteme;
@@ -880,7 +873,7 @@ LoadedDataFile LoadDataFileImage(const std::string &name, int year, int month,
     file.DeclaredRecords = layout.DeclaredRecords();
     if (!file.Intact)
         logDamage(name, image.size(), layout);
-    const MonthKey key = keyOf(year, month);
+    const MonthKey key = MonthIndex(year, month);
     // Sized from the bytes present, never from the declared count.
     if (points.capacity() < points.size() + file.DeclaredRecords)
         points.reserve(std::max(points.size() + file.DeclaredRecords, 2 * points.capacity()));
@@ -949,7 +942,7 @@ void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Dat
 
 void THistoryEdit::Touch(TDateTime date) {
     MonthKey key = 0;
-    if (monthKeyOf(date, key))
+    if (MonthIndexOf(date, key))
         Months.insert({yearOf(key), monthOf(key)});
 }
 
@@ -967,7 +960,7 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
         std::lock_guard dataLock(Data.Lock);
         changes = edit(Data.Points);
         for (const auto &[year, month] : changes.Months)
-            months[keyOf(year, month)];
+            months[MonthIndex(year, month)];
         PointMonth month;
         if (!months.empty())
             for (const TcapteursInfos &p : Data.Points) {
