@@ -956,9 +956,11 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
     THistoryEdit changes;
     std::map<MonthKey, std::vector<TcapteursInfos>> months; // the edited points of each month
     std::set<std::string> whole;
+    std::map<MonthKey, std::uint64_t> unsaved; // as the edit found them
     {
         std::lock_guard dataLock(Data.Lock);
         changes = edit(Data.Points);
+        unsaved = Data.UnsavedMonths;
         for (const auto &[year, month] : changes.Months)
             months[MonthIndex(year, month)];
         PointMonth month;
@@ -987,6 +989,17 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
                 changes.Rewrite(p);
     };
 
+    // A month the edit wrote holds its points: the save below must not write it again (its
+    // ".back" would then be the edited month), unless a point came since the edit took them.
+    const auto saved = [&](MonthKey key) {
+        const auto taken = unsaved.find(key);
+        if (taken == unsaved.end())
+            return;
+        std::lock_guard dataLock(Data.Lock);
+        const auto now = Data.UnsavedMonths.find(key);
+        if (now != Data.UnsavedMonths.end() && now->second == taken->second)
+            Data.UnsavedMonths.erase(now);
+    };
     ForceDirectories(Dir);
     for (const auto &[key, points] : months) {
         const std::string name = fileNameOf(Dir, key);
@@ -1001,15 +1014,18 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
                 if (Data.WholeMonthFiles.count(name) != 0)
                     Data.MonthFileStamps[name] = written;
             }
+            saved(key);
             continue;
         }
         std::vector<TcapteursInfos> onDisk;
+        bool strays = false;
         if (exists) {
             std::vector<std::uint8_t> bytes;
             try {
                 // Points of other months stay where they are: the save below moves them.
                 LoadedDataFile file = readMonthFile(name, key, onDisk, bytes);
                 onDisk.insert(onDisk.end(), file.OtherMonths.begin(), file.OtherMonths.end());
+                strays = !file.OtherMonths.empty();
             } catch (const EInOutError &) {
                 throw; // unreadable for now: write nothing rather than lose what it holds
             } catch (const Exception &) {
@@ -1026,6 +1042,8 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
             std::lock_guard dataLock(Data.Lock);
             Data.WholeMonthFiles.insert(name);
         }
+        if (!strays)
+            saved(key);
     }
     // Like every save, the edit's also writes the months holding points not saved yet.
     MonthSave(Dir, Data, 1, 0, editFile).run();

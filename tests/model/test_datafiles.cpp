@@ -851,3 +851,30 @@ TEST_F(DataFilesTest, BytesPastTheDeclaredRecordsNeverBecomePoints) {
     EXPECT_THROW(SaveDataFiles(DataPath, 2, data, LastDate{today}), EInOutError);
     EXPECT_EQ(ReadWholeFile(file(2026, 12)), image);
 }
+
+// An edit writes each month it changed once, so ".back" keeps the month as it was before it,
+// also for a month holding points not saved yet whose file memory did not hold whole.
+TEST_F(DataFilesTest, AnEditWritesItsMonthsOnceAndTheirBackIsTheMonthBeforeTheEdit) {
+    const TDateTime today = EncodeDateTime(2024, 6, 20, 12, 0);
+    const auto april = minutes(EncodeDate(2024, 4, 10), 5);
+    writeFile(file(2024, 4), april);
+    TTDataStation data;
+    LoadDataFiles(DataPath, 1, data, today);
+    const TcapteursInfos downloaded = pointAt(EncodeDateTime(2024, 4, 11, 8, 0), 9);
+    MergeIntoHistory(data, april); // a download: memory then holds every point of the file
+    MergeIntoHistory(data, {&downloaded, 1});
+
+    EXPECT_TRUE(EditHistoryAndSave(DataPath, data, [&](std::vector<TcapteursInfos> &points) {
+        THistoryEdit edit;
+        edit.Touch(points.front().DateSysteme);
+        edit.Removed.push_back(points.front());
+        points.erase(points.begin());
+        return edit;
+    }));
+    std::vector<TcapteursInfos> edited(april.begin() + 1, april.end());
+    edited.push_back(downloaded);
+    EXPECT_EQ(readFile(file(2024, 4)), edited);
+    EXPECT_EQ(readFile(file(2024, 4) + ".back"), april);
+    EXPECT_EQ(CountOccurrences(log(), "Saving -> " + file(2024, 4)), 1u);
+    EXPECT_TRUE(data.UnsavedMonths.empty());
+}
