@@ -36,13 +36,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t whole = (size - kDataFileHeaderSize) / kDataRecordSize;
     FUZZ_CHECK(file.DeclaredRecords + file.PastCount == whole && file.Recovered <= file.PastCount);
     FUZZ_CHECK(points.size() + file.OtherMonths.size() == file.DeclaredRecords + file.Recovered);
-    FUZZ_CHECK(file.LeftOut == (size > kDataFileHeaderSize + kDataRecordSize * file.DeclaredCount &&
-                                (file.Recovered < file.PastCount ||
-                                 (size - kDataFileHeaderSize) % kDataRecordSize != 0)));
+    // Nothing past the declared records is dropped unseen: a whole record there that is not among
+    // the points given, or bytes short of a record, is what "left out" means (the file is then
+    // copied aside), and nothing else is.
+    bool pastMissing = false;
+    std::size_t given = points.size() - file.Recovered; // the points given from past the count
+    for (std::size_t i = file.DeclaredRecords; i < whole; ++i) {
+        if (given < points.size() && SameDataRecord(points[given], DecodeDataRecordAt(image, i)))
+            ++given;
+        else
+            pastMissing = true;
+    }
+    const bool partialPast = (size - kDataFileHeaderSize) % kDataRecordSize != 0 &&
+                             file.DeclaredRecords == file.DeclaredCount;
+    FUZZ_CHECK(!file.LeftOut || pastMissing || partialPast);
+    FUZZ_CHECK(file.LeftOut || (!pastMissing && !partialPast));
+    // A date within a millisecond of midnight rounds to the next day: the same margin as below.
     const TDateTime march = EncodeDate(2024, 3, 1), april = EncodeDate(2024, 4, 1);
     for (const TcapteursInfos &p : file.OtherMonths)
         FUZZ_CHECK(std::isfinite(p.DateSysteme) &&
-                   !(p.DateSysteme >= march && p.DateSysteme < april));
+                   !(p.DateSysteme >= march + 0.001 && p.DateSysteme < april - 0.001));
     // What comes back from past the count is a sound point of the month.
     for (std::size_t i = points.size() - file.Recovered; i < points.size(); ++i) {
         const TcapteursInfos &p = points[i];

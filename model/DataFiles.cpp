@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <map>
 #include <string_view>
@@ -25,25 +24,17 @@
 
 namespace {
 
-// Months counted from year 0: year * 12 + month - 1, so month arithmetic crosses years.
+// Months as MonthIndex counts them, so month arithmetic crosses years.
 using MonthKey = std::int64_t;
 
-constexpr std::size_t kCopyBlock = 65500;
 // Every month of years 1 to 9999: a wider span can only come from a wrong date.
 constexpr Cardinal kMaxMonths = 9999 * 12;
 
-MonthKey keyOf(int year, int month) {
-    return static_cast<MonthKey>(year) * 12 + (month - 1);
-}
 int yearOf(MonthKey key) {
     return static_cast<int>(key / 12);
 }
 int monthOf(MonthKey key) {
     return static_cast<int>(key % 12) + 1;
-}
-
-bool monthKeyOf(TDateTime date, MonthKey &key) {
-    return MonthIndexOf(date, key);
 }
 
 // The month of one point after another; a run of points of one month skips the calendar.
@@ -55,7 +46,7 @@ public:
             key = m_key;
             return true;
         }
-        if (!monthKeyOf(date, key))
+        if (!MonthIndexOf(date, key))
             return false;
         m_key = key;
         const int year = yearOf(key), month = monthOf(key);
@@ -72,7 +63,7 @@ private:
 
 MonthKey monthKeyOrRaise(TDateTime date) {
     MonthKey key = 0;
-    if (!monthKeyOf(date, key))
+    if (!MonthIndexOf(date, key))
         throw ERangeError("Invalid date-time value");
     return key;
 }
@@ -169,10 +160,7 @@ template <typename T> void adviseLargePages(std::vector<T> &array) {
 
 // What a record past a file's declared count may give back: a point dated inside the file's
 // month with every value finite. Anything else there is what a crash or a foreign write left.
-bool soundPointOf(const TcapteursInfos &p, MonthKey key, PointMonth &month) {
-    MonthKey pointKey = 0;
-    if (!month.of(p.DateSysteme, pointKey) || pointKey != key)
-        return false;
+bool soundValuesOf(const TcapteursInfos &p) {
     for (float value : {p.ValueSkyVolts, p.ValueSkyDeg, p.ValueCanVolts, p.ValueCanDeg,
                         p.ValueTempDeg, p.ValueTempFceDeg, p.DeltaTempDeg, p.Humidity, p.DewPoint,
                         p.WindSpeedMax_ms, p.DirSpeedMax_deg, p.PowerVolts})
@@ -180,11 +168,16 @@ bool soundPointOf(const TcapteursInfos &p, MonthKey key, PointMonth &month) {
             return false;
     return std::isfinite(p.Lumex);
 }
+bool soundPointOf(const TcapteursInfos &p, MonthKey key, PointMonth &month) {
+    MonthKey pointKey = 0;
+    return month.of(p.DateSysteme, pointKey) && pointKey == key && soundValuesOf(p);
+}
 
-// A free name beside the file for what must be kept of it: name + ".damaged", then numbered.
+// A free name beside the file for what must be kept of it: name + suffix, then numbered.
 // Empty when a file there already holds exactly `bytes`.
-std::string asideName(const std::string &name, std::span<const std::uint8_t> bytes) {
-    std::string aside = name + ".damaged";
+std::string asideName(const std::string &name, std::span<const std::uint8_t> bytes,
+                      const std::string &suffix = ".damaged") {
+    std::string aside = name + suffix;
     for (int n = 1; FileExists(aside); ++n) {
         if (!bytes.empty()) {
             std::vector<std::uint8_t> kept;
@@ -196,13 +189,14 @@ std::string asideName(const std::string &name, std::span<const std::uint8_t> byt
             if (std::equal(kept.begin(), kept.end(), bytes.begin(), bytes.end()))
                 return {};
         }
-        aside = name + ".damaged" + std::to_string(n);
+        aside = name + suffix + std::to_string(n);
     }
     return aside;
 }
 
 // Bytes past a file's declared records that gave no point stay out of the history; the file as
-// it was is copied aside once, so nothing is thrown away unseen.
+// it was is copied aside once, so nothing is thrown away unseen. Raises EInOutError when the
+// copy cannot be made: the month must then not be written, or the tail would go with it.
 void keepTailAside(const std::string &name, std::span<const std::uint8_t> bytes,
                    const LoadedDataFile &file) {
     const std::string aside = asideName(name, bytes);
@@ -218,12 +212,15 @@ void keepTailAside(const std::string &name, std::span<const std::uint8_t> bytes,
         LogMessage(what + " -> kept as " + aside);
     } catch (const Exception &e) {
         LogMessage(what + " -> not kept aside : " + e.Message());
+        const auto *io = dynamic_cast<const EInOutError *>(&e);
+        throw EInOutError("Cannot keep " + name + " as " + aside + " : " + e.Message(),
+                          io != nullptr ? io->ErrorCode() : EIO);
     }
 }
 
 // One monthly file as the loader and the saves take it: its points appended to `points`, those
 // of other months apart, bytes past its count kept aside. Raises Exception with the format text
-// for a wrong signature, EInOutError when it cannot be read.
+// for a wrong signature, EInOutError when it cannot be read or its tail cannot be kept aside.
 LoadedDataFile readMonthFile(const std::string &name, MonthKey key,
                              std::vector<TcapteursInfos> &points,
                              std::vector<std::uint8_t> &bytes) {
@@ -323,7 +320,10 @@ bool fileHoldsImage(const std::string &name, const MonthFileStamp &stamp, const 
         return false;
     if (stamp.Digest)
         return *stamp.Digest == digest;
-    // Read at start and not written since: its bytes say (the load spares itself the digest).
+    // Read at start and not written since: its bytes say (the load spares itself the digest),
+    // unless its size already does.
+    if (static_cast<std::int64_t>(image.bytes.size()) != stamp.Size)
+        return false;
     std::vector<std::uint8_t> bytes;
     try {
         ReadWholeFile(name, bytes);
@@ -395,7 +395,7 @@ bool monthOfFileName(const std::string &Dir, const std::string &name, MonthKey &
         !TryStrToInt64(base.substr(sep + 1, 2), month) || month < 1 || month > 12 || year < 1 ||
         year > 9999)
         return false;
-    key = keyOf(static_cast<int>(year), static_cast<int>(month));
+    key = MonthIndex(static_cast<int>(year), static_cast<int>(month));
     return fileNameOf(Dir, key) == name;
 }
 
@@ -621,8 +621,16 @@ private:
     void writeHeldWhole(const std::string &name, const MonthImage &image) {
         const std::uint64_t digest = digestOf(image.bytes);
         const auto stamp = m_stamps.find(name);
-        if (stamp != m_stamps.end() && fileHoldsImage(name, stamp->second, image, digest))
+        if (stamp != m_stamps.end() && fileHoldsImage(name, stamp->second, image, digest)) {
+            if (!stamp->second.Digest) {
+                // Its bytes were compared: the next saves compare digests, and read it no more.
+                std::lock_guard dataLock(m_data.Lock);
+                const auto now = m_data.MonthFileStamps.find(name);
+                if (now != m_data.MonthFileStamps.end() && now->second == stamp->second)
+                    now->second.Digest = digest;
+            }
             return;
+        }
         if (image.count == 0 && !FileExists(name))
             return;
         writeMonthFile(name, image);
@@ -678,42 +686,52 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
     MonthSave(Dir, Data, oldest, newest).run();
 }
 
-// Points found in another month's file join the loaded history once: one that is an exact copy
-// of a point already there (its own month's file has it too) is left out. The months of those
-// that join are marked, so the next save writes them into their own files.
-void addPointsOfOtherFiles(std::vector<TcapteursInfos> &loaded, std::vector<TcapteursInfos> &others,
-                           std::set<MonthKey> &unsaved) {
-    if (others.empty())
-        return;
-    std::stable_sort(others.begin(), others.end(), EarlierPoint);
-    const auto oldEnd = static_cast<std::ptrdiff_t>(loaded.size());
-    std::set<Image> joined;
-    for (const TcapteursInfos &p : others) {
-        const auto [from, to] =
-            std::equal_range(loaded.begin(), loaded.begin() + oldEnd, p, EarlierPoint);
-        if (std::any_of(from, to, [&p](const TcapteursInfos &q) { return SameDataRecord(p, q); }) ||
-            !joined.insert(imageOf(p)).second)
-            continue;
-        loaded.push_back(p);
-        MonthKey key = 0;
-        if (monthKeyOf(p.DateSysteme, key))
-            unsaved.insert(key);
-    }
-    std::inplace_merge(loaded.begin(), loaded.begin() + oldEnd, loaded.end(), EarlierPoint);
-}
-
 bool deleteAndLog(const std::string &name) {
     bool ok = ::unlink(name.c_str()) == 0;
     LogMessage(name + (ok ? " -> deleted !" : " -> delete FAILED !"));
     return ok;
 }
 
-void convertDataBin(const std::string &Dir, TTDataStation &Data) {
+// The records of "Data.bin" past its declared count come back only as sound points of the
+// months it covers: from that of its earliest point to the current one.
+std::vector<TcapteursInfos> pastCountOfDataBin(const std::string &name,
+                                               const DecodedDataFile &decoded, TDateTime Today) {
+    const MonthKey newest = monthKeyOrRaise(Today);
+    MonthKey oldest = newest;
+    PointMonth month;
+    for (const TcapteursInfos &p : decoded.Points) {
+        MonthKey key = 0;
+        if (month.of(p.DateSysteme, key))
+            oldest = std::min(oldest, key);
+    }
+    std::vector<TcapteursInfos> sound;
+    for (const TcapteursInfos &p : decoded.PastDeclared) {
+        MonthKey key = 0;
+        if (month.of(p.DateSysteme, key) && key >= oldest && key <= newest && soundValuesOf(p))
+            sound.push_back(p);
+    }
+    LogMessage(Format("%s has %d whole record(s) past its %u declared points, %d taken back", name,
+                      static_cast<long long>(decoded.PastDeclared.size()), decoded.DeclaredCount,
+                      static_cast<long long>(sound.size())));
+    return sound;
+}
+
+void convertDataBin(const std::string &Dir, TTDataStation &Data, TDateTime Today) {
     const std::string name = AppPath + "Data.bin";
-    const std::vector<TcapteursInfos> points = ReadDataFile(name);
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(name);
+    DecodedDataFile decoded = DecodeDataFile(bytes);
+    if (!decoded.SignatureOk)
+        throw Exception(formatError(name));
+    if (!decoded.Intact())
+        logDamage(name, bytes.size(), decoded);
+    const bool pastCount = decoded.BytesPastCount();
+    const std::vector<TcapteursInfos> sound =
+        pastCount ? pastCountOfDataBin(name, decoded, Today) : std::vector<TcapteursInfos>{};
+    std::vector<TcapteursInfos> points = std::move(decoded.Points);
+    points.insert(points.end(), sound.begin(), sound.end());
     {
         std::lock_guard dataLock(Data.Lock);
-        Data.Points = points;
+        Data.Points = std::move(points);
         Data.WholeMonthFiles.clear();
         Data.MonthFileStamps.clear();
     }
@@ -731,15 +749,17 @@ void convertDataBin(const std::string &Dir, TTDataStation &Data) {
     // Every converted point reaches its monthly file before "Data.bin" goes.
     if (any)
         SaveDataFiles(Dir, MonthsSpanned(FirstDate{first}, LastDate{last}), Data, LastDate{last});
-    if (discarded == 0) {
+    if (discarded == 0 && !pastCount) {
         deleteAndLog(name);
         deleteAndLog(name + ".back");
         return;
     }
-    // The discarded points live on only in "Data.bin": keep it, out of the way of the next start.
-    const std::string kept = name + ".kept";
+    // The discarded points, and whatever lay past the count, live on only in "Data.bin": keep
+    // it, out of the way of the next start and of a copy kept before.
+    const std::string kept = asideName(name, {}, ".kept");
     if (::rename(name.c_str(), kept.c_str()) == 0)
-        LogMessage(Format("%s -> kept as %s (%u points discarded)", name, kept, discarded));
+        LogMessage(Format("%s -> kept as %s (%u points discarded%s)", name, kept, discarded,
+                          pastCount ? std::string(", bytes past its count") : std::string()));
     else
         LogMessage(name + " -> rename FAILED : " + std::strerror(errno));
 }
@@ -762,45 +782,6 @@ Cardinal EepromRecordCount(Cardinal Address) {
     return Address / 17;
 }
 
-int CopyFileBlock(const std::string &Source, const std::string &Destination) {
-    int in = ::open(Source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return 1;
-    int out = ::open(Destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0) {
-        ::close(in);
-        return 1;
-    }
-    std::vector<char> block(kCopyBlock);
-    int result = 0;
-    for (;;) {
-        ssize_t n = ::read(in, block.data(), block.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            result = 1;
-            break;
-        }
-        ssize_t done = 0;
-        while (done < n) {
-            ssize_t w = ::write(out, block.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                result = 1;
-                break;
-            }
-            done += w;
-        }
-        if (result != 0 || n < static_cast<ssize_t>(kCopyBlock))
-            break;
-    }
-    if (::close(out) != 0)
-        result = 1;
-    ::close(in);
-    return result;
-}
-
 Cardinal CheckChronology(TTDataStation &Data) {
     // Lines are logged once the history is released: logging from the main thread may process
     // events, and a painting must then be able to read the history.
@@ -819,7 +800,7 @@ Cardinal CheckChronology(TTDataStation &Data) {
         std::vector<bool> usable(n, false);
         for (std::size_t i = 0; i < n; ++i) {
             MonthKey key = 0;
-            usable[i] = monthKeyOf(points[i].DateSysteme, key);
+            usable[i] = MonthIndexOf(points[i].DateSysteme, key);
             if (!usable[i])
                 continue;
             const double t = points[i].DateSysteme;
@@ -892,7 +873,7 @@ LoadedDataFile LoadDataFileImage(const std::string &name, int year, int month,
     file.DeclaredRecords = layout.DeclaredRecords();
     if (!file.Intact)
         logDamage(name, image.size(), layout);
-    const MonthKey key = keyOf(year, month);
+    const MonthKey key = MonthIndex(year, month);
     // Sized from the bytes present, never from the declared count.
     if (points.capacity() < points.size() + file.DeclaredRecords)
         points.reserve(std::max(points.size() + file.DeclaredRecords, 2 * points.capacity()));
@@ -961,7 +942,7 @@ void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Dat
 
 void THistoryEdit::Touch(TDateTime date) {
     MonthKey key = 0;
-    if (monthKeyOf(date, key))
+    if (MonthIndexOf(date, key))
         Months.insert({yearOf(key), monthOf(key)});
 }
 
@@ -975,11 +956,13 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
     THistoryEdit changes;
     std::map<MonthKey, std::vector<TcapteursInfos>> months; // the edited points of each month
     std::set<std::string> whole;
+    std::map<MonthKey, std::uint64_t> unsaved; // as the edit found them
     {
         std::lock_guard dataLock(Data.Lock);
         changes = edit(Data.Points);
+        unsaved = Data.UnsavedMonths;
         for (const auto &[year, month] : changes.Months)
-            months[keyOf(year, month)];
+            months[MonthIndex(year, month)];
         PointMonth month;
         if (!months.empty())
             for (const TcapteursInfos &p : Data.Points) {
@@ -1006,6 +989,17 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
                 changes.Rewrite(p);
     };
 
+    // A month the edit wrote holds its points: the save below must not write it again (its
+    // ".back" would then be the edited month), unless a point came since the edit took them.
+    const auto saved = [&](MonthKey key) {
+        const auto taken = unsaved.find(key);
+        if (taken == unsaved.end())
+            return;
+        std::lock_guard dataLock(Data.Lock);
+        const auto now = Data.UnsavedMonths.find(key);
+        if (now != Data.UnsavedMonths.end() && now->second == taken->second)
+            Data.UnsavedMonths.erase(now);
+    };
     ForceDirectories(Dir);
     for (const auto &[key, points] : months) {
         const std::string name = fileNameOf(Dir, key);
@@ -1020,15 +1014,18 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
                 if (Data.WholeMonthFiles.count(name) != 0)
                     Data.MonthFileStamps[name] = written;
             }
+            saved(key);
             continue;
         }
         std::vector<TcapteursInfos> onDisk;
+        bool strays = false;
         if (exists) {
             std::vector<std::uint8_t> bytes;
             try {
                 // Points of other months stay where they are: the save below moves them.
                 LoadedDataFile file = readMonthFile(name, key, onDisk, bytes);
                 onDisk.insert(onDisk.end(), file.OtherMonths.begin(), file.OtherMonths.end());
+                strays = !file.OtherMonths.empty();
             } catch (const EInOutError &) {
                 throw; // unreadable for now: write nothing rather than lose what it holds
             } catch (const Exception &) {
@@ -1045,6 +1042,8 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
             std::lock_guard dataLock(Data.Lock);
             Data.WholeMonthFiles.insert(name);
         }
+        if (!strays)
+            saved(key);
     }
     // Like every save, the edit's also writes the months holding points not saved yet.
     MonthSave(Dir, Data, 1, 0, editFile).run();
@@ -1077,7 +1076,7 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data) {
 
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, TDateTime Today) {
     if (FileExists(AppPath + "Data.bin")) {
-        convertDataBin(Dir, Data);
+        convertDataBin(Dir, Data, Today);
         return;
     }
     const MonthKey current = monthKeyOrRaise(Today);
@@ -1150,17 +1149,18 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
             otherMonths.insert(otherMonths.end(), file.OtherMonths.begin(), file.OtherMonths.end());
             unsaved.insert(key);
         }
-        if (file.LeftOut)
-            unsaved.insert(key); // the next save writes the month without what was left out
+        // The next save writes the month without what was left out, or with a header that
+        // counts the points taken back past the old count.
+        if (file.LeftOut || (!file.Intact && file.Recovered > 0))
+            unsaved.insert(key);
     }
     // Files written out of time order by older versions: the history is kept in time order.
     if (!inOrder) {
         std::stable_sort(loaded.begin(), loaded.end(), EarlierPoint);
         LogMessage("Loaded points out of time order: put back in order");
     }
-    addPointsOfOtherFiles(loaded, otherMonths, unsaved);
     if (anyRead) {
-        std::lock_guard dataLock(Data.Lock);
+        std::unique_lock dataLock(Data.Lock);
         Data.Points = std::move(loaded);
         // After an error the caller may well drop what was loaded: no month is then held whole,
         // so every later save merges with the files instead of writing over them.
@@ -1174,6 +1174,10 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
         Data.UnsavedMonths.clear();
         for (MonthKey key : unsaved)
             Data.UnsavedMonths[key] = ++Data.LastChange;
+        dataLock.unlock();
+        // Points found in another month's file join the history once (one its own month's file
+        // has too is left out), their months marked so the next save writes them there.
+        MergeIntoHistory(Data, otherMonths);
     }
     if (!firstError.empty())
         throw Exception(firstError);

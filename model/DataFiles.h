@@ -37,9 +37,6 @@ Cardinal MonthsSpanned(FirstDate First, LastDate Last);
 // Records of 17 bytes below the head's memory pointer.
 Cardinal EepromRecordCount(Cardinal Address);
 
-// 0 when the copy succeeded, 1 when anything failed; never raises.
-int CopyFileBlock(const std::string &Source, const std::string &Destination);
-
 // Removes the fewest points that keep the history in time order (equal times both stay), so one
 // point with a wrong date never takes the rest of the history with it; points without a usable
 // date go too. Logs each one; returns how many were removed.
@@ -96,12 +93,15 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
 // when a point is not in its month's file yet (a save must come first).
 bool ClearHistory(TTDataStation &Data);
 
-// Converts AppPath + "Data.bin" when it exists; otherwise loads the files of the last NbMonths
-// months (clamped to 1..12), oldest first, into Data, in time order. A damaged file gives the
-// whole records it holds; past its declared count only the sound points of its month, the file
+// Converts AppPath + "Data.bin" when it exists (past its declared count only the sound points
+// of the months from its earliest point to Today's; the file is kept as ".kept" when anything
+// lies there or a point was discarded, deleted otherwise); otherwise loads the files of the last
+// NbMonths months (clamped to 1..12), oldest first, into Data, in time order. A damaged file gives
+// the whole records it holds; past its declared count only the sound points of its month, the file
 // being copied aside when anything else lies there. A point of another month's file is loaded
 // once, and its month marked for the next save. A file of the wrong format is skipped, the others
-// still load, and then an Exception names it (" n'a pas le bon format !").
+// still load, and then an Exception names it (" n'a pas le bon format !"); so does a file that
+// cannot be read, or whose copy aside cannot be made (no save then writes over its tail).
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data);
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, TDateTime Today);
 

@@ -20,7 +20,7 @@ bool MonthIndexOf(TDateTime date, std::int64_t &index) {
     if (!std::isfinite(date) || date < -693593.0 || date >= 2958466.0)
         return false;
     const DateParts d = DecodeDate(date);
-    index = static_cast<std::int64_t>(d.year) * 12 + (d.month - 1);
+    index = MonthIndex(d.year, d.month);
     return true;
 }
 

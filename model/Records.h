@@ -84,6 +84,10 @@ struct TTDataStation {
 // year x 12 + month - 1 of a date, so month arithmetic crosses years; false for a date no month
 // can hold (not finite, or outside years 1 to 9999).
 bool MonthIndexOf(TDateTime date, std::int64_t &index);
+// year x 12 + month - 1.
+constexpr std::int64_t MonthIndex(int year, int month) {
+    return static_cast<std::int64_t>(year) * 12 + (month - 1);
+}
 // Notes that the month of `date` holds a point not yet saved (a date no month can hold is
 // left out). The caller holds Data.Lock.
 void MarkUnsaved(TTDataStation &Data, TDateTime date);

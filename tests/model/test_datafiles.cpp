@@ -466,6 +466,28 @@ TEST_F(DataFilesTest, DataBinIsConvertedIntoEveryMonthBeforeItGoes) {
         EXPECT_EQ(e.Message(), AppPath + "Data.bin n'a pas le bon format !");
     }
     EXPECT_TRUE(FileExists(AppPath + "Data.bin"));
+
+    // Records past the declared count: a sound point of the file's period is converted, a
+    // zeroed record and loose bytes are not, and the file is kept whole beside the earlier copy.
+    const TcapteursInfos appended = pointAt(EncodeDateTime(2024, 1, 3, 8, 0), 40);
+    auto withTail = EncodeDataFile(old);
+    const auto appendedImage = EncodeDataFile(std::vector<TcapteursInfos>{appended});
+    withTail.insert(withTail.end(), appendedImage.begin() + 8, appendedImage.end());
+    withTail.insert(withTail.end(), kDataRecordSize + 10, 0);
+    WriteFileAtomically(AppPath + "Data.bin", withTail);
+    writeFile(AppPath + "Data.bin.back", old);
+    TTDataStation tail;
+    LoadDataFiles(DataPath, 1, tail, today);
+    auto withAppended = old;
+    withAppended.push_back(appended);
+    EXPECT_EQ(tail.Points, withAppended);
+    auto januaryWithAppended = january;
+    januaryWithAppended.push_back(appended);
+    EXPECT_EQ(readFile(file(2024, 1)), januaryWithAppended);
+    EXPECT_FALSE(FileExists(AppPath + "Data.bin"));
+    EXPECT_EQ(ReadWholeFile(AppPath + "Data.bin.kept"), EncodeDataFile(shuffled));
+    EXPECT_EQ(ReadWholeFile(AppPath + "Data.bin.kept1"), withTail);
+    EXPECT_TRUE(FileExists(AppPath + "Data.bin.back"));
 }
 
 namespace {
@@ -515,12 +537,20 @@ TEST_F(DataFilesTest, OnlyMonthsThatChangedAreWrittenAgain) {
         return CountOccurrences(log(), "Saving -> " + file(2024, month));
     };
 
+    // Bytes this process has read so far.
+    const auto bytesRead = [] {
+        const std::string io = ReadFileText("/proc/self/io");
+        return std::stoull(io.substr(io.find("rchar:") + 6));
+    };
     SaveDataFiles(DataPath, 2, data, LastDate{today}); // nothing new
     EXPECT_EQ(writesOf(4) + writesOf(5), 0u);
+    // The files compared once to memory are not read again.
+    const auto readBefore = bytesRead();
     for (int save = 0; save < 3; ++save) { // the periodic saves of a day
         append(data, minutes(EncodeDateTime(2024, 5, 20, 8, save), 1, 900 + save));
         SaveDataFiles(DataPath, 2, data, LastDate{today});
     }
+    EXPECT_LT(bytesRead() - readBefore, EncodeDataFile(april).size());
     EXPECT_EQ(writesOf(4), 0u);
     EXPECT_EQ(writesOf(5), 3u);
     EXPECT_EQ(readFile(file(2024, 5)).size(), 53u);
@@ -755,9 +785,11 @@ TEST_F(DataFilesTest, BytesPastTheDeclaredRecordsNeverBecomePoints) {
         const char *name;
         std::vector<std::uint8_t> tail;
         std::size_t recovered;
+        bool keptAside = true;
     } cases[] = {
         {"a zero-filled tail", std::vector<std::uint8_t>(740), 0},
         {"random bytes", random, 0},
+        {"only a sound point", soundRecord, 1, false},
         {"a sound point, then an infinite value and another month's date",
          [&] {
              auto t = soundRecord;
@@ -781,9 +813,18 @@ TEST_F(DataFilesTest, BytesPastTheDeclaredRecordsNeverBecomePoints) {
             TTDataStation data;
             LoadDataFiles(DataPath, 1, data, today);
             EXPECT_EQ(data.Points, expected);
+            // Marked, so a save repairs the file even when its month is outside the save's.
+            std::int64_t december2026 = 0;
+            ASSERT_TRUE(MonthIndexOf(today, december2026));
+            EXPECT_EQ(data.UnsavedMonths.count(december2026), 1u);
         }
-        EXPECT_EQ(ReadWholeFile(file(2026, 12) + ".damaged"), image);
-        EXPECT_EQ(CountOccurrences(log(), "kept as " + file(2026, 12) + ".damaged"), 1u) << log();
+        if (c.keptAside) {
+            EXPECT_EQ(ReadWholeFile(file(2026, 12) + ".damaged"), image);
+            EXPECT_EQ(CountOccurrences(log(), "kept as " + file(2026, 12) + ".damaged"), 1u)
+                << log();
+        } else {
+            EXPECT_FALSE(FileExists(file(2026, 12) + ".damaged"));
+        }
 
         TTDataStation data;
         LoadDataFiles(DataPath, 1, data, today);
@@ -795,4 +836,45 @@ TEST_F(DataFilesTest, BytesPastTheDeclaredRecordsNeverBecomePoints) {
         EXPECT_FALSE(FileExists(file(1899, 12)));
         EXPECT_FALSE(FileExists(file(2026, 11)));
     }
+
+    // Where no copy can be made (a folder at the copy's name), the load says so and no save
+    // writes the month: the file keeps its tail.
+    SetUp();
+    auto image = EncodeDataFile(december);
+    image.insert(image.end(), 740, 0);
+    ForceDirectories(file(2026, 12) + ".damaged");
+    WriteFileAtomically(file(2026, 12), image);
+    TTDataStation data;
+    EXPECT_THROW(LoadDataFiles(DataPath, 1, data, today), Exception);
+    const TcapteursInfos reading = pointAt(EncodeDateTime(2026, 12, 31, 11, 30), 7);
+    MergeIntoHistory(data, {&reading, 1});
+    EXPECT_THROW(SaveDataFiles(DataPath, 2, data, LastDate{today}), EInOutError);
+    EXPECT_EQ(ReadWholeFile(file(2026, 12)), image);
+}
+
+// An edit writes each month it changed once, so ".back" keeps the month as it was before it,
+// also for a month holding points not saved yet whose file memory did not hold whole.
+TEST_F(DataFilesTest, AnEditWritesItsMonthsOnceAndTheirBackIsTheMonthBeforeTheEdit) {
+    const TDateTime today = EncodeDateTime(2024, 6, 20, 12, 0);
+    const auto april = minutes(EncodeDate(2024, 4, 10), 5);
+    writeFile(file(2024, 4), april);
+    TTDataStation data;
+    LoadDataFiles(DataPath, 1, data, today);
+    const TcapteursInfos downloaded = pointAt(EncodeDateTime(2024, 4, 11, 8, 0), 9);
+    MergeIntoHistory(data, april); // a download: memory then holds every point of the file
+    MergeIntoHistory(data, {&downloaded, 1});
+
+    EXPECT_TRUE(EditHistoryAndSave(DataPath, data, [&](std::vector<TcapteursInfos> &points) {
+        THistoryEdit edit;
+        edit.Touch(points.front().DateSysteme);
+        edit.Removed.push_back(points.front());
+        points.erase(points.begin());
+        return edit;
+    }));
+    std::vector<TcapteursInfos> edited(april.begin() + 1, april.end());
+    edited.push_back(downloaded);
+    EXPECT_EQ(readFile(file(2024, 4)), edited);
+    EXPECT_EQ(readFile(file(2024, 4) + ".back"), april);
+    EXPECT_EQ(CountOccurrences(log(), "Saving -> " + file(2024, 4)), 1u);
+    EXPECT_TRUE(data.UnsavedMonths.empty());
 }
