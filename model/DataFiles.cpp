@@ -37,6 +37,18 @@ int monthOf(MonthKey key) {
     return static_cast<int>(key % 12) + 1;
 }
 
+// A month whose points are now in its file is unmarked, unless a point came since its mark was
+// taken (`taken`: the marks as they stood then).
+void MarkSaved(TTDataStation &data, const std::map<MonthKey, std::uint64_t> &taken, MonthKey key) {
+    const auto then = taken.find(key);
+    if (then == taken.end())
+        return;
+    std::lock_guard dataLock(data.Lock);
+    const auto now = data.UnsavedMonths.find(key);
+    if (now != data.UnsavedMonths.end() && now->second == then->second)
+        data.UnsavedMonths.erase(now);
+}
+
 // The month of one point after another; a run of points of one month skips the calendar.
 class PointMonth {
 public:
@@ -648,16 +660,8 @@ private:
                        MonthImage::of(merge(onDisk, m_images[key].points).points));
     }
 
-    // The month's points are in its file: unmarked, unless a point came since the save took them.
-    void saved(MonthKey key) {
-        const auto taken = m_unsaved.find(key);
-        if (taken == m_unsaved.end())
-            return;
-        std::lock_guard dataLock(m_data.Lock);
-        const auto now = m_data.UnsavedMonths.find(key);
-        if (now != m_data.UnsavedMonths.end() && now->second == taken->second)
-            m_data.UnsavedMonths.erase(now);
-    }
+    // The month's points are in its file.
+    void saved(MonthKey key) { MarkSaved(m_data, m_unsaved, key); }
 
     const std::string &m_dir;
     TTDataStation &m_data;
@@ -991,15 +995,7 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
 
     // A month the edit wrote holds its points: the save below must not write it again (its
     // ".back" would then be the edited month), unless a point came since the edit took them.
-    const auto saved = [&](MonthKey key) {
-        const auto taken = unsaved.find(key);
-        if (taken == unsaved.end())
-            return;
-        std::lock_guard dataLock(Data.Lock);
-        const auto now = Data.UnsavedMonths.find(key);
-        if (now != Data.UnsavedMonths.end() && now->second == taken->second)
-            Data.UnsavedMonths.erase(now);
-    };
+    const auto saved = [&](MonthKey key) { MarkSaved(Data, unsaved, key); };
     ForceDirectories(Dir);
     for (const auto &[key, points] : months) {
         const std::string name = fileNameOf(Dir, key);
