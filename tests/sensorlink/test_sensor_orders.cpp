@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -50,13 +51,42 @@ const std::string kPollInfoData = "Fileversion          = 1.01\r\n"
                                   "LighLevel (Mag/sec\xB2) = NoData \r\n";
 
 // As if the previous light reading had been taken `seconds` earlier, by the PC's clock and by the
-// monotonic one alike.
+// time since boot alike.
 void previousLightReadingAgo(double seconds) {
     LightPrevDate -= seconds * OneSecond;
     if (LightPrevTick)
-        *LightPrevTick -= std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(seconds));
+        *LightPrevTick -=
+            std::chrono::duration_cast<BootClock::duration>(std::chrono::duration<double>(seconds));
 }
+
+// The PC's clocks as the test moves them, and only as it moves them.
+class HandPcClock {
+public:
+    HandPcClock() { m_now.wall = EncodeDateTime(2024, 3, 5, 21, 0, 0); }
+    PcClock source() {
+        return [this] {
+            std::lock_guard<std::mutex> guard(m_lock);
+            return m_now;
+        };
+    }
+    // Time goes on, as it does while the PC sleeps: both clocks count it (the monotonic clock,
+    // stopped meanwhile, would not).
+    void advance(double seconds) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_now.wall += seconds * OneSecond;
+        m_now.boot +=
+            std::chrono::duration_cast<BootClock::duration>(std::chrono::duration<double>(seconds));
+    }
+    // The PC's clock is set (summer time, a time server): the time since boot does not move.
+    void step(double seconds) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_now.wall += seconds * OneSecond;
+    }
+
+private:
+    std::mutex m_lock;
+    PcTime m_now;
+};
 
 void setPollState(FakeHeadModel &model) {
     model.change([](FakeHeadModel::State &s) {
@@ -486,14 +516,21 @@ TEST_F(OrdersOnFakeHead, TwoLightReadingsGiveTheLightLevel) {
     EXPECT_NE(todaysLog().find("End getting [Light Data]"), std::string::npos);
 }
 
-// The PC's clock is stepped between two light polls (summer time, a time server's correction):
-// the rate is still the counter's increase over the time that passed.
-TEST_F(OrdersOnFakeHead, AClockStepBetweenTwoLightPollsKeepsTheRate) {
+// The PC's clock is stepped or the PC sleeps between two light polls, while the head's counter
+// goes on counting: the rate is still the counter's increase over the time that passed.
+TEST_F(OrdersOnFakeHead, AClockStepOrASleepBetweenTwoLightPollsKeepsTheRate) {
     struct Case {
         const char *what;
-        double stepSeconds;
+        double seconds;     // between the two polls, awake or asleep
+        double stepSeconds; // the PC's clock set meanwhile
     };
-    const Case cases[] = {{"an hour forward", 3600}, {"an hour back", -3600}, {"no step", 0}};
+    const Case cases[] = {{"an hour forward", 600, 3600},
+                          {"an hour back", 600, -3600},
+                          {"no step", 600, 0},
+                          {"three hours asleep", 3 * 3600, 0},
+                          {"a night asleep, the clock set back on waking", 10 * 3600, -3600}};
+    HandPcClock clock;
+    pcClock = clock.source();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         DataDeclaraInit();
@@ -503,17 +540,18 @@ TEST_F(OrdersOnFakeHead, AClockStepBetweenTwoLightPollsKeepsTheRate) {
             s.lightDivider = 10;
         });
         ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
-        // Ten minutes pass (the real time between the polls hardly counts beside them), and
-        // the PC's clock moves by the step meanwhile.
-        previousLightReadingAgo(600);
-        LightPrevDate -= c.stepSeconds * OneSecond;
-        model.change([](FakeHeadModel::State &s) { s.lightCounter = 7000; });
+        clock.advance(c.seconds);
+        clock.step(c.stepSeconds);
+        // 10 counts a second, times divider 10 over gain 1: 100 a second.
+        const auto counts = static_cast<std::uint32_t>(10 * c.seconds);
+        model.change([&](FakeHeadModel::State &s) { s.lightCounter = 1000 + counts; });
         ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
         const TcapteursInfos r = liveReading();
         EXPECT_TRUE(r.ValidLight);
-        // 6000 counts in 600 s, times divider 10 over gain 1: 100 a second.
         EXPECT_NEAR(r.Lumex, 2.0, 1e-3);
-        EXPECT_EQ(LightDeltaCounter, 6000u);
+        EXPECT_EQ(LightDeltaCounter, counts);
+        // The reading's time is the PC's clock as it now stands.
+        EXPECT_DOUBLE_EQ(LightPrevDate, clock.source()().wall);
     }
 }
 
