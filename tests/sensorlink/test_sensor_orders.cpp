@@ -269,6 +269,8 @@ TEST_F(OrdersOnFakeHead, RepliesLongerThanTheOrdersReadGiveTheSameValues) {
             s.lightDivider = 2;
             s.roofSwitch = true;
         });
+        // Another head: its reply lengths are learnt afresh.
+        port->OpenCom(5, false);
         head.padReplies(extra);
         const std::size_t before = head.transcript().size();
         const int rearmsBefore = model.state().rearms;
@@ -470,6 +472,163 @@ TEST_F(OrdersOnFakeHead, ALateReplyNeverBecomesTheNextOrdersData) {
     run({TCom_GetLightLevel});
     model.answerLate(0x22, {});
     lightPollReadsTheLightReply("after a late light reply");
+}
+
+// Replies late by more than the read time-out, as a head held up by other work gives them. The
+// time-outs are long enough that when a late reply comes, as the head counts it, keeps clear of
+// the port's limits on a loaded machine.
+class LateRepliesOnFakeHead : public OrdersOnFakeHead {
+protected:
+    TComTimings timings() override {
+        TComTimings t = fastTimings();
+        t.ReadTimeout = 500ms;
+        t.LateReplyLimit = 1500ms;
+        t.LateReplyGuard = 250ms;
+        return t;
+    }
+
+    // The head as if just plugged in: nothing read from it yet.
+    void plugInAgain(std::size_t padding) {
+        port->OpenCom(5, false);
+        head.padReplies(padding);
+    }
+
+    // A weather poll and a light poll due in the same second: the light poll's list waits for
+    // the port behind the weather poll's.
+    std::pair<TComOutcome, TComOutcome> weatherThenLight() {
+        const std::size_t requests = head.transcript().size();
+        TThread_Communicate weather({TCom_getSensorInfos}, &messages, port, false,
+                                    std::make_shared<TSensorOrders>(pcClock));
+        TThread_Communicate light({TCom_GetLightLevel}, &messages, port, false,
+                                  std::make_shared<TSensorOrders>(pcClock));
+        weather.Start();
+        EXPECT_TRUE(head.waitForRequests(requests + 1, 10s));
+        light.Start();
+        EXPECT_TRUE(pumpUntil([&] { return weather.Finished() && light.Finished(); }, 60s));
+        weather.WaitFor();
+        light.WaitFor();
+        QCoreApplication::sendPostedEvents();
+        return {weather.Outcome(), light.Outcome()};
+    }
+
+    void setLightCounter(std::uint32_t counter) {
+        model.change([&](FakeHeadModel::State &s) {
+            s.lightCounter = counter;
+            s.countsPerSecond = 0;
+            s.lightGain = 10;
+            s.lightDivider = 2;
+        });
+    }
+
+    void expectLightReading(std::uint32_t counter) {
+        const TcapteursInfos r = liveReading();
+        EXPECT_EQ(r.LightValueAbs, counter);
+        EXPECT_EQ(r.GainLight, 10);
+        EXPECT_EQ(r.DividLight, 2);
+    }
+};
+
+// The readings reply comes 1.8 or 2 read time-outs after its request, while the light poll
+// queued behind the failed weather poll is under way; like a real head, this one answers in
+// order. The weather poll is the run's first, so no light reply was read before: the light
+// order still reads the light reply, never the readings reply, with or without padded replies.
+TEST_F(LateRepliesOnFakeHead, ALateReadingsReplyIsNeverTheQueuedLightPollsReply) {
+    head.answerInOrder(true);
+    const auto timeout = timings().ReadTimeout;
+    std::uint32_t counter = 5000;
+    for (std::size_t padding : {0, 2}) {
+        for (const auto late : {timeout * 18 / 10, timeout * 2}) {
+            SCOPED_TRACE(std::to_string(padding) + " bytes of padding, " +
+                         std::to_string(late.count()) + " ms late");
+            plugInAgain(padding);
+            counter += 1000;
+            setLightCounter(counter);
+            model.answerLate(OrderCode::Readings, {late});
+            const std::size_t written = head.answersWritten();
+            const auto [weather, light] = weatherThenLight();
+            model.answerLate(OrderCode::Readings, {});
+            EXPECT_TRUE(weather.Failed);
+            ASSERT_TRUE(light.Succeeded()) << light.Error;
+            expectLightReading(counter);
+            // The late reply came, and was dropped.
+            EXPECT_EQ(head.answersWritten(), written + 2);
+        }
+    }
+    head.padReplies(0);
+}
+
+// A reply later still than the latest a reply is taken to come. Once the light order has read
+// a light reply, a reply of another length is refused, never taken: the poll fails or, when the
+// late reply was in before the request, reads its own reply.
+TEST_F(LateRepliesOnFakeHead, AReplyLaterThanTheLimitIsRefusedByItsLength) {
+    head.answerInOrder(true);
+    const TComTimings t = timings();
+    std::uint32_t counter = 5000;
+    for (std::size_t padding : {0, 2}) {
+        SCOPED_TRACE(std::to_string(padding) + " bytes of padding");
+        plugInAgain(padding);
+        counter += 1000;
+        setLightCounter(counter);
+        {
+            const auto [weather, light] = weatherThenLight();
+            ASSERT_TRUE(weather.Succeeded()) << weather.Error;
+            ASSERT_TRUE(light.Succeeded()) << light.Error;
+        }
+        const std::uint32_t before = counter;
+        counter += 1000;
+        setLightCounter(counter);
+        model.answerLate(OrderCode::Readings, {t.LateReplyLimit + t.ReadTimeout / 2});
+        const auto [weather, light] = weatherThenLight();
+        model.answerLate(OrderCode::Readings, {});
+        EXPECT_TRUE(weather.Failed);
+        if (light.Failed) {
+            EXPECT_EQ(light.Error, "Pas de réponse du système distant (COM5)");
+            expectLightReading(before);
+        } else {
+            expectLightReading(counter);
+        }
+        // The light reply left behind is not the next poll's either.
+        counter += 1000;
+        setLightCounter(counter);
+        ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
+        expectLightReading(counter);
+    }
+    head.padReplies(0);
+}
+
+// A memory record's reply comes after its time-out, while the download goes on with the
+// record's retry and the records after it (enough of them to last past the late reply): each
+// record is stored once, with its own values.
+TEST_F(LateRepliesOnFakeHead, ALateRecordReplyDuringADownloadShiftsNoRecord) {
+    std::vector<FakeMemoryPoint> points(1500);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i].time = EncodeDateTime(2024, 3, 5, 12, 0, 0) + static_cast<double>(i) * OneMinute;
+        points[i].humidity = 10.0 + static_cast<double>(i % 80);
+    }
+    for (std::size_t padding : {0, 2}) {
+        SCOPED_TRACE(std::to_string(padding) + " bytes of padding");
+        DataDeclaraInit();
+        DataPath = MakeTestFolder("data") + "/";
+        plugInAgain(padding);
+        model.recordPoints(points);
+        model.answerRecordLate(3, timings().ReadTimeout * 18 / 10);
+        const std::size_t requests = head.transcript().size();
+        const ListResult result = run({TCom_DownLoadData});
+        ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+        // The version, every record, and record 3 once more.
+        EXPECT_EQ(head.transcript().size() - requests, 1 + points.size() + 1);
+        std::vector<TcapteursInfos> stored;
+        {
+            std::lock_guard<std::mutex> lock(DataStation.Lock);
+            stored = DataStation.Points;
+        }
+        ASSERT_EQ(stored.size(), points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_NEAR(stored[i].DateSysteme, points[i].time, OneSecond / 2) << "record " << i + 1;
+            EXPECT_NEAR(stored[i].Humidity, points[i].humidity, 0.05) << "record " << i + 1;
+        }
+    }
+    head.padReplies(0);
 }
 
 TEST_F(OrdersOnFakeHead, TwoLightReadingsGiveTheLightLevel) {
