@@ -138,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     auto owned = std::make_unique<BytesLine>(data, size);
     BytesLine *line = owned.get();
     TComTimings timings;
+    timings.LateReplyLimit = std::chrono::milliseconds(0);
     timings.LateReplyGuard = std::chrono::milliseconds(0);
     TComObjRs232 port(timings);
     port.OpenOnLine(1, std::move(owned));

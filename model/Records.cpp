@@ -10,7 +10,7 @@ bool DebugMode = false;
 bool FormReady = false;
 Cardinal EEPROMNbRecords = 0;
 TDateTime LightPrevDate = 0;
-std::optional<std::chrono::steady_clock::time_point> LightPrevTick;
+std::optional<BootClock::time_point> LightPrevTick;
 Cardinal LightDeltaCounter = 0;
 Cardinal LightPrevCounter = 0;
 Byte LightPrevGain = 255;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/DateTime.h"
+#include "model/PcClock.h"
 
 #include <chrono>
 #include <cstddef>
@@ -242,10 +243,11 @@ extern bool DebugMode;
 extern bool FormReady;
 extern Cardinal EEPROMNbRecords;
 extern TDateTime LightPrevDate;
-// When the previous light reading was taken, on the monotonic clock: the light rate is measured
-// over it, so a change of the PC's clock between two readings does not change the rate. None
-// before the first reading.
-extern std::optional<std::chrono::steady_clock::time_point> LightPrevTick;
+// When the previous light reading was taken, on the time since boot: the light rate is measured
+// over it, so a change of the PC's clock between two readings does not change the rate, and a
+// sleep of the PC between them counts as the head's counter counts it. None before the first
+// reading.
+extern std::optional<BootClock::time_point> LightPrevTick;
 extern Cardinal LightDeltaCounter;
 extern Cardinal LightPrevCounter;
 extern Byte LightPrevGain;

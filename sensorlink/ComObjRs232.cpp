@@ -6,7 +6,6 @@
 #include "model/Log.h"
 #include "model/NumberText.h"
 #include "model/Records.h"
-#include "sensorlink/OrderCodec.h"
 #include "sensorlink/PortTable.h"
 #include "sensorlink/TermiosLine.h"
 
@@ -99,6 +98,7 @@ TComObjRs232::LinePtr TComObjRs232::usableLine() {
             return m_line;
         m_line = std::move(fresh);
         m_lineLost = false;
+        m_replyLengths.forget(); // another head may be behind it now
         current = m_line;
     }
     LogMessage(Format("COM%d reopened", m_comNum.load()));
@@ -114,6 +114,7 @@ void TComObjRs232::OpenOnLine(int NumCom, std::unique_ptr<SerialLine> line, bool
         std::lock_guard<std::mutex> guard(m_lineLock);
         m_line = std::move(line);
         m_lineLost = false;
+        m_replyLengths.forget();
     }
     if (OverBlueTooth)
         std::this_thread::sleep_for(m_timings.BluetoothOpenPause);
@@ -194,32 +195,46 @@ void TComObjRs232::ReadBuffer(TArrayByte &buffer, int &count) {
 void TComObjRs232::waitForLateReplies(SerialLine &line) {
     using Clock = std::chrono::steady_clock;
     const auto guard = m_timings.LateReplyGuard;
-    const auto limit = Clock::now() + guard + m_timings.ReadTimeout;
-    auto quietUntil = *m_failedAt + guard;
+    const auto limit = Clock::now() + m_timings.LateReplyLimit + guard;
+    auto quietUntil = *m_quietUntil;
     std::uint8_t dropped[64];
     for (auto now = Clock::now(); now < quietUntil && now < limit; now = Clock::now()) {
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::min(quietUntil, limit) - now);
         if (line.read(dropped, sizeof dropped, std::max(wait, std::chrono::milliseconds(1))) == 0)
             break; // quiet to the end (or the line is gone)
-        quietUntil = Clock::now() + guard;
+        quietUntil = std::max(quietUntil, Clock::now() + guard);
     }
+}
+
+ReplyLengths::Verdict TComObjRs232::judgeReplyLength(const TArrayByte &order,
+                                                     const TArrayByte &frame, bool settles) {
+    if (order.empty())
+        return ReplyLengths::Verdict::Taken;
+    const std::size_t payload = frame.size() >= 3 ? frame.size() - 3 : 0;
+    std::lock_guard<std::mutex> guard(m_lineLock);
+    return m_replyLengths.judge(order[0], payload, settles);
 }
 
 void TComObjRs232::exchange(const TArrayByte &order, TArrayByte &payload,
                             const ExchangeTexts &texts) {
+    using Clock = std::chrono::steady_clock;
     const TArrayByte request = BuildRequestFrame(order);
     const LinePtr current = usableLine();
+    // Right after a good exchange no earlier reply is still on its way: a reply read now is
+    // this request's, and may set its order's reply length.
+    const bool afterGoodExchange = !m_quietUntil;
     if (current != nullptr) {
-        if (m_failedAt)
+        if (m_quietUntil)
             waitForLateReplies(*current);
         // Whatever is left from an earlier exchange is no reply to this request.
         current->discardInput();
     }
-    m_failedAt.reset();
-    writeFrame(current.get(), request, texts);
+    m_quietUntil.reset();
+    const auto sentAt = Clock::now();
     TArrayByte frame;
     try {
+        writeFrame(current.get(), request, texts);
         int count = 0;
         readFrame(current.get(), frame, count, texts);
         switch (CheckReplyFrame(frame)) {
@@ -233,11 +248,22 @@ void TComObjRs232::exchange(const TArrayByte &order, TArrayByte &payload,
         // Bytes after those the order reads are left unread. A payload that lacks one is the
         // range error the order would meet at its first missing byte, raised before any of it
         // is taken: such a reply is as likely another order's that came late.
-        const auto used = order.empty() ? std::nullopt : ReplyPayloadUsed(order[0]);
-        if (used && frame.size() < *used + 3)
+        switch (judgeReplyLength(order, frame, afterGoodExchange)) {
+        case ReplyLengths::Verdict::Taken:
+            break;
+        case ReplyLengths::Verdict::Short:
             throw ERangeError();
+        case ReplyLengths::Verdict::OtherLength:
+            LogMessage(Format("COM%d: a reply of %d bytes to order %s is not of its length: "
+                              "another order's reply, come late",
+                              m_comNum.load(), frame.size() - 3, IntToHex(order[0], 2)));
+            throw Exception(texts.wrongStart(m_comNum));
+        }
     } catch (const Exception &) {
-        m_failedAt = std::chrono::steady_clock::now();
+        // A reply to this request may still come (or the rest of one, or the reply to an
+        // earlier request the head was still busy with).
+        m_quietUntil =
+            std::max(sentAt + m_timings.LateReplyLimit, Clock::now() + m_timings.LateReplyGuard);
         // The bytes behind a refused reply, for whoever reads an expert log after a failure.
         if (SetupInfos.Log.VerboseLevel == LogExpert)
             LogMessage("CMD <" + HexBytes(request) + "> RES <" + HexBytes(frame) + ">");

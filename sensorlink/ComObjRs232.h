@@ -3,6 +3,7 @@
 
 #include "sensorlink/ComTimings.h"
 #include "sensorlink/Frames.h"
+#include "sensorlink/ReplyLengths.h"
 #include "sensorlink/SerialLine.h"
 
 #include <atomic>
@@ -14,9 +15,10 @@
 // Shared by the main window and every order list that may still use it (std::shared_ptr).
 // Order lists serialise their exchanges through CS_ComPort; OpenCom and CloseCom belong in the
 // main thread while no list runs (an exchange running anyway keeps its line to its end).
-// A late reply never becomes the next order's data: after a failed exchange the next one first
-// waits for the line to stay quiet a moment, dropping what arrives, and each exchange discards
-// pending input before its request.
+// A late reply never becomes another order's data. After a failed exchange the next one first
+// waits out the latest a reply can come (TComTimings::LateReplyLimit), dropping what arrives,
+// and each exchange discards pending input before its request. Beyond that, a reply longer or
+// shorter than its order's replies on this line is refused (ReplyLengths).
 class TComObjRs232 {
 public:
     explicit TComObjRs232(TComTimings timings = {});
@@ -36,7 +38,9 @@ public:
     // One exchange: the request around InOrder, then the reply's payload into OutFeedBack.
     // Raises Exception with the exchange's texts, or ERangeError for more than 254 order bytes.
     // A well-formed reply may carry more payload than its order code reads (ReplyPayloadUsed):
-    // OutFeedBack holds all of it. One that carries less raises ERangeError, nothing taken.
+    // OutFeedBack holds all of it. One that carries less raises ERangeError, nothing taken. One
+    // whose length differs from the order's earlier replies on this line is another order's:
+    // the no-answer error ("Pas de réponse du système distant").
     void SendOrder_ReceiveFeedBack(const TArrayByte &InOrder, TArrayByte &OutFeedBack);
     // The same with the memory download's error texts.
     void SendOrder_ReceiveFeedBackQuick(const TArrayByte &InOrder, TArrayByte &OutFeedBack);
@@ -79,9 +83,11 @@ private:
     // at a time under CS_ComPort).
     LinePtr usableLine();
     void exchange(const TArrayByte &order, TArrayByte &payload, const ExchangeTexts &texts);
-    // Reads and drops what arrives until the line has been quiet for the guard time since the
-    // last failed exchange (bounded, so a chattering line cannot hold the port).
+    // Reads and drops what arrives until m_quietUntil, and until the line has been quiet for
+    // the guard time after the last byte (bounded, so a chattering line cannot hold the port).
     void waitForLateReplies(SerialLine &line);
+    ReplyLengths::Verdict judgeReplyLength(const TArrayByte &order, const TArrayByte &frame,
+                                           bool settles);
     void writeFrame(SerialLine *line, const TArrayByte &frame, const ExchangeTexts &texts);
     void readFrame(SerialLine *line, TArrayByte &buffer, int &count, const ExchangeTexts &texts);
 
@@ -91,11 +97,14 @@ private:
     LinePtr m_line;
     // m_line was dropped as lost, not closed: it is to be opened again (changed under m_lineLock).
     std::atomic<bool> m_lineLost{false};
+    // The reply lengths of the head on m_line (under m_lineLock).
+    ReplyLengths m_replyLengths;
     std::atomic<int> m_comNum{0};
     std::atomic<bool> m_overBlueTooth{false};
     TComTimings m_timings;
-    // When the last exchange failed; only exchanges touch it, one at a time under CS_ComPort.
-    std::optional<std::chrono::steady_clock::time_point> m_failedAt;
+    // Set when the last exchange failed: the next request waits until then, since a reply to
+    // the failed one may still come. Only exchanges touch it, one at a time under CS_ComPort.
+    std::optional<std::chrono::steady_clock::time_point> m_quietUntil;
     std::atomic<bool> m_closing{false};
     std::mutex m_closingLock;
     std::condition_variable m_closingChanged;

@@ -12,9 +12,13 @@ struct TComTimings {
     ms WriteTimeoutBluetooth{500};
     // A Bluetooth link needs a moment after the open before it carries data.
     ms BluetoothOpenPause{1000};
-    // After a failed exchange the line must stay quiet this long before the next request goes:
-    // a reply that missed its time-out arrives meanwhile and is dropped, instead of being read
-    // as the next order's reply.
+    // The latest a reply is taken to come after its request: three read time-outs. A head held
+    // up by other work may answer after the time-out; after a failed exchange the next request
+    // waits until this long after the failed one, dropping what arrives meanwhile, so such a
+    // reply is never read as another order's. Short enough that a head that never answers
+    // costs at most about 4 s a list (the polls are 20 s apart; the close waits 10 s for a list).
+    ms LateReplyLimit{3000};
+    // ...and until the line has stayed quiet this long after the last byte that came.
     ms LateReplyGuard{500};
     // Between two wake-up version requests after a resume.
     ms VersionWaitPause{10000};

@@ -143,21 +143,21 @@ void logLightDetails(const TcapteursInfos &r, const LightLevelResult &level) {
     WriteLogLine(kPhotodiodeLog, "Data above Dark C= " + BoolToText(level.valid) + "\r\n");
 }
 
-void readLight(TOrderContext &context) {
+void readLight(TOrderContext &context, const PcClock &clock) {
     const TArrayByte reply = sendOrder(context, {OrderCode::Light});
-    const TDateTime when = Now();
-    const auto tick = std::chrono::steady_clock::now();
+    const PcTime at = clock();
     const LightCounterReply reading = DecodeLightReply(reply);
     TcapteursInfos live;
     LightLevelResult level;
     {
         std::lock_guard<std::mutex> data(CS_Data);
         const LightPrevious previous{LightPrevCounter, LightPrevGain, LightPrevDivid};
-        // Measured on the monotonic clock: a change of the PC's clock between two readings
-        // (summer time, a time server) must not stretch, shrink or reverse the interval.
+        // Measured on the time since boot: a change of the PC's clock between two readings
+        // (summer time, a time server) must not stretch, shrink or reverse the interval, and
+        // the head's counter goes on while the PC sleeps, so the interval must count the sleep.
         const double seconds = LightPrevTick
-                                   ? std::chrono::duration<double>(tick - *LightPrevTick).count()
-                                   : (when - LightPrevDate) * 86400.0;
+                                   ? std::chrono::duration<double>(at.boot - *LightPrevTick).count()
+                                   : (at.wall - LightPrevDate) * 86400.0;
         level = ComputeLightLevel(reading, seconds, previous,
                                   SetupInfos.SetupInfos_HW.OffsetLevelLight);
         CapteursInfos.LightValueAbs = reading.counter;
@@ -166,8 +166,8 @@ void readLight(TOrderContext &context) {
         CapteursInfos.ValidLight = level.valid;
         CapteursInfos.Lumex = level.lumex;
         LightDeltaCounter = level.deltaCounter;
-        LightPrevDate = when;
-        LightPrevTick = tick;
+        LightPrevDate = at.wall;
+        LightPrevTick = at.boot;
         LightPrevCounter = reading.counter;
         LightPrevGain = reading.gain;
         LightPrevDivid = reading.divider;
@@ -283,7 +283,7 @@ void SensorOrder::GetVersion_Wait(TOrderContext &context) {
     }
 }
 
-void SensorOrder::GetLightLevel(TOrderContext &context) {
+void SensorOrder::GetLightLevel(TOrderContext &context, const PcClock &clock) {
     if (SimulationMode) {
         std::lock_guard<std::mutex> data(CS_Data);
         SimulateLightReading(CapteursInfos, SimCounter, SimRandomDefault);
@@ -291,7 +291,7 @@ void SensorOrder::GetLightLevel(TOrderContext &context) {
     }
     LogMessage("Start getting [light Data]");
     try {
-        readLight(context);
+        readLight(context, clock);
     } catch (...) {
         LogMessage("End getting [Light Data]");
         throw;
@@ -358,7 +358,7 @@ void TSensorOrders::Run(Tcommand order, TOrderContext &context) {
     case TCom_GetVersion_Wait:
         return SensorOrder::GetVersion_Wait(context);
     case TCom_GetLightLevel:
-        return SensorOrder::GetLightLevel(context);
+        return SensorOrder::GetLightLevel(context, m_clock);
     case TCom_Setup:
         return SensorOrder::Setup(context);
     case TCom_RearmTrig:

@@ -2,9 +2,11 @@
 // shared records it writes, and the simulated readings of simulation mode.
 #pragma once
 
+#include "model/PcClock.h"
 #include "sensorlink/ComThread.h"
 
 #include <memory>
+#include <utility>
 
 // Each order runs in a communication thread holding CS_ComPort and raises to stop its list.
 namespace SensorOrder {
@@ -13,7 +15,8 @@ void getSensorInfos(TOrderContext &context);
 void GetDate(TOrderContext &context);
 void SetDate(TOrderContext &context);
 void GetVersion_Wait(TOrderContext &context);
-void GetLightLevel(TOrderContext &context);
+// The reading's time stamp and interval are read on `clock`.
+void GetLightLevel(TOrderContext &context, const PcClock &clock);
 void Setup(TOrderContext &context);
 void RearmTrig(TOrderContext &context);
 void SetIR(TOrderContext &context);
@@ -29,7 +32,13 @@ bool MemoryDownloadRunning();
 // Runs every order of Tcommand.
 class TSensorOrders final : public TOrderExecutor {
 public:
+    // The light order reads the PC's time on `clock`.
+    explicit TSensorOrders(PcClock clock = SystemPcTime)
+        : m_clock(std::move(clock)) {}
     void Run(Tcommand order, TOrderContext &context) override;
+
+private:
+    PcClock m_clock;
 };
 
 // Makes the sensor orders the executor of every order list (module start-up).

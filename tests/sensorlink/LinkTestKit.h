@@ -30,6 +30,7 @@ using namespace std::chrono_literals;
 inline TComTimings fastTimings() {
     TComTimings t;
     t.ReadTimeout = 150ms;
+    t.LateReplyLimit = 450ms;
     t.LateReplyGuard = 100ms;
     t.BluetoothOpenPause = 10ms;
     t.VersionWaitPause = 20ms;

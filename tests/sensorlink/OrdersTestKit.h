@@ -43,7 +43,7 @@ protected:
     ListResult runOn(std::shared_ptr<TComObjRs232> on, std::vector<Tcommand> orders) {
         messages.seen.clear();
         TThread_Communicate list(std::move(orders), &messages, std::move(on), false,
-                                 std::make_shared<TSensorOrders>());
+                                 std::make_shared<TSensorOrders>(pcClock));
         list.Start();
         EXPECT_TRUE(pumpUntil([&] { return list.Finished(); }, std::chrono::seconds(60)));
         list.WaitFor();
@@ -76,6 +76,8 @@ protected:
     FakeHeadModel model{head};
     std::shared_ptr<TComObjRs232> port;
     MessageRecorder messages;
+    // The PC's time as the orders read it.
+    PcClock pcClock = SystemPcTime;
 };
 
 } // namespace orderstest

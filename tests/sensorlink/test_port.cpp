@@ -136,7 +136,7 @@ TEST(SerialPort, ALateReplyDoesNotShiftTheNextExchange) {
 
 // A well-formed reply may carry more than its order reads: it is taken whole (the order leaves
 // the rest unread). One that lacks a byte its order reads is the range error, and the next
-// exchange is clean either way.
+// exchange is clean either way. Each case is a head of its own, just plugged in.
 TEST(SerialPort, LongerRepliesAreTakenShorterOnesAreARangeError) {
     logsInTestFolder();
     struct Case {
@@ -160,6 +160,7 @@ TEST(SerialPort, LongerRepliesAreTakenShorterOnesAreARangeError) {
     auto port = openOn(head);
     for (const Case &c : cases) {
         SCOPED_TRACE(HexBytes({c.code}) + " answered with " + std::to_string(c.payload));
+        port->OpenCom(5, false);
         TArrayByte reply(c.payload);
         for (std::size_t i = 0; i < reply.size(); ++i)
             reply[i] = static_cast<std::uint8_t>(i);
@@ -178,6 +179,99 @@ TEST(SerialPort, LongerRepliesAreTakenShorterOnesAreARangeError) {
         port->SendOrder_ReceiveFeedBack({0x40}, payload);
         EXPECT_EQ(payload, TArrayByte{0xB2});
     }
+}
+
+// Replies carry no order code. An order's first reply read after a good exchange gives its reply
+// length on this line; a reply of another length is then another order's, come late, and is
+// refused with the no-answer text. A reply read just after a failure may itself be such a reply:
+// it is taken on the bytes its order reads, and sets no length.
+TEST(SerialPort, AReplyOfAnotherLengthThanTheOrdersIsRefused) {
+    logsInTestFolder();
+    struct Step {
+        const char *what;
+        std::uint8_t code;
+        std::size_t payload;
+        bool afterFailure; // an unanswered request just before
+        bool plugIn;       // the head plugged in again just before
+        std::string outcome;
+    };
+    const std::string other = "Pas de réponse du système distant (COM5)";
+    const std::string otherQuick = "Error -> Back order failed !!";
+    const std::vector<Step> steps = {
+        {"read after a failure: taken, sets nothing", 0x22, 19, true, false, "(no error)"},
+        {"the first after a good exchange: sets 8", 0x22, 8, false, false, "(no error)"},
+        {"as long", 0x22, 8, false, false, "(no error)"},
+        {"longer", 0x22, 19, false, false, other},
+        {"shorter, still holding what the order reads", 0x22, 6, false, false, other},
+        {"another length just after a failure", 0x22, 19, true, false, other},
+        {"short of what the order reads", 0x22, 5, false, false, "Range check error"},
+        {"as long again", 0x22, 8, false, false, "(no error)"},
+        {"another head: learnt afresh", 0x22, 6, false, true, "(no error)"},
+        {"and kept", 0x22, 8, false, false, other},
+        {"its own length", 0x22, 6, false, false, "(no error)"},
+        {"a memory record: sets 17", 0x31, 17, false, false, "(no error)"},
+        {"a memory record of another length", 0x31, 19, false, false, otherQuick},
+        {"an acknowledgement", 0x34, 0, false, false, "(no error)"},
+        {"an acknowledgement of another length", 0x34, 3, false, false, "(no error)"},
+    };
+    FakeSensorHead head;
+    head.answer(0x40, TArrayByte{0xB2});
+    auto port = openOn(head);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.plugIn)
+            port->OpenCom(5, false);
+        TArrayByte payload;
+        if (step.afterFailure) {
+            EXPECT_THROW(port->SendOrder_ReceiveFeedBack({0x41}, payload), Exception);
+        }
+        const TArrayByte reply(step.payload, step.code);
+        head.answer(step.code, reply);
+        const std::string message = thrownBy([&] {
+            if (step.code == 0x31)
+                port->SendOrder_ReceiveFeedBackQuick({0x31, 0, 0, 0}, payload);
+            else
+                port->SendOrder_ReceiveFeedBack({step.code}, payload);
+        });
+        EXPECT_EQ(message, step.outcome);
+        if (step.outcome == "(no error)") {
+            EXPECT_EQ(payload, reply);
+        }
+    }
+    EXPECT_NE(todaysLog().find("COM5: a reply of 19 bytes to order 22 is not of its length"),
+              std::string::npos);
+}
+
+// After a failed exchange the next request waits until the latest a reply to the failed one can
+// come, and drops what arrives meanwhile. The head answers in order, as a real one does: asked
+// at once, it would give the late reply first. A head that never answers still costs a bounded
+// time per exchange.
+TEST(SerialPort, AfterAFailureTheNextRequestWaitsOutTheLatestAReplyCanCome) {
+    logsInTestFolder();
+    auto head = std::make_unique<FakeSensorHead>();
+    head->answerInOrder(true);
+    TComTimings t = fastTimings();
+    t.LateReplyLimit = 1500ms;
+    head->answer(0x40, [](const FakeSensorHead::Request &) {
+        return FakeSensorHead::Reply{TArrayByte{0xA1}, Fault::Late, 900ms};
+    });
+    head->answer(0x41, TArrayByte{0xB2});
+    auto port = openOn(*head, 5, t);
+    TArrayByte payload;
+    EXPECT_THROW(port->SendOrder_ReceiveFeedBack({0x40}, payload), Exception);
+    port->SendOrder_ReceiveFeedBack({0x41}, payload);
+    EXPECT_EQ(payload, TArrayByte{0xB2});
+    port.reset();
+
+    head = std::make_unique<FakeSensorHead>();
+    port = openOn(*head);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_THROW(port->SendOrder_ReceiveFeedBack({0x41}, payload), Exception);
+    }
+    // About 1.2 s: three time-outs and two waits.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(head->transcript().size(), 3u);
 }
 
 TEST(SerialPort, TheLineIsRawBothWays) {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -50,13 +51,42 @@ const std::string kPollInfoData = "Fileversion          = 1.01\r\n"
                                   "LighLevel (Mag/sec\xB2) = NoData \r\n";
 
 // As if the previous light reading had been taken `seconds` earlier, by the PC's clock and by the
-// monotonic one alike.
+// time since boot alike.
 void previousLightReadingAgo(double seconds) {
     LightPrevDate -= seconds * OneSecond;
     if (LightPrevTick)
-        *LightPrevTick -= std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(seconds));
+        *LightPrevTick -=
+            std::chrono::duration_cast<BootClock::duration>(std::chrono::duration<double>(seconds));
 }
+
+// The PC's clocks as the test moves them, and only as it moves them.
+class HandPcClock {
+public:
+    HandPcClock() { m_now.wall = EncodeDateTime(2024, 3, 5, 21, 0, 0); }
+    PcClock source() {
+        return [this] {
+            std::lock_guard<std::mutex> guard(m_lock);
+            return m_now;
+        };
+    }
+    // Time goes on, as it does while the PC sleeps: both clocks count it (the monotonic clock,
+    // stopped meanwhile, would not).
+    void advance(double seconds) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_now.wall += seconds * OneSecond;
+        m_now.boot +=
+            std::chrono::duration_cast<BootClock::duration>(std::chrono::duration<double>(seconds));
+    }
+    // The PC's clock is set (summer time, a time server): the time since boot does not move.
+    void step(double seconds) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_now.wall += seconds * OneSecond;
+    }
+
+private:
+    std::mutex m_lock;
+    PcTime m_now;
+};
 
 void setPollState(FakeHeadModel &model) {
     model.change([](FakeHeadModel::State &s) {
@@ -239,6 +269,8 @@ TEST_F(OrdersOnFakeHead, RepliesLongerThanTheOrdersReadGiveTheSameValues) {
             s.lightDivider = 2;
             s.roofSwitch = true;
         });
+        // Another head: its reply lengths are learnt afresh.
+        port->OpenCom(5, false);
         head.padReplies(extra);
         const std::size_t before = head.transcript().size();
         const int rearmsBefore = model.state().rearms;
@@ -442,6 +474,163 @@ TEST_F(OrdersOnFakeHead, ALateReplyNeverBecomesTheNextOrdersData) {
     lightPollReadsTheLightReply("after a late light reply");
 }
 
+// Replies late by more than the read time-out, as a head held up by other work gives them. The
+// time-outs are long enough that when a late reply comes, as the head counts it, keeps clear of
+// the port's limits on a loaded machine.
+class LateRepliesOnFakeHead : public OrdersOnFakeHead {
+protected:
+    TComTimings timings() override {
+        TComTimings t = fastTimings();
+        t.ReadTimeout = 500ms;
+        t.LateReplyLimit = 1500ms;
+        t.LateReplyGuard = 250ms;
+        return t;
+    }
+
+    // The head as if just plugged in: nothing read from it yet.
+    void plugInAgain(std::size_t padding) {
+        port->OpenCom(5, false);
+        head.padReplies(padding);
+    }
+
+    // A weather poll and a light poll due in the same second: the light poll's list waits for
+    // the port behind the weather poll's.
+    std::pair<TComOutcome, TComOutcome> weatherThenLight() {
+        const std::size_t requests = head.transcript().size();
+        TThread_Communicate weather({TCom_getSensorInfos}, &messages, port, false,
+                                    std::make_shared<TSensorOrders>(pcClock));
+        TThread_Communicate light({TCom_GetLightLevel}, &messages, port, false,
+                                  std::make_shared<TSensorOrders>(pcClock));
+        weather.Start();
+        EXPECT_TRUE(head.waitForRequests(requests + 1, 10s));
+        light.Start();
+        EXPECT_TRUE(pumpUntil([&] { return weather.Finished() && light.Finished(); }, 60s));
+        weather.WaitFor();
+        light.WaitFor();
+        QCoreApplication::sendPostedEvents();
+        return {weather.Outcome(), light.Outcome()};
+    }
+
+    void setLightCounter(std::uint32_t counter) {
+        model.change([&](FakeHeadModel::State &s) {
+            s.lightCounter = counter;
+            s.countsPerSecond = 0;
+            s.lightGain = 10;
+            s.lightDivider = 2;
+        });
+    }
+
+    void expectLightReading(std::uint32_t counter) {
+        const TcapteursInfos r = liveReading();
+        EXPECT_EQ(r.LightValueAbs, counter);
+        EXPECT_EQ(r.GainLight, 10);
+        EXPECT_EQ(r.DividLight, 2);
+    }
+};
+
+// The readings reply comes 1.8 or 2 read time-outs after its request, while the light poll
+// queued behind the failed weather poll is under way; like a real head, this one answers in
+// order. The weather poll is the run's first, so no light reply was read before: the light
+// order still reads the light reply, never the readings reply, with or without padded replies.
+TEST_F(LateRepliesOnFakeHead, ALateReadingsReplyIsNeverTheQueuedLightPollsReply) {
+    head.answerInOrder(true);
+    const auto timeout = timings().ReadTimeout;
+    std::uint32_t counter = 5000;
+    for (std::size_t padding : {0, 2}) {
+        for (const auto late : {timeout * 18 / 10, timeout * 2}) {
+            SCOPED_TRACE(std::to_string(padding) + " bytes of padding, " +
+                         std::to_string(late.count()) + " ms late");
+            plugInAgain(padding);
+            counter += 1000;
+            setLightCounter(counter);
+            model.answerLate(OrderCode::Readings, {late});
+            const std::size_t written = head.answersWritten();
+            const auto [weather, light] = weatherThenLight();
+            model.answerLate(OrderCode::Readings, {});
+            EXPECT_TRUE(weather.Failed);
+            ASSERT_TRUE(light.Succeeded()) << light.Error;
+            expectLightReading(counter);
+            // The late reply came, and was dropped.
+            EXPECT_EQ(head.answersWritten(), written + 2);
+        }
+    }
+    head.padReplies(0);
+}
+
+// A reply later still than the latest a reply is taken to come. Once the light order has read
+// a light reply, a reply of another length is refused, never taken: the poll fails or, when the
+// late reply was in before the request, reads its own reply.
+TEST_F(LateRepliesOnFakeHead, AReplyLaterThanTheLimitIsRefusedByItsLength) {
+    head.answerInOrder(true);
+    const TComTimings t = timings();
+    std::uint32_t counter = 5000;
+    for (std::size_t padding : {0, 2}) {
+        SCOPED_TRACE(std::to_string(padding) + " bytes of padding");
+        plugInAgain(padding);
+        counter += 1000;
+        setLightCounter(counter);
+        {
+            const auto [weather, light] = weatherThenLight();
+            ASSERT_TRUE(weather.Succeeded()) << weather.Error;
+            ASSERT_TRUE(light.Succeeded()) << light.Error;
+        }
+        const std::uint32_t before = counter;
+        counter += 1000;
+        setLightCounter(counter);
+        model.answerLate(OrderCode::Readings, {t.LateReplyLimit + t.ReadTimeout / 2});
+        const auto [weather, light] = weatherThenLight();
+        model.answerLate(OrderCode::Readings, {});
+        EXPECT_TRUE(weather.Failed);
+        if (light.Failed) {
+            EXPECT_EQ(light.Error, "Pas de réponse du système distant (COM5)");
+            expectLightReading(before);
+        } else {
+            expectLightReading(counter);
+        }
+        // The light reply left behind is not the next poll's either.
+        counter += 1000;
+        setLightCounter(counter);
+        ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
+        expectLightReading(counter);
+    }
+    head.padReplies(0);
+}
+
+// A memory record's reply comes after its time-out, while the download goes on with the
+// record's retry and the records after it (enough of them to last past the late reply): each
+// record is stored once, with its own values.
+TEST_F(LateRepliesOnFakeHead, ALateRecordReplyDuringADownloadShiftsNoRecord) {
+    std::vector<FakeMemoryPoint> points(1500);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i].time = EncodeDateTime(2024, 3, 5, 12, 0, 0) + static_cast<double>(i) * OneMinute;
+        points[i].humidity = 10.0 + static_cast<double>(i % 80);
+    }
+    for (std::size_t padding : {0, 2}) {
+        SCOPED_TRACE(std::to_string(padding) + " bytes of padding");
+        DataDeclaraInit();
+        DataPath = MakeTestFolder("data") + "/";
+        plugInAgain(padding);
+        model.recordPoints(points);
+        model.answerRecordLate(3, timings().ReadTimeout * 18 / 10);
+        const std::size_t requests = head.transcript().size();
+        const ListResult result = run({TCom_DownLoadData});
+        ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+        // The version, every record, and record 3 once more.
+        EXPECT_EQ(head.transcript().size() - requests, 1 + points.size() + 1);
+        std::vector<TcapteursInfos> stored;
+        {
+            std::lock_guard<std::mutex> lock(DataStation.Lock);
+            stored = DataStation.Points;
+        }
+        ASSERT_EQ(stored.size(), points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_NEAR(stored[i].DateSysteme, points[i].time, OneSecond / 2) << "record " << i + 1;
+            EXPECT_NEAR(stored[i].Humidity, points[i].humidity, 0.05) << "record " << i + 1;
+        }
+    }
+    head.padReplies(0);
+}
+
 TEST_F(OrdersOnFakeHead, TwoLightReadingsGiveTheLightLevel) {
     SetupInfos.Log.VerboseLevel = LogExpert;
     model.change([](FakeHeadModel::State &s) {
@@ -486,14 +675,21 @@ TEST_F(OrdersOnFakeHead, TwoLightReadingsGiveTheLightLevel) {
     EXPECT_NE(todaysLog().find("End getting [Light Data]"), std::string::npos);
 }
 
-// The PC's clock is stepped between two light polls (summer time, a time server's correction):
-// the rate is still the counter's increase over the time that passed.
-TEST_F(OrdersOnFakeHead, AClockStepBetweenTwoLightPollsKeepsTheRate) {
+// The PC's clock is stepped or the PC sleeps between two light polls, while the head's counter
+// goes on counting: the rate is still the counter's increase over the time that passed.
+TEST_F(OrdersOnFakeHead, AClockStepOrASleepBetweenTwoLightPollsKeepsTheRate) {
     struct Case {
         const char *what;
-        double stepSeconds;
+        double seconds;     // between the two polls, awake or asleep
+        double stepSeconds; // the PC's clock set meanwhile
     };
-    const Case cases[] = {{"an hour forward", 3600}, {"an hour back", -3600}, {"no step", 0}};
+    const Case cases[] = {{"an hour forward", 600, 3600},
+                          {"an hour back", 600, -3600},
+                          {"no step", 600, 0},
+                          {"three hours asleep", 3 * 3600, 0},
+                          {"a night asleep, the clock set back on waking", 10 * 3600, -3600}};
+    HandPcClock clock;
+    pcClock = clock.source();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         DataDeclaraInit();
@@ -503,17 +699,18 @@ TEST_F(OrdersOnFakeHead, AClockStepBetweenTwoLightPollsKeepsTheRate) {
             s.lightDivider = 10;
         });
         ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
-        // Ten minutes pass (the real time between the polls hardly counts beside them), and
-        // the PC's clock moves by the step meanwhile.
-        previousLightReadingAgo(600);
-        LightPrevDate -= c.stepSeconds * OneSecond;
-        model.change([](FakeHeadModel::State &s) { s.lightCounter = 7000; });
+        clock.advance(c.seconds);
+        clock.step(c.stepSeconds);
+        // 10 counts a second, times divider 10 over gain 1: 100 a second.
+        const auto counts = static_cast<std::uint32_t>(10 * c.seconds);
+        model.change([&](FakeHeadModel::State &s) { s.lightCounter = 1000 + counts; });
         ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
         const TcapteursInfos r = liveReading();
         EXPECT_TRUE(r.ValidLight);
-        // 6000 counts in 600 s, times divider 10 over gain 1: 100 a second.
         EXPECT_NEAR(r.Lumex, 2.0, 1e-3);
-        EXPECT_EQ(LightDeltaCounter, 6000u);
+        EXPECT_EQ(LightDeltaCounter, counts);
+        // The reading's time is the PC's clock as it now stands.
+        EXPECT_DOUBLE_EQ(LightPrevDate, clock.source()().wall);
     }
 }
 

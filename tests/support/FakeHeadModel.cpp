@@ -58,6 +58,11 @@ void FakeHeadModel::answerLate(std::uint8_t code, std::vector<std::chrono::milli
     });
 }
 
+void FakeHeadModel::answerRecordLate(std::uint32_t n, std::chrono::milliseconds delay) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_lateRecords[n] = delay;
+}
+
 FakeHeadModel::State FakeHeadModel::state() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_state;
@@ -291,6 +296,11 @@ FakeSensorHead::Reply FakeHeadModel::respond(const FakeSensorHead::Request &requ
         TArrayByte p(kRecordSize, 0xFF);
         for (std::size_t i = 0; i < kRecordSize && address + i < m_memory.size(); ++i)
             p[i] = m_memory[address + i];
+        if (const auto late = m_lateRecords.find(n); late != m_lateRecords.end()) {
+            const auto delay = late->second;
+            m_lateRecords.erase(late);
+            return {p, FakeSensorHead::Fault::Late, delay};
+        }
         return {p};
     }
     default:

@@ -103,6 +103,8 @@ public:
     // Its replies to order `code` come late, each by the next delay of `delays` in turn (a slow
     // head); an empty list puts them back on time.
     void answerLate(std::uint8_t code, std::vector<std::chrono::milliseconds> delays);
+    // The next reply that reads record n (counted from 1) comes `delay` late, once.
+    void answerRecordLate(std::uint32_t n, std::chrono::milliseconds delay);
 
     static FakeRecordBytes EncodeRecord(const FakeMemoryPoint &point);
     // Raw words of the head's converters for physical values.
@@ -125,6 +127,7 @@ private:
     State m_state;
     std::vector<std::uint8_t> m_memory;
     std::map<std::uint32_t, std::pair<int, FakeSensorHead::Fault>> m_failures;
+    std::map<std::uint32_t, std::chrono::milliseconds> m_lateRecords;
     std::chrono::steady_clock::time_point m_lightSetAt = std::chrono::steady_clock::now();
     std::uint32_t m_lightBase = 0;
 };
