@@ -4,6 +4,7 @@
 #include "dialogs/DarkCountCalibration.h"
 #include "dialogs/FormDlgDarkCompute.h"
 #include "dialogs/NumberEdit.h"
+#include "dialogs/RunnableFilesFilter.h"
 #include "ui_FormConfigBrumac.h"
 
 #include <QButtonGroup>
@@ -79,9 +80,9 @@ TFormConfigBrumac::TFormConfigBrumac(QWidget *parent)
     connect(ui->ButtonSoundSelecFileRelay, &QPushButton::clicked, this,
             [=, this] { chooseFileInto(ui->EditPlaySoundRelay, sounds(), anyFile); });
     // Any file the user may run: programs and scripts on Linux carry no extension.
-    connect(ui->ButtonExecOnrelay, &QPushButton::clicked, this, [this] {
-        chooseFileInto(ui->EditSoftStartOnrelayClose, tr("Executables (*)"),
-                       QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+    connect(ui->ButtonExecOnrelay, &QPushButton::clicked, this, [=, this] {
+        chooseFileInto(ui->EditSoftStartOnrelayClose, tr("Executables (*)"), anyFile,
+                       ChooserListing::Programs);
     });
     connect(ui->ButtonGoodDelete, &QPushButton::clicked, ui->EditSoundFile_GoodCond,
             &QLineEdit::clear);
@@ -196,7 +197,7 @@ void TFormConfigBrumac::ButtonSetFileClick() {
 }
 
 void TFormConfigBrumac::chooseFileInto(QLineEdit *edit, const QString &filter,
-                                       QDir::Filters filters) {
+                                       QDir::Filters filters, ChooserListing listing) {
     const QString current = edit->text();
     QFileDialog dialog(this, QString(),
                        current.isEmpty() ? QString() : QFileInfo(current).absolutePath(), filter);
@@ -205,6 +206,8 @@ void TFormConfigBrumac::chooseFileInto(QLineEdit *edit, const QString &filter,
     // Qt's own chooser: a desktop's chooser would ignore the filter on executables.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFilter(filters);
+    if (listing == ChooserListing::Programs)
+        dialog.setProxyModel(new RunnableFilesFilter(&dialog));
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         edit->setText(dialog.selectedFiles().constFirst());
 }

@@ -52,8 +52,10 @@ private:
     void CheckBoxActiveAlarmClick(bool checked);
     void ButtonSetFileClick();
     void BitBtnComputeDKClick();
+    enum class ChooserListing { AllFiles, Programs };
     // Puts the file the user picks into `edit`; a refused chooser changes nothing.
-    void chooseFileInto(QLineEdit *edit, const QString &filter, QDir::Filters filters);
+    void chooseFileInto(QLineEdit *edit, const QString &filter, QDir::Filters filters,
+                        ChooserListing listing = ChooserListing::AllFiles);
     void showRefusal(const ConfigRefusal &refusal);
 
     std::unique_ptr<Ui::TFormConfigBrumac> ui;

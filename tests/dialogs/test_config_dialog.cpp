@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -203,29 +204,52 @@ TEST(ConfigDialog, FileChoosersTakeAnyFileAndAnyProgram) {
     const QString program = QString::fromStdString(folder + "/close-roof");
     std::ofstream(program.toStdString()) << "#!/bin/sh\n";
     QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    std::ofstream(folder + "/notes.txt") << "not a program\n";
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder + "/scripts")));
+    // The chooser opens in the folder of the program named before.
+    ConfigForm named = sampleForm();
+    named.EditSoftStartOnrelayClose = folder + "/gone";
+    dialog.setForm(named);
 
     QStringList filters;
-    QDir::Filters listing;
-    auto answer = [&](const QString &file) {
-        QTimer::singleShot(0, [&, file] {
+    QStringList listed; // what the chooser shows of its folder
+    auto answer = [&](const QString &file, bool list = false) {
+        QTimer::singleShot(0, [&, file, list] {
             // Runs in the chooser's own loop: the click below opens it first.
             auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (chooser == nullptr)
                 return;
             filters = chooser->nameFilters();
-            listing = chooser->filter();
+            // Before the window takes the focus: selectFile() leaves a focused name alone.
+            if (!file.isEmpty())
+                chooser->selectFile(file);
+            auto *view = chooser->findChild<QListView *>(QStringLiteral("listView"));
+            if (list && view != nullptr) {
+                auto shown = [&] {
+                    QStringList names;
+                    const QModelIndex root = view->rootIndex();
+                    for (int row = 0; row < view->model()->rowCount(root); ++row)
+                        names << view->model()->index(row, 0, root).data().toString();
+                    return names;
+                };
+                // The folder is read in the background: until its entries have shown.
+                (void)QTest::qWaitFor([&] { return shown().size() >= 2; }, 5000);
+                listed = shown();
+            }
             if (file.isEmpty()) {
                 chooser->reject();
             } else {
-                chooser->selectFile(file);
                 static_cast<QDialog *>(chooser)->accept();
             }
         });
     };
-    answer(program);
+    answer(program, true);
     control<QPushButton>(dialog, "ButtonExecOnrelay")->click();
     EXPECT_EQ(filters, QStringList{QStringLiteral("Executables (*)")});
-    EXPECT_TRUE(listing.testFlag(QDir::Executable));
+    // The folders and the programs, not the plain file.
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("close-roof"), QStringLiteral("scripts")}))
+        << listed.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(dialog.form().EditSoftStartOnrelayClose, program.toStdString());
 
     // A refused chooser changes nothing.
