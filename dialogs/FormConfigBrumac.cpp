@@ -105,10 +105,10 @@ void TFormConfigBrumac::FormCreate() {
     // The bounds the measurement accepts: a measured value is never refused here.
     ui->NumberEditDCphoto->setMinValue(kDarkCountMin);
     ui->NumberEditDCphoto->setMaxValue(kDarkCountMax);
-    // Whatever the head holds must pass "Ok" untouched: the gain any pair of its settings makes.
-    const InfraredGainBounds gains = InfraredGainRange();
-    ui->NumberEditGain_IR->setMinValue(gains.Min);
-    ui->NumberEditGain_IR->setMaxValue(gains.Max);
+    // What the user types keeps these bounds; the gain the head holds is confirmed as it stands
+    // (setForm).
+    ui->NumberEditGain_IR->setMinValue(kTypedInfraredGain.Min);
+    ui->NumberEditGain_IR->setMaxValue(kTypedInfraredGain.Max);
 }
 
 void TFormConfigBrumac::setDarkCountLink(std::shared_ptr<TComObjRs232> port, int tickMs) {
@@ -163,7 +163,7 @@ void TFormConfigBrumac::changeEvent(QEvent *event) {
         // The form's texts come back in the new language; what the controls hold stays.
         const ConfigForm shown = form();
         ui->retranslateUi(this);
-        setForm(shown);
+        showForm(shown); // a gain typed meanwhile is not the head's
         ComboBoxIntervalChange();
     }
     QDialog::changeEvent(event);
@@ -213,6 +213,12 @@ void TFormConfigBrumac::chooseFileInto(QLineEdit *edit, const QString &filter,
 }
 
 void TFormConfigBrumac::setForm(const ConfigForm &f) {
+    showForm(f);
+    // The gain the dialog is filled with is the head's: "Ok" takes it untouched.
+    ui->NumberEditGain_IR->setConfirmedText(qs(f.NumberEditGain_IR));
+}
+
+void TFormConfigBrumac::showForm(const ConfigForm &f) {
     ui->SpinEditCOM->setValue(f.SpinEditCOM);
     ui->CheckBoxBlueTooth->setChecked(f.CheckBoxBlueTooth);
     ui->ComboBoxInterval->setCurrentIndex(f.ComboBoxInterval);

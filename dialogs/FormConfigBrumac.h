@@ -26,6 +26,7 @@ public:
     explicit TFormConfigBrumac(QWidget *parent = nullptr);
     ~TFormConfigBrumac() override;
 
+    // Fills the controls; the gain given is the head's, confirmed as it stands.
     void setForm(const ConfigForm &form);
     ConfigForm form() const;
 
@@ -47,6 +48,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void showForm(const ConfigForm &form);
     void FormCreate();
     void ComboBoxIntervalChange();
     void CheckBoxActiveAlarmClick(bool checked);

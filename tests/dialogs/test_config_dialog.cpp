@@ -77,8 +77,8 @@ TEST(ConfigDialog, EditsHoldTheirTypesRangesAndDefaults) {
         {"NumberEditIntPhotoDiode", TTypeValue::Int, 30, 300, "60"},
         // The bounds a measured dark count is accepted within (0.00833 among them).
         {"NumberEditDCphoto", TTypeValue::Float, 0.00001, 0.00999, "0.0025"},
-        // Any gain the head's two potentiometers can make (23 both at 255, 44468 at 1 and 0).
-        {"NumberEditGain_IR", TTypeValue::Int, 23, 44468, "505"},
+        // What the user types; the head's own gain is confirmed as it stands (below).
+        {"NumberEditGain_IR", TTypeValue::Int, 450, 900, "505"},
         {"NumberEditRHcor", TTypeValue::Float, 0.8, 1.2, "1.0"},
         {"NumberEditAutoSav", TTypeValue::Int, 1, 1440, "30"},
         // A stored -10.5 °C must pass, and the head's sky limits down to -75 (its label's
@@ -195,6 +195,55 @@ TEST(ConfigDialog, OkChecksTheEnabledEditsThenThePlanAndCancelChecksNothing) {
     ok->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(checks, 2);
+}
+
+TEST(ConfigDialog, TheHeadsGainIsConfirmedAsItStandsATypedOneKeepsItsBounds) {
+    ShownDialog shown;
+    TFormConfigBrumac &dialog = shown.dialog;
+    ConfigForm head = sampleForm();
+    head.NumberEditGain_IR = "1020"; // potentiometers at 32 and 10
+    dialog.setForm(head);
+    auto *gain = control<TNumberEdit>(dialog, "NumberEditGain_IR");
+    auto *other = control<QLineEdit>(dialog, "NumberEditRHcor");
+    // Typed, then the focus moved on: the edit's own check.
+    auto typeGain = [&](const QString &text) {
+        BringForwardAndFocus(gain);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gain->hasFocus(); }, 5000));
+        gain->selectAll();
+        QTest::keyClicks(gain, text);
+        other->setFocus(Qt::TabFocusReason);
+        return closeNextBox(300);
+    };
+    const struct {
+        const char *typed, *refusal;
+    } cases[] = {
+        {"1019", "Nombre trop grand par rapport à :900"},
+        {"901", "Nombre trop grand par rapport à :900"},
+        {"449", "Nombre trop petit par rapport à  :450"},
+        {"40", "Nombre trop petit par rapport à  :450"},
+        {"450", ""},
+        {"900", ""},
+        {"1020", ""}, // the head's, typed again
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(typeGain(QString::fromLatin1(c.typed)), QString::fromUtf8(c.refusal)) << c.typed;
+        EXPECT_EQ(gain->check().accepted, c.refusal[0] == '\0') << c.typed;
+    }
+
+    // A change of language keeps the head's gain confirmed, and confirms no typed one.
+    gain->setText(QStringLiteral("1019"));
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(&dialog, &change);
+    EXPECT_EQ(gain->text(), QStringLiteral("1019"));
+    EXPECT_FALSE(gain->check().accepted);
+    gain->setText(QStringLiteral("1020"));
+    EXPECT_TRUE(gain->check().accepted);
+
+    // "Ok" with the head's gain untouched goes through.
+    dialog.setAcceptCheck([](const ConfigForm &) { return std::nullopt; });
+    control<QPushButton>(dialog, "ButtonOk")->click();
+    EXPECT_TRUE(closeNextBox(200).isEmpty());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST(ConfigDialog, FileChoosersTakeAnyFileAndAnyProgram) {
