@@ -380,6 +380,42 @@ TEST_F(FtpUploadTest, ServerRepliesAreLoggedEscapedWithThePasswordMaskedWhatever
     }
 }
 
+TEST_F(FtpUploadTest, NoPieceOfThePasswordReachesTheLogFromALongReply) {
+    // libcurl keeps the first 40 bytes of a reply line longer than its buffer and its last
+    // part, the edge of which depends on how the line arrived: a password may be cut at either
+    // edge of the clip.
+    const std::string password = "Qz7-Vk2!Wp9#Lm4$Rt8%Hx3&Nb6*Jc"; // 30 characters
+    const std::string refusal = MakeTestFolder("refusal") + "/reply.txt";
+    FtpTestServer::Options options;
+    options.Password = password;
+    options.RefusalFile = refusal;
+    FtpTestServer server(options);
+    ASSERT_TRUE(server.isRunning());
+    for (std::size_t shift = 0; shift < 30; ++shift) {
+        // 98 kB ending in the password, with the password across the first 40 bytes; and a
+        // line of the password over and over, between dashes: wherever the clip falls it may
+        // cut one.
+        std::string ending = "530 " + std::string(26 + shift, 'a') + password;
+        ending += std::string(98000 - ending.size() - password.size() + shift, 'b') + password;
+        std::string repeated = "530 " + std::string(shift, 'a');
+        for (std::size_t k = 0; repeated.size() < 98000; ++k)
+            repeated += password + std::string(1 + k % 13, '-');
+        for (const std::string &reply : {ending, repeated}) {
+            SCOPED_TRACE(std::to_string(shift) + " " + std::to_string(reply.size()));
+            WriteFile(refusal, reply);
+            LogPath = MakeTestFolder("ftplog") + "/";
+            Upload(Job(server, {}, ""));
+            const std::string log = ReadFileText(LogPath + FtpLogFileName(Now()));
+            ASSERT_TRUE(Contains(log, "(server: 530 ")) << log.substr(0, 400);
+            std::vector<std::string> leaked;
+            for (std::size_t at = 0; at + 4 <= password.size(); ++at)
+                if (Contains(log, password.substr(at, 4)))
+                    leaked.push_back(password.substr(at, 4));
+            EXPECT_EQ(leaked, std::vector<std::string>{});
+        }
+    }
+}
+
 // ---- the texts alone ----
 
 TEST(FtpJobRules, HostAndTextChecks) {
@@ -428,7 +464,7 @@ TEST(FtpJobRules, RemoteFoldersAndUrls) {
         EXPECT_EQ(FtpUrl(c.host, 21, c.folder, c.file), c.url) << c.folder << " " << c.file;
 }
 
-TEST(ServerText, PasswordIsMaskedWhateverItsLengthRawOrEscaped) {
+TEST(ServerText, PasswordAndItsPiecesAreMaskedRawOrEscaped) {
     struct Case {
         std::string text, password, out;
     };
@@ -453,6 +489,12 @@ TEST(ServerText, PasswordIsMaskedWhateverItsLengthRawOrEscaped) {
          "530 ***** refused"},
         // the escaped form of a password that escaping leaves alone is the password itself
         {"\x1B x1b", "x1b", "\\x1b *****"},
+        // pieces of 4 characters or more, as a clip leaves them; 3 stay
+        {"530 xxQz7-", "Qz7-Vk2!", "530 xx*****"},
+        {"Vk2! refused", "Qz7-Vk2!", "***** refused"},
+        {"530 z7-Vk2", "Qz7-Vk2!", "530 *****"},
+        {"Vk2!Qz7-Vk2!Qz7-", "Qz7-Vk2!", "***************"},
+        {"530 Qz7 and k2!", "Qz7-Vk2!", "530 Qz7 and k2!"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(QuoteServerText(c.text, c.password), c.out) << c.out;
