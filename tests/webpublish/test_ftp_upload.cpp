@@ -259,6 +259,19 @@ TEST_F(FtpUploadTest, RefusalsEndTheRunWithTheFailedLineAndClearTheFlag) {
          {"Trying to Connect to : 127.0.0.1"},
          "onnect",
          false},
+        // Texts of the settings are escaped as the server's are.
+        {"control characters in the host",
+         [](TInfosServer &j) { j.ServerName = "\x1b]0;owned\x07host"; },
+         {"Trying to Connect to : \\x1b]0;owned\\x07host"},
+         "",
+         false},
+        {"control characters in the folder",
+         [](TInfosServer &j) { j.RemotePath = "\\www\\\x1b[31mred"; },
+         {"Trying to Connect to : 127.0.0.1", "Connected...",
+          "Connected (timeout transfert : 60 sec , readtimeout : 60 sec)", "FTP Passive",
+          "Change dir to \"/www/\\x1b[31mred\""},
+         "control characters", // libcurl's own refusal
+         true},
     };
     for (const Case &c : cases) {
         LogPath = MakeTestFolder("ftplog") + "/";
@@ -279,7 +292,12 @@ TEST_F(FtpUploadTest, RefusalsEndTheRunWithTheFailedLineAndClearTheFlag) {
         EXPECT_EQ(CountOccurrences(server.commands(), "USER ") > loginsBefore, c.connects)
             << c.what;
         EXPECT_FALSE(Contains(server.commands(), "DELE")) << c.what;
-        EXPECT_FALSE(Contains(ReadFileText(LogPath + FtpLogFileName(Now())), job.Password))
+        const std::string log = ReadFileText(LogPath + FtpLogFileName(Now()));
+        EXPECT_FALSE(Contains(log, job.Password)) << c.what;
+        EXPECT_EQ(
+            std::count_if(log.begin(), log.end(),
+                          [](char b) { return b != '\r' && b != '\n' && b >= 0 && b < 0x20; }),
+            0)
             << c.what;
     }
     EXPECT_EQ(CountOccurrences(server.commands(), "STOR "), 0u);
