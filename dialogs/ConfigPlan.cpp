@@ -89,12 +89,6 @@ int OverallInfraredGain(std::int32_t stage1Pot, std::int32_t stage2Pot) {
     return static_cast<int>(gain);
 }
 
-InfraredGainBounds InfraredGainRange() {
-    // Each stage's gain falls as its setting rises: the least gain is both at 255, the
-    // greatest stage 1 at 1 (0 would be infinite) and stage 2 at 0.
-    return {OverallInfraredGain(255, 255), OverallInfraredGain(1, 0)};
-}
-
 ConfigForm FormFromSettings(const ConfigSettings &s, const std::string &dataPath, int gain) {
     ConfigForm f;
     f.SpinEditCOM = s.PortCOM;
@@ -204,8 +198,12 @@ std::variant<ConfigPlan, ConfigRefusal> PlanConfiguration(const ConfigForm &f,
         s.Soft_OnRelayClose = f.EditSoftStartOnrelayClose;
 
         const int newGain = readInteger(f.NumberEditGain_IR, 0, 65535, "NumberEditGain_IR");
-        if (newGain != gain)
+        if (newGain != gain) {
+            // Only the gain the dialog opened with passes outside the bounds a user may ask for.
+            readInteger(f.NumberEditGain_IR, kTypedInfraredGain.Min, kTypedInfraredGain.Max,
+                        "NumberEditGain_IR");
             plan.NewStage2Pot = stage2PotForGain(newGain, head.SetupInfos_HW.Gain_stage1_IR);
+        }
         plan.PortChanged = s.PortCOM != oldPort;
         if (simulation) {
             plan.Orders = {TCom_SetDate};

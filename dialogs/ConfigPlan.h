@@ -63,13 +63,13 @@ struct ConfigForm {
 // lies outside 0..255, stage 1 is 0, or the product outside 0..65535.
 int OverallInfraredGain(std::int32_t stage1Pot, std::int32_t stage2Pot);
 
-// Every overall gain the two potentiometers can make: the gain edit must take whatever the
-// head reports.
+// The overall gains the user may ask for. The gain the head reports may lie outside (any pair
+// of its potentiometers makes one): it is confirmed as it stands.
 struct InfraredGainBounds {
     int Min = 0;
     int Max = 0;
 };
-InfraredGainBounds InfraredGainRange();
+inline constexpr InfraredGainBounds kTypedInfraredGain{450, 900};
 
 // The controls as the dialog opens: the settings copy, the data folder and the overall gain.
 ConfigForm FormFromSettings(const ConfigSettings &settings, const std::string &dataPath, int gain);
@@ -96,8 +96,9 @@ struct ConfigPlan {
 
 // Reads the controls into the settings opened with (`opened`). `head` is what the head has
 // reported (the gains' Valid and Value), `oldPort` and `gain` the port and the overall gain
-// the dialog was opened with. A text that is no number, or a gain change the head cannot take
-// (its gains never read, or out of its reach), is refused before anything changes.
+// the dialog was opened with. A text that is no number, or a gain change outside
+// kTypedInfraredGain or that the head cannot take (its gains never read, or out of its reach),
+// is refused before anything changes.
 // In simulation no head is there to take the setup or the gains: only the clock order,
 // which the simulation skips, is planned.
 std::variant<ConfigPlan, ConfigRefusal> PlanConfiguration(const ConfigForm &form,

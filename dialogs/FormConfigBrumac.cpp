@@ -4,6 +4,7 @@
 #include "dialogs/DarkCountCalibration.h"
 #include "dialogs/FormDlgDarkCompute.h"
 #include "dialogs/NumberEdit.h"
+#include "dialogs/RunnableFilesFilter.h"
 #include "ui_FormConfigBrumac.h"
 
 #include <QButtonGroup>
@@ -79,9 +80,9 @@ TFormConfigBrumac::TFormConfigBrumac(QWidget *parent)
     connect(ui->ButtonSoundSelecFileRelay, &QPushButton::clicked, this,
             [=, this] { chooseFileInto(ui->EditPlaySoundRelay, sounds(), anyFile); });
     // Any file the user may run: programs and scripts on Linux carry no extension.
-    connect(ui->ButtonExecOnrelay, &QPushButton::clicked, this, [this] {
-        chooseFileInto(ui->EditSoftStartOnrelayClose, tr("Executables (*)"),
-                       QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+    connect(ui->ButtonExecOnrelay, &QPushButton::clicked, this, [=, this] {
+        chooseFileInto(ui->EditSoftStartOnrelayClose, tr("Executables (*)"), anyFile,
+                       ChooserListing::Programs);
     });
     connect(ui->ButtonGoodDelete, &QPushButton::clicked, ui->EditSoundFile_GoodCond,
             &QLineEdit::clear);
@@ -104,10 +105,10 @@ void TFormConfigBrumac::FormCreate() {
     // The bounds the measurement accepts: a measured value is never refused here.
     ui->NumberEditDCphoto->setMinValue(kDarkCountMin);
     ui->NumberEditDCphoto->setMaxValue(kDarkCountMax);
-    // Whatever the head holds must pass "Ok" untouched: the gain any pair of its settings makes.
-    const InfraredGainBounds gains = InfraredGainRange();
-    ui->NumberEditGain_IR->setMinValue(gains.Min);
-    ui->NumberEditGain_IR->setMaxValue(gains.Max);
+    // What the user types keeps these bounds; the gain the head holds is confirmed as it stands
+    // (setForm).
+    ui->NumberEditGain_IR->setMinValue(kTypedInfraredGain.Min);
+    ui->NumberEditGain_IR->setMaxValue(kTypedInfraredGain.Max);
 }
 
 void TFormConfigBrumac::setDarkCountLink(std::shared_ptr<TComObjRs232> port, int tickMs) {
@@ -162,7 +163,7 @@ void TFormConfigBrumac::changeEvent(QEvent *event) {
         // The form's texts come back in the new language; what the controls hold stays.
         const ConfigForm shown = form();
         ui->retranslateUi(this);
-        setForm(shown);
+        showForm(shown); // a gain typed meanwhile is not the head's
         ComboBoxIntervalChange();
     }
     QDialog::changeEvent(event);
@@ -196,7 +197,7 @@ void TFormConfigBrumac::ButtonSetFileClick() {
 }
 
 void TFormConfigBrumac::chooseFileInto(QLineEdit *edit, const QString &filter,
-                                       QDir::Filters filters) {
+                                       QDir::Filters filters, ChooserListing listing) {
     const QString current = edit->text();
     QFileDialog dialog(this, QString(),
                        current.isEmpty() ? QString() : QFileInfo(current).absolutePath(), filter);
@@ -205,11 +206,19 @@ void TFormConfigBrumac::chooseFileInto(QLineEdit *edit, const QString &filter,
     // Qt's own chooser: a desktop's chooser would ignore the filter on executables.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFilter(filters);
+    if (listing == ChooserListing::Programs)
+        dialog.setProxyModel(new RunnableFilesFilter(&dialog));
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         edit->setText(dialog.selectedFiles().constFirst());
 }
 
 void TFormConfigBrumac::setForm(const ConfigForm &f) {
+    showForm(f);
+    // The gain the dialog is filled with is the head's: "Ok" takes it untouched.
+    ui->NumberEditGain_IR->setConfirmedText(qs(f.NumberEditGain_IR));
+}
+
+void TFormConfigBrumac::showForm(const ConfigForm &f) {
     ui->SpinEditCOM->setValue(f.SpinEditCOM);
     ui->CheckBoxBlueTooth->setChecked(f.CheckBoxBlueTooth);
     ui->ComboBoxInterval->setCurrentIndex(f.ComboBoxInterval);

@@ -26,6 +26,7 @@ public:
     explicit TFormConfigBrumac(QWidget *parent = nullptr);
     ~TFormConfigBrumac() override;
 
+    // Fills the controls; the gain given is the head's, confirmed as it stands.
     void setForm(const ConfigForm &form);
     ConfigForm form() const;
 
@@ -47,13 +48,16 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void showForm(const ConfigForm &form);
     void FormCreate();
     void ComboBoxIntervalChange();
     void CheckBoxActiveAlarmClick(bool checked);
     void ButtonSetFileClick();
     void BitBtnComputeDKClick();
+    enum class ChooserListing { AllFiles, Programs };
     // Puts the file the user picks into `edit`; a refused chooser changes nothing.
-    void chooseFileInto(QLineEdit *edit, const QString &filter, QDir::Filters filters);
+    void chooseFileInto(QLineEdit *edit, const QString &filter, QDir::Filters filters,
+                        ChooserListing listing = ChooserListing::AllFiles);
     void showRefusal(const ConfigRefusal &refusal);
 
     std::unique_ptr<Ui::TFormConfigBrumac> ui;

@@ -39,6 +39,8 @@ TNumberEdit::TNumberEdit(QWidget *parent)
     : QLineEdit(parent) {}
 
 NumberTextCheck TNumberEdit::check() const {
+    if (!m_confirmedText.isEmpty() && text() == m_confirmedText)
+        return CheckNumberText(text().toStdString(), m_typeValue, 0, 0); // no bounds
     return CheckNumberText(text().toStdString(), m_typeValue, m_minValue, m_maxValue);
 }
 

@@ -31,6 +31,10 @@ public:
     // As the form sets it (TNumberEdit::Float).
     void setTypeValue(NumberType type) { m_typeValue = static_cast<TTypeValue>(type); }
 
+    // A text the program filled in from a device, taken as it stands whatever the bounds (it
+    // must still be a number of the type); what the user types keeps the bounds. Empty: none.
+    void setConfirmedText(const QString &text) { m_confirmedText = text; }
+
     // The check of the text against the type and bounds, without touching the control.
     NumberTextCheck check() const;
 
@@ -51,6 +55,7 @@ private:
     double m_maxValue = 0;
     double m_minValue = 0;
     TTypeValue m_typeValue = TTypeValue::Int;
+    QString m_confirmedText;
 };
 
 // Checks every enabled numeric edit under `root` in tab order, as a dialog's OK must: stops at

@@ -64,13 +64,12 @@ inline bool ColumnsGrowWithDates(const TgraphicSetupSky &tg) {
     return tg.DX > 0 && tg.MaxX - tg.MinX >= 0;
 }
 
-// A transform result that is a 32-bit pixel (not kPixelError).
+// A transform result that fits a 32-bit pixel. kPixelError does: a value that is not a number
+// lands far outside the frame and the painting goes on past it.
 inline bool FitsPixel(std::int64_t value) {
-    return value != kPixelError && value >= std::numeric_limits<int>::min() &&
-           value <= std::numeric_limits<int>::max();
+    return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
 }
-// A transform result as a 32-bit pixel; raises ERangeError for kPixelError or a value that does
-// not fit, so a failed transform is never drawn as if it were a pixel.
+// A transform result as a 32-bit pixel; raises ERangeError for a value that does not fit.
 int CheckedPixel(std::int64_t value);
 
 // The window selected by the rectangle between two pixels (any two opposite corners); DX and DY

@@ -42,9 +42,11 @@ SeriesReducer::SeriesReducer(PlotFrame frame, bool lines, Reduction reduction)
 bool SeriesReducer::clippedSegment(bool entering, Pixel p, Pixel q, SeriesOp &out) const {
     const int left = m_frame.left, top = m_frame.top, right = m_frame.right;
     const int bottom = m_frame.bottom;
-    const int px = p.x, py = p.y, x = q.x, y = q.y;
+    // In reals: a point whose value is not a number lies at row -2147483647, and the
+    // differences of such pixels do not fit an int.
+    const double px = p.x, py = p.y, x = q.x, y = q.y;
     // The line y = a x + b through both points.
-    double a = px == x ? 1e30 : static_cast<double>(py - y) / static_cast<double>(px - x);
+    double a = px == x ? 1e30 : (py - y) / (px - x);
     const double b = y - a * x;
     if (a == 0)
         a = 1e-30;

@@ -63,9 +63,10 @@ private:
             if (row != m_last.smallRows[static_cast<std::size_t>(k)])
                 return false;
             // A small dot covers the columns and rows one either side of its pixel.
-            if (m_lastSegmentDrawn && m_lastSegment.left <= point.x + 1 &&
-                point.x - 1 <= m_lastSegment.right && m_lastSegment.top <= row + 1 &&
-                row - 1 <= m_lastSegment.bottom)
+            // (The segment lies in the frame: its edges, not the point's pixels, take the +-1.)
+            if (m_lastSegmentDrawn && m_lastSegment.left - 1 <= point.x &&
+                point.x <= m_lastSegment.right + 1 && m_lastSegment.top - 1 <= row &&
+                row <= m_lastSegment.bottom + 1)
                 return false;
         }
         return true;

@@ -135,8 +135,8 @@ void TimeSeriesGraph::followNewest(const std::vector<TcapteursInfos> &points) {
     int count = 0;
     for (std::ptrdiff_t i = size - 1; i >= first; --i) {
         double v = 0;
-        if (!PlottedValue(points[static_cast<std::size_t>(i)], TypeData, v))
-            continue;
+        if (!PlottedValue(points[static_cast<std::size_t>(i)], TypeData, v) || !std::isfinite(v))
+            continue; // no window can hold a value that is not a finite number
         minimum = std::min(minimum, v);
         maximum = std::max(maximum, v);
         ++count;
@@ -672,7 +672,8 @@ void TimeSeriesGraph::DoAutoScale(double DeltaTime) {
             if (DeltaTime > 0 && !(now - p.DateSysteme < DeltaTime))
                 continue;
             double v = 0;
-            if (!PlottedValue(p, TypeData, v))
+            // A value or a date that is not a finite number would make the window infinite.
+            if (!PlottedValue(p, TypeData, v) || !std::isfinite(v) || !std::isfinite(p.DateSysteme))
                 continue;
             minDate = std::min(minDate, p.DateSysteme);
             maxDate = std::max(maxDate, p.DateSysteme);

@@ -2,6 +2,7 @@
 
 #include "model/AtomicFile.h"
 #include "model/NumberText.h"
+#include "model/TextEscape.h"
 #include "webpublish/FtpLog.h"
 #include "webpublish/FtpSession.h"
 
@@ -95,25 +96,26 @@ void TFTPLoaderThread::upload() {
         events.WorkEnd = [this] { FtpWorkEnd(); };
         ftp.emplace(FInfosServer, std::move(events), g_stopUpload);
 
-        AddToLog("Trying to Connect to : " + FInfosServer.ServerName);
+        // Names from the settings and the folders are escaped as the server's text is.
+        AddToLog("Trying to Connect to : " + EscapeUntrustedText(FInfosServer.ServerName));
         ftp->login();
         FtpAfterClientLogin();
         AddToLog("Connected" + Format(" (timeout transfert : %d sec , readtimeout : %d sec)",
                                       FInfosServer.TimeoutSec, FInfosServer.TimeoutSec));
         AddToLog(FInfosServer.PassiveModeEnabled ? "FTP Passive" : "FTP Active");
         if (!folder.empty()) {
-            AddToLog("Change dir to \"" + folder + "\"");
+            AddToLog("Change dir to \"" + EscapeUntrustedText(folder) + "\"");
             ftp->changeDir(folder);
             AddToLog("Change dir OK !");
         }
         for (std::size_t i = 0; i < n; ++i) {
             const std::string &file = FInfosServer.LocalFiles[i];
             if (FileExists(file)) {
-                AddToLog("Putting file -> \"" + file + "\"");
+                AddToLog("Putting file -> \"" + EscapeUntrustedText(file) + "\"");
                 ftp->put(file);
                 AddToLog("Ok, file put !");
             } else {
-                AddToLog("Fichier local [ " + file + "] n'existe pas !");
+                AddToLog("Fichier local [ " + EscapeUntrustedText(file) + "] n'existe pas !");
             }
         }
         ftp->disconnect();

@@ -1,5 +1,6 @@
 #include "webpublish/FtpSession.h"
 
+#include "model/TextEscape.h"
 #include "webpublish/CurlLibrary.h"
 #include "webpublish/ServerText.h"
 
@@ -237,8 +238,11 @@ void TFtpSession::changeDir(const std::string &folder) {
 
 void TFtpSession::put(const std::string &localFile) {
     FileHandle file(std::fopen(localFile.c_str(), "rb"));
-    if (!file)
-        throw EFtpError("Cannot open " + localFile + " : " + std::strerror(errno));
+    if (!file) {
+        const int error = errno;
+        throw EFtpError("Cannot open " + EscapeUntrustedText(localFile) + " : " +
+                        std::strerror(error));
+    }
     std::fseek(file.get(), 0, SEEK_END);
     const long size = std::ftell(file.get());
     std::fseek(file.get(), 0, SEEK_SET);

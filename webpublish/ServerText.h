@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-// The server's text with each occurrence of the password, whatever its length, replaced by
-// "*****" (before escaping, and in its escaped form after, for a server that sent it so), then
-// escaped as EscapeUntrustedText does. An empty password masks nothing.
+// The server's text with each occurrence of the password, whatever its length, and each piece
+// of it of 4 characters or more replaced by "*****" (before escaping, and in its escaped form
+// after, for a server that sent it so), then escaped as EscapeUntrustedText does. An empty
+// password masks nothing.
 std::string QuoteServerText(std::string_view text, std::string_view password);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -76,8 +77,8 @@ TEST(ConfigDialog, EditsHoldTheirTypesRangesAndDefaults) {
         {"NumberEditIntPhotoDiode", TTypeValue::Int, 30, 300, "60"},
         // The bounds a measured dark count is accepted within (0.00833 among them).
         {"NumberEditDCphoto", TTypeValue::Float, 0.00001, 0.00999, "0.0025"},
-        // Any gain the head's two potentiometers can make (23 both at 255, 44468 at 1 and 0).
-        {"NumberEditGain_IR", TTypeValue::Int, 23, 44468, "505"},
+        // What the user types; the head's own gain is confirmed as it stands (below).
+        {"NumberEditGain_IR", TTypeValue::Int, 450, 900, "505"},
         {"NumberEditRHcor", TTypeValue::Float, 0.8, 1.2, "1.0"},
         {"NumberEditAutoSav", TTypeValue::Int, 1, 1440, "30"},
         // A stored -10.5 °C must pass, and the head's sky limits down to -75 (its label's
@@ -196,6 +197,55 @@ TEST(ConfigDialog, OkChecksTheEnabledEditsThenThePlanAndCancelChecksNothing) {
     EXPECT_EQ(checks, 2);
 }
 
+TEST(ConfigDialog, TheHeadsGainIsConfirmedAsItStandsATypedOneKeepsItsBounds) {
+    ShownDialog shown;
+    TFormConfigBrumac &dialog = shown.dialog;
+    ConfigForm head = sampleForm();
+    head.NumberEditGain_IR = "1020"; // potentiometers at 32 and 10
+    dialog.setForm(head);
+    auto *gain = control<TNumberEdit>(dialog, "NumberEditGain_IR");
+    auto *other = control<QLineEdit>(dialog, "NumberEditRHcor");
+    // Typed, then the focus moved on: the edit's own check.
+    auto typeGain = [&](const QString &text) {
+        BringForwardAndFocus(gain);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gain->hasFocus(); }, 5000));
+        gain->selectAll();
+        QTest::keyClicks(gain, text);
+        other->setFocus(Qt::TabFocusReason);
+        return closeNextBox(300);
+    };
+    const struct {
+        const char *typed, *refusal;
+    } cases[] = {
+        {"1019", "Nombre trop grand par rapport à :900"},
+        {"901", "Nombre trop grand par rapport à :900"},
+        {"449", "Nombre trop petit par rapport à  :450"},
+        {"40", "Nombre trop petit par rapport à  :450"},
+        {"450", ""},
+        {"900", ""},
+        {"1020", ""}, // the head's, typed again
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(typeGain(QString::fromLatin1(c.typed)), QString::fromUtf8(c.refusal)) << c.typed;
+        EXPECT_EQ(gain->check().accepted, c.refusal[0] == '\0') << c.typed;
+    }
+
+    // A change of language keeps the head's gain confirmed, and confirms no typed one.
+    gain->setText(QStringLiteral("1019"));
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(&dialog, &change);
+    EXPECT_EQ(gain->text(), QStringLiteral("1019"));
+    EXPECT_FALSE(gain->check().accepted);
+    gain->setText(QStringLiteral("1020"));
+    EXPECT_TRUE(gain->check().accepted);
+
+    // "Ok" with the head's gain untouched goes through.
+    dialog.setAcceptCheck([](const ConfigForm &) { return std::nullopt; });
+    control<QPushButton>(dialog, "ButtonOk")->click();
+    EXPECT_TRUE(closeNextBox(200).isEmpty());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
 TEST(ConfigDialog, FileChoosersTakeAnyFileAndAnyProgram) {
     ShownDialog shown;
     TFormConfigBrumac &dialog = shown.dialog;
@@ -203,29 +253,52 @@ TEST(ConfigDialog, FileChoosersTakeAnyFileAndAnyProgram) {
     const QString program = QString::fromStdString(folder + "/close-roof");
     std::ofstream(program.toStdString()) << "#!/bin/sh\n";
     QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    std::ofstream(folder + "/notes.txt") << "not a program\n";
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder + "/scripts")));
+    // The chooser opens in the folder of the program named before.
+    ConfigForm named = sampleForm();
+    named.EditSoftStartOnrelayClose = folder + "/gone";
+    dialog.setForm(named);
 
     QStringList filters;
-    QDir::Filters listing;
-    auto answer = [&](const QString &file) {
-        QTimer::singleShot(0, [&, file] {
+    QStringList listed; // what the chooser shows of its folder
+    auto answer = [&](const QString &file, bool list = false) {
+        QTimer::singleShot(0, [&, file, list] {
             // Runs in the chooser's own loop: the click below opens it first.
             auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (chooser == nullptr)
                 return;
             filters = chooser->nameFilters();
-            listing = chooser->filter();
+            // Before the window takes the focus: selectFile() leaves a focused name alone.
+            if (!file.isEmpty())
+                chooser->selectFile(file);
+            auto *view = chooser->findChild<QListView *>(QStringLiteral("listView"));
+            if (list && view != nullptr) {
+                auto shown = [&] {
+                    QStringList names;
+                    const QModelIndex root = view->rootIndex();
+                    for (int row = 0; row < view->model()->rowCount(root); ++row)
+                        names << view->model()->index(row, 0, root).data().toString();
+                    return names;
+                };
+                // The folder is read in the background: until its entries have shown.
+                (void)QTest::qWaitFor([&] { return shown().size() >= 2; }, 5000);
+                listed = shown();
+            }
             if (file.isEmpty()) {
                 chooser->reject();
             } else {
-                chooser->selectFile(file);
                 static_cast<QDialog *>(chooser)->accept();
             }
         });
     };
-    answer(program);
+    answer(program, true);
     control<QPushButton>(dialog, "ButtonExecOnrelay")->click();
     EXPECT_EQ(filters, QStringList{QStringLiteral("Executables (*)")});
-    EXPECT_TRUE(listing.testFlag(QDir::Executable));
+    // The folders and the programs, not the plain file.
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("close-roof"), QStringLiteral("scripts")}))
+        << listed.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(dialog.form().EditSoftStartOnrelayClose, program.toStdString());
 
     // A refused chooser changes nothing.

@@ -207,6 +207,13 @@ TEST(ConfigPlan, OkSendsTheClockAndTheSetupAndTheGainOnlyWhenItChanged) {
     EXPECT_EQ(gainPlan.Settings.VerboseLevel, LogExpert);
     EXPECT_EQ(gainPlan.Settings.UnderSampleDataFactor, 15);
 
+    // The head's own gain outside the bounds a user may ask for goes through untouched.
+    ConfigForm headGain = form;
+    headGain.NumberEditGain_IR = "1020";
+    const auto kept = PlanConfiguration(headGain, opened, head, opened.PortCOM, 1020, false);
+    ASSERT_TRUE(std::holds_alternative<ConfigPlan>(kept));
+    EXPECT_FALSE(std::get<ConfigPlan>(kept).NewStage2Pot);
+
     // In simulation no head takes the setup: the clock order alone, which the simulation skips.
     EXPECT_EQ(std::get<ConfigPlan>(plan(form, true)).Orders, (std::vector<Tcommand>{TCom_SetDate}));
 }
@@ -216,6 +223,8 @@ TEST(ConfigPlan, RefusesBeforeAnythingChanges) {
     const TSetupInfos answered = answeringHead();
     TSetupInfos neverRead = answered;
     neverRead.SetupInfos_HW.Gain_stage1_IR = {0, 32, false};
+    TSetupInfos lowStage1 = answered; // overall gains of 24 to 217
+    lowStage1.SetupInfos_HW.Gain_stage1_IR = {255, 32, true};
     struct Case {
         const char *what;
         void (*edit)(ConfigForm &);
@@ -227,9 +236,14 @@ TEST(ConfigPlan, RefusesBeforeAnythingChanges) {
          "NumberEditGain_IR",
          "Le gain IR ne peut pas être changé : les gains du Kestrix n'ont pas été lus (Kestrix "
          "absent ?)."},
-        {"gain out of reach", [](ConfigForm &f) { f.NumberEditGain_IR = "40"; }, &answered,
+        {"gain out of reach", [](ConfigForm &f) { f.NumberEditGain_IR = "600"; }, &lowStage1,
          "NumberEditGain_IR",
-         "Le gain IR 40 ne peut pas être atteint avec l'étage 1 du Kestrix (réglage 32)."},
+         "Le gain IR 600 ne peut pas être atteint avec l'étage 1 du Kestrix (réglage 255)."},
+        // A gain the user asks for keeps 450 to 900, even one the head could reach.
+        {"typed gain above the bounds", [](ConfigForm &f) { f.NumberEditGain_IR = "901"; },
+         &answered, "NumberEditGain_IR", "Nombre trop grand par rapport à :900"},
+        {"typed gain below the bounds", [](ConfigForm &f) { f.NumberEditGain_IR = "40"; },
+         &lowStage1, "NumberEditGain_IR", "Nombre trop petit par rapport à  :450"},
         {"empty edit", [](ConfigForm &f) { f.NumberEditAutoSav.clear(); }, &answered,
          "NumberEditAutoSav", "Entrée incorrecte !"},
         {"not a number", [](ConfigForm &f) { f.NumberEditRHcor = "1,1"; }, &answered,

@@ -62,10 +62,13 @@ TEST(GraphScale, EmptySpansAndSizesAndOverflows) {
     EXPECT_EQ(ValueToPixY(one, kMargins, 1e300), kPixelError);
     EXPECT_EQ(ValueToPixY(one, kMargins, std::nan("")), kPixelError);
     EXPECT_EQ(DateToPixX(one, kMargins, 1e300), kPixelError);
-    // The error value is never taken for a pixel, nor a row beyond 32 bits.
-    EXPECT_THROW(CheckedPixel(kPixelError), ERangeError);
+    // The error value fits 32 bits: a row far above the frame. Only a row beyond 32 bits
+    // raises the range error.
+    EXPECT_EQ(CheckedPixel(kPixelError), -2147483647);
     EXPECT_THROW(CheckedPixel(ValueToPixY(one, kMargins, -1e12)), ERangeError);
+    EXPECT_THROW(CheckedPixel(-2147483649LL), ERangeError);
     EXPECT_EQ(CheckedPixel(-2147483646), -2147483646);
+    EXPECT_EQ(CheckedPixel(2147483647), 2147483647);
 }
 
 TEST(GraphScale, SelectionGivesTheSameWindowInBothDragDirections) {

@@ -137,6 +137,18 @@ TEST(SeriesReducer, PointsBecomeTheOperationsThatShow) {
           withStrips(299, 105, 299, 300)},
          "M(300,100) M(300,105) L(300,100>300,105) M(300,105) L(300,105>300,105) T300..301 "
          "M(300,105) T299..300 M(299,105) L(300,105>299,105)"},
+        // A value or a date that is not a number lies at -2147483647: far above or left of
+        // the frame, the line towards it leaving by the edge it crosses.
+        {"a value that is not a number: up to the first interior row and back",
+         true,
+         R::Repeats,
+         {at(300, 100), at(301, -2147483647), at(302, 100)},
+         "M(300,100) L(300,100>300,21) M(302,100) L(302,21>302,100)"},
+        {"a date that is not a number: towards the first interior column",
+         true,
+         R::Repeats,
+         {at(300, 150), at(-2147483647, 100), at(299, 150)},
+         "M(300,150) L(300,150>51,150) M(299,150) L(51,150>299,150)"},
         {"strips reaching the frame are not drawn",
          true,
          R::Repeats,

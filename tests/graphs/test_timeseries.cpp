@@ -383,7 +383,7 @@ TEST_F(TimeSeriesTest, FollowModeKeepsTheNewestPointAtNinetyPercent) {
 TEST_F(TimeSeriesTest, APointBeyondThePixelRangeStopsTheSeriesAndIsReportedOnce) {
     std::vector<TcapteursInfos> points;
     for (int i = 0; i < 5; ++i)
-        points.push_back(sky(kDay + 0.2 + 0.1 * i, i == 2 ? 1e30 : 0));
+        points.push_back(sky(kDay + 0.2 + 0.1 * i, i == 2 ? 1e12 : 0)); // a row beyond 32 bits
     setHistory(points);
     auto graphMade = makeGraph(IRData, -50, 30);
     TimeSeriesGraph &graph = *graphMade;

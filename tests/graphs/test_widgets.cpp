@@ -53,7 +53,7 @@ TEST_F(WidgetTest, MouseDragOnTheControlZoomsItsGraph) {
 
 TEST_F(WidgetTest, PaintingErrorIsShownOnceAfterThePainting) {
     TcapteursInfos bad = point(46000.5);
-    bad.ValueSkyDeg = 1e30f;
+    bad.ValueSkyDeg = 1e12f; // a row beyond 32 bits
     setHistory({bad});
     TGraphicSpecial control;
     control.resize(600, 300);

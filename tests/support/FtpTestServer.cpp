@@ -31,6 +31,10 @@ FtpTestServer::FtpTestServer(Options options)
         arguments.push_back("--stall-control-too");
     if (m_options.HostileReplies)
         arguments.push_back("--hostile-replies");
+    if (!m_options.RefusalFile.empty()) {
+        arguments.push_back("--refusal-file");
+        arguments.push_back(m_options.RefusalFile);
+    }
     if (!m_server.start("/usr/bin/python3", arguments))
         return;
     const std::string line = m_server.firstLineWithin(10000);

@@ -20,6 +20,8 @@ public:
         // Every login refused with "530 Refusé ", ESC "[31m", the password, the bytes FF FE,
         // a bare CR, the password, " ", the C1 control U+009B, "2J", DEL and " fin".
         bool HostileReplies = false;
+        // Every login refused with the line this file holds at that moment (without its CR LF).
+        std::string RefusalFile;
     };
 
     FtpTestServer();

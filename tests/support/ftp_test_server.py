@@ -1,8 +1,8 @@
 """A real FTP server on 127.0.0.1 for the tests (pyftpdlib): one user with write access to one
 folder, the commands it received written to a file (PASS without its argument, and "(stalled)"
 where an upload stalled), and on demand a server that stops reading in the middle of an
-upload, or one that refuses every login with a reply quoting the password among control
-characters and bytes that are not UTF-8.
+upload, one that refuses every login with a reply quoting the password among control
+characters and bytes that are not UTF-8, or one that refuses it with a reply read from a file.
 
 Prints "PORT <n>" once it listens; ends at SIGTERM.
 """
@@ -32,6 +32,8 @@ def main():
                         help="when the upload stalls, stop reading the commands as well")
     parser.add_argument("--hostile-replies", action="store_true",
                         help="refuse every login with HOSTILE_REFUSAL")
+    parser.add_argument("--refusal-file",
+                        help="refuse every login with the line this file holds when it comes")
     args = parser.parse_args()
     # Errors only: the test reads what matters from the command file.
     logging.basicConfig(level=logging.ERROR)
@@ -63,6 +65,10 @@ def main():
             asynchat.async_chat.push(self, s.encode("utf8", "surrogateescape"))
 
         def ftp_PASS(self, line):
+            if args.refusal_file:
+                with open(args.refusal_file, "rb") as refusal:
+                    text = refusal.read().decode("utf8", "surrogateescape")
+                return self.respond(text)
             if not args.hostile_replies:
                 return super().ftp_PASS(line)
             self.respond(HOSTILE_REFUSAL.format(args.password))

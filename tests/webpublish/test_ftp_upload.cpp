@@ -259,6 +259,19 @@ TEST_F(FtpUploadTest, RefusalsEndTheRunWithTheFailedLineAndClearTheFlag) {
          {"Trying to Connect to : 127.0.0.1"},
          "onnect",
          false},
+        // Texts of the settings are escaped as the server's are.
+        {"control characters in the host",
+         [](TInfosServer &j) { j.ServerName = "\x1b]0;owned\x07host"; },
+         {"Trying to Connect to : \\x1b]0;owned\\x07host"},
+         "",
+         false},
+        {"control characters in the folder",
+         [](TInfosServer &j) { j.RemotePath = "\\www\\\x1b[31mred"; },
+         {"Trying to Connect to : 127.0.0.1", "Connected...",
+          "Connected (timeout transfert : 60 sec , readtimeout : 60 sec)", "FTP Passive",
+          "Change dir to \"/www/\\x1b[31mred\""},
+         "control characters", // libcurl's own refusal
+         true},
     };
     for (const Case &c : cases) {
         LogPath = MakeTestFolder("ftplog") + "/";
@@ -279,7 +292,12 @@ TEST_F(FtpUploadTest, RefusalsEndTheRunWithTheFailedLineAndClearTheFlag) {
         EXPECT_EQ(CountOccurrences(server.commands(), "USER ") > loginsBefore, c.connects)
             << c.what;
         EXPECT_FALSE(Contains(server.commands(), "DELE")) << c.what;
-        EXPECT_FALSE(Contains(ReadFileText(LogPath + FtpLogFileName(Now())), job.Password))
+        const std::string log = ReadFileText(LogPath + FtpLogFileName(Now()));
+        EXPECT_FALSE(Contains(log, job.Password)) << c.what;
+        EXPECT_EQ(
+            std::count_if(log.begin(), log.end(),
+                          [](char b) { return b != '\r' && b != '\n' && b >= 0 && b < 0x20; }),
+            0)
             << c.what;
     }
     EXPECT_EQ(CountOccurrences(server.commands(), "STOR "), 0u);
@@ -380,6 +398,42 @@ TEST_F(FtpUploadTest, ServerRepliesAreLoggedEscapedWithThePasswordMaskedWhatever
     }
 }
 
+TEST_F(FtpUploadTest, NoPieceOfThePasswordReachesTheLogFromALongReply) {
+    // libcurl keeps the first 40 bytes of a reply line longer than its buffer and its last
+    // part, the edge of which depends on how the line arrived: a password may be cut at either
+    // edge of the clip.
+    const std::string password = "Qz7-Vk2!Wp9#Lm4$Rt8%Hx3&Nb6*Jc"; // 30 characters
+    const std::string refusal = MakeTestFolder("refusal") + "/reply.txt";
+    FtpTestServer::Options options;
+    options.Password = password;
+    options.RefusalFile = refusal;
+    FtpTestServer server(options);
+    ASSERT_TRUE(server.isRunning());
+    for (std::size_t shift = 0; shift < 30; ++shift) {
+        // 98 kB ending in the password, with the password across the first 40 bytes; and a
+        // line of the password over and over, between dashes: wherever the clip falls it may
+        // cut one.
+        std::string ending = "530 " + std::string(26 + shift, 'a') + password;
+        ending += std::string(98000 - ending.size() - password.size() + shift, 'b') + password;
+        std::string repeated = "530 " + std::string(shift, 'a');
+        for (std::size_t k = 0; repeated.size() < 98000; ++k)
+            repeated += password + std::string(1 + k % 13, '-');
+        for (const std::string &reply : {ending, repeated}) {
+            SCOPED_TRACE(std::to_string(shift) + " " + std::to_string(reply.size()));
+            WriteFile(refusal, reply);
+            LogPath = MakeTestFolder("ftplog") + "/";
+            Upload(Job(server, {}, ""));
+            const std::string log = ReadFileText(LogPath + FtpLogFileName(Now()));
+            ASSERT_TRUE(Contains(log, "(server: 530 ")) << log.substr(0, 400);
+            std::vector<std::string> leaked;
+            for (std::size_t at = 0; at + 4 <= password.size(); ++at)
+                if (Contains(log, password.substr(at, 4)))
+                    leaked.push_back(password.substr(at, 4));
+            EXPECT_EQ(leaked, std::vector<std::string>{});
+        }
+    }
+}
+
 // ---- the texts alone ----
 
 TEST(FtpJobRules, HostAndTextChecks) {
@@ -428,7 +482,7 @@ TEST(FtpJobRules, RemoteFoldersAndUrls) {
         EXPECT_EQ(FtpUrl(c.host, 21, c.folder, c.file), c.url) << c.folder << " " << c.file;
 }
 
-TEST(ServerText, PasswordIsMaskedWhateverItsLengthRawOrEscaped) {
+TEST(ServerText, PasswordAndItsPiecesAreMaskedRawOrEscaped) {
     struct Case {
         std::string text, password, out;
     };
@@ -453,6 +507,12 @@ TEST(ServerText, PasswordIsMaskedWhateverItsLengthRawOrEscaped) {
          "530 ***** refused"},
         // the escaped form of a password that escaping leaves alone is the password itself
         {"\x1B x1b", "x1b", "\\x1b *****"},
+        // pieces of 4 characters or more, as a clip leaves them; 3 stay
+        {"530 xxQz7-", "Qz7-Vk2!", "530 xx*****"},
+        {"Vk2! refused", "Qz7-Vk2!", "***** refused"},
+        {"530 z7-Vk2", "Qz7-Vk2!", "530 *****"},
+        {"Vk2!Qz7-Vk2!Qz7-", "Qz7-Vk2!", "***************"},
+        {"530 Qz7 and k2!", "Qz7-Vk2!", "530 Qz7 and k2!"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(QuoteServerText(c.text, c.password), c.out) << c.out;
