@@ -5,12 +5,19 @@
 #include "model/Records.h"
 #include "sensorlink/OrderCodec.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 constexpr std::uint32_t EEPROMSize = 131071;
 constexpr std::uint32_t EEPROMRecordSize = 17;
 constexpr std::uint32_t EEPROMMaxRecords = EEPROMSize / EEPROMRecordSize; // 7710
+
+// The bytes of one record as the head gave them.
+using RecordBytes = std::array<std::uint8_t, EEPROMRecordSize>;
+// The record's bytes of a reply's payload (bytes after them are the head's padding); a shorter
+// payload raises ERangeError.
+RecordBytes RecordBytesOf(PayloadBytes payload);
 
 // Records first..last (counted from 1), both included.
 struct RecordRange {
@@ -43,11 +50,10 @@ Byte LightGainOfCode(unsigned code);
 void DecodeMemoryRecord(PayloadBytes record, std::uint16_t intervalSeconds,
                         const TSetupInfos_Hardware &hw, TcapteursInfos &point);
 
-// Whether two points were decoded from the same memory record, whenever each was decoded: the
-// same time stamp and the same fields that the record alone gives (temperature, sky, rain, wind,
-// and the zeros a record leaves where a reading has its rain sensor, detector and supply). The
-// fields that also hang on the live reading or the settings at decoding time are left out: the
-// humidity and dew point (humidity correction), the light level (dark count), the light counter,
-// and the gain and divider of a record without a light value. A reading of a poll never
-// matches.
+// Whether two points were decoded from the same memory record with the same settings: the same
+// time stamp and every field the record gives (temperature, humidity and dew point, sky, rain,
+// wind, light level, and the gain and divider of a light value), with the zeros a record leaves
+// where a reading has its rain sensor, detector and supply. What the record does not give is left
+// out: the light counter, and the gain and divider of a record without a light value, which are
+// the live reading's. A reading of a poll never matches.
 bool SameMemoryRecord(const TcapteursInfos &a, const TcapteursInfos &b);

@@ -8,6 +8,7 @@
 #include "model/NumberText.h"
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/HeadClock.h"
+#include "sensorlink/HeadMemory.h"
 #include "sensorlink/LightLevel.h"
 #include "sensorlink/OrderCodec.h"
 #include "sensorlink/Simulation.h"
@@ -253,6 +254,7 @@ void SensorOrder::SetDate(TOrderContext &context) {
     const int utcOffset = LocalUtcOffsetSeconds();
     sendOrder(context, SetDateRequest(Now(), interval));
     NoteHeadClockSet(utcOffset);
+    NoteHeadMemoryReset();
     {
         std::lock_guard<std::mutex> data(CS_Data);
         auto &hw = SetupInfos.SetupInfos_HW;

@@ -2,10 +2,12 @@
 #include "model/DataFiles.h"
 #include "model/DateTime.h"
 #include "sensorlink/ComMessages.h"
+#include "sensorlink/HeadMemory.h"
 #include "sensorlink/MemoryRecord.h"
 #include "tests/sensorlink/OrdersTestKit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -371,7 +373,11 @@ TEST_F(MemoryDownload, RecordsReadAgainAfterAFailedDownloadAreStoredOnce) {
         {"the humidity correction changed", [] {},
          [] { SetupInfos.SetupInfos_HW.RH_Correction = 1.1; }},
         // The month is no longer in the history: its file holds the first download's points.
-        {"the program started again", lightPoll, [] { DataDeclaraInit(); }},
+        {"the program started again", lightPoll,
+         [] {
+             DataDeclaraInit();
+             ForgetHeadMemory();
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,5 +401,78 @@ TEST_F(MemoryDownload, RecordsReadAgainAfterAFailedDownloadAreStoredOnce) {
                                              return !(a.DateSysteme < b.DateSysteme);
                                          }),
                       stored.end());
+    }
+}
+
+// Two records of one time stamp that differ by a single raw step of humidity are two records
+// (the repeated hour after the autumn change gives such pairs): each is stored, also when the
+// second meets the first in the history, and when a stop or a new start of the program comes
+// between them.
+TEST_F(MemoryDownload, RecordsSharingATimeStampAreEachKept) {
+    struct Case {
+        const char *name;
+        std::uint32_t first; // slot of the first of the pair, the second follows it
+        bool stopAfterFirst;
+        bool newStartBetween;
+    };
+    const Case cases[] = {
+        {"slots 10 and 11", 10, false, false},
+        {"slots 100 and 101", 100, false, false},
+        {"read again after a stop", 100, true, false},
+        {"read again by a new start", 100, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataDeclaraInit();
+        ForgetHeadMemory();
+        DataPath = MakeTestFolder("data") + "/";
+        port->SetClosing(false);
+        head.setOnRequest({});
+        const std::vector<FakeMemoryPoint> points = minutePoints(120);
+        model.recordPoints(points);
+        FakeMemoryPoint twin = points[c.first - 1];
+        twin.humidity = 70.0;
+        const FakeRecordBytes first = FakeHeadModel::EncodeRecord(twin);
+        FakeRecordBytes second = first;
+        second[10] = static_cast<std::uint8_t>(second[10] + 1); // humidity, one raw step up
+        model.writeRecordBytes(c.first, first);
+        model.writeRecordBytes(c.first + 1, second);
+
+        if (c.stopAfterFirst) {
+            head.setOnRequest([this, &c](const FakeSensorHead::Request &request) {
+                if (request.order == RecordRequest(c.first))
+                    port->SetClosing(true);
+            });
+            ASSERT_FALSE(run({TCom_DownLoadData}).outcome.Succeeded());
+            ASSERT_EQ(history().size(), c.first);
+            port->SetClosing(false);
+            head.setOnRequest({});
+            if (c.newStartBetween) {
+                DataDeclaraInit();
+                ForgetHeadMemory();
+            }
+        }
+        const ListResult result = run({TCom_DownLoadData});
+        ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+
+        const TDateTime stamp = points[c.first - 1].time;
+        const auto atStamp = [stamp](const std::vector<TcapteursInfos> &stored) {
+            std::vector<double> humidities;
+            for (const TcapteursInfos &p : stored)
+                if (std::fabs(p.DateSysteme - stamp) < OneSecond / 2)
+                    humidities.push_back(p.Humidity);
+            std::sort(humidities.begin(), humidities.end());
+            return humidities;
+        };
+        const std::vector<TcapteursInfos> file = ReadDataFile(DataFileName(DataPath, 2024, 3));
+        for (const auto &stored : {history(), file}) {
+            EXPECT_EQ(stored.size(), 120u);
+            const std::vector<double> twins = atStamp(stored);
+            EXPECT_EQ(twins.size(), 2u);
+            if (twins.size() == 2) {
+                EXPECT_NEAR(twins[0], 70.0, 0.005);
+                EXPECT_GT(twins[1], twins[0]);
+            }
+        }
     }
 }

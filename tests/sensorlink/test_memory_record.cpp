@@ -171,9 +171,10 @@ TEST(MemoryRecordDecoding, UndecodableRecordsRaise) {
                  ERangeError);
 }
 
-// One record decoded twice, with other live values and settings each time, is the same record;
-// another record, or a poll's reading of the same second, is not.
-TEST(MemoryRecordIdentity, SameRecordWhateverItWasDecodedWith) {
+// One record decoded twice, with other live values each time, is the same record; another
+// record, however little it differs, or a poll's reading of the same second, is not. Other
+// settings give other values: the download knows the records it read by their bytes.
+TEST(MemoryRecordIdentity, SameRecordWhateverTheLiveValuesItWasDecodedWith) {
     struct With {
         std::uint16_t interval = 60;
         double rhCorrection = 1.0;
@@ -204,13 +205,18 @@ TEST(MemoryRecordIdentity, SameRecordWhateverItWasDecodedWith) {
     const Case cases[] = {
         {"other live counter and gain", decoded(kRecord, {}),
          decoded(kRecord, {.liveCounter = 987654, .liveGain = 10}), true},
-        {"other humidity correction", decoded(kRecord, {}), decoded(kRecord, {.rhCorrection = 1.1}),
-         true},
-        {"other dark count and interval", decoded(kRecord, {}),
-         decoded(kRecord, {.interval = 120, .darkCount = 500}), true},
         {"no light value, other live gain", decoded(noLight, {}),
          decoded(noLight, {.liveGain = 100}), true},
+        {"other humidity correction", decoded(kRecord, {}), decoded(kRecord, {.rhCorrection = 1.1}),
+         false},
+        {"other dark count", decoded(kRecord, {}), decoded(kRecord, {.darkCount = 500}), false},
         {"a second later", decoded(kRecord, {}), decoded(withBytes(kRecord, 5, {0x01}), {}), false},
+        {"humidity one raw step up", decoded(kRecord, {}),
+         decoded(withBytes(kRecord, 10, {0x67}), {}), false},
+        {"light counter one up", decoded(kRecord, {}), decoded(withBytes(kRecord, 14, {0x61}), {}),
+         false},
+        {"other light gain code", decoded(kRecord, {}), decoded(withBytes(kRecord, 3, {0x92}), {}),
+         false},
         {"other sky", decoded(kRecord, {}), decoded(withBytes(kRecord, 8, {0x9B}), {}), false},
         {"other gust", decoded(kRecord, {}), decoded(withBytes(kRecord, 7, {0x2D}), {}), false},
         {"rain", decoded(kRecord, {}), decoded(withBytes(kRecord, 1, {0x03}), {}), false},
