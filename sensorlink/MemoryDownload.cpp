@@ -33,6 +33,8 @@ std::string readErrorText() {
 }
 
 constexpr int kRecordAttempts = 6;
+// Times a download asks the head again for records it wrote while it was being read.
+constexpr int kCatchUpRounds = 10;
 // Points read join the history this many at a time: each merge may move the newer part of the
 // history, so it is not done for every record.
 constexpr std::size_t kMergeEvery = 100;
@@ -84,7 +86,7 @@ public:
 
     void run() {
         MarkHeadMemoryUnread();
-        const MemoryState state = readState();
+        MemoryState state = readState();
         LogMessage("EEPROM nb records     = " + std::to_string(state.pointer / EEPROMRecordSize));
         LogMessage("EEPROM rec int. (sec) = " + std::to_string(state.interval));
         LogMessage("EEPROM overflowpasses = " + std::to_string(state.passes));
@@ -107,6 +109,7 @@ public:
         const auto start = std::chrono::steady_clock::now();
         try {
             readRanges(plan.ranges);
+            readRecordsWrittenMeanwhile(state);
         } catch (...) {
             // Stopped or failed: what was read is kept all the same. The head keeps its pointer
             // (no clock is set after this), so the next download reads these records again and
@@ -139,6 +142,35 @@ private:
                     stopBefore(n);
                 store(n, readRecord(m_context, n));
             }
+    }
+
+    // The head records on while a download reads it, with no reading of the monitor to cover
+    // that time, and the clock order that follows would erase those records: they are read too,
+    // until the head has written none since its pointer was last asked.
+    void readRecordsWrittenMeanwhile(MemoryState before) {
+        for (int round = 0; round < kCatchUpRounds; ++round) {
+            const MemoryState now = readState();
+            const auto written =
+                RecordsWrittenBetween(before.pointer, before.passes, now.pointer, now.passes);
+            if (!written) {
+                LogMessage("EEPROM pointer moved from " + std::to_string(before.pointer) + " to " +
+                           std::to_string(now.pointer) + " during the download");
+                return;
+            }
+            if (written->empty())
+                return;
+            std::uint32_t added = 0;
+            for (const RecordRange &range : *written)
+                added += range.last - range.first + 1;
+            LogMessage("EEPROM records written during the download = " + std::to_string(added));
+            m_total += added;
+            {
+                std::lock_guard<std::mutex> data(CS_Data);
+                EEPROMNbRecords = std::min(now.pointer / EEPROMRecordSize, EEPROMMaxRecords);
+            }
+            readRanges(*written);
+            before = now;
+        }
     }
 
     void mergeIntoHistory() {

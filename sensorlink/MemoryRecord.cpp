@@ -33,6 +33,29 @@ DownloadPlan PlanDownload(std::uint32_t pointer, std::uint32_t passes) {
     return plan;
 }
 
+std::optional<std::vector<RecordRange>> RecordsWrittenBetween(std::uint32_t pointerBefore,
+                                                              std::uint32_t passesBefore,
+                                                              std::uint32_t pointerAfter,
+                                                              std::uint32_t passesAfter) {
+    const std::uint32_t before = std::min(pointerBefore / EEPROMRecordSize, EEPROMMaxRecords);
+    const std::uint32_t after = std::min(pointerAfter / EEPROMRecordSize, EEPROMMaxRecords);
+    std::vector<RecordRange> ranges;
+    if (passesAfter == passesBefore) {
+        if (after < before)
+            return std::nullopt;
+        if (after > before)
+            ranges.push_back({before + 1, after});
+        return ranges;
+    }
+    if (passesAfter != passesBefore + 1 || after > before)
+        return std::nullopt;
+    if (before < EEPROMMaxRecords)
+        ranges.push_back({before + 1, EEPROMMaxRecords});
+    if (after > 0)
+        ranges.push_back({1, after});
+    return ranges;
+}
+
 RecordBytes RecordBytesOf(PayloadBytes payload) {
     if (payload.size() < EEPROMRecordSize)
         throw ERangeError();

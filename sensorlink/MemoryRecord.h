@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 constexpr std::uint32_t EEPROMSize = 131071;
@@ -36,6 +37,15 @@ struct DownloadPlan {
 // first, then 1..nbRecords. A pointer beyond the memory raises an Exception with the French
 // download error instead of reading a million records.
 DownloadPlan PlanDownload(std::uint32_t pointer, std::uint32_t passes);
+
+// The records the head wrote between two reports of its pointer and wraps: from the record after
+// the first pointer's to the second pointer's, through the memory's end when it wrapped once.
+// None when they cannot be told: the pointer went back without a wrap (the memory was reset) or
+// the memory wrapped more than once (the records of the first pointer are overwritten).
+std::optional<std::vector<RecordRange>> RecordsWrittenBetween(std::uint32_t pointerBefore,
+                                                              std::uint32_t passesBefore,
+                                                              std::uint32_t pointerAfter,
+                                                              std::uint32_t passesAfter);
 
 // 0x31 followed by the record's byte address, highest byte first.
 OrderBytes RecordRequest(std::uint32_t recordNumber);

@@ -85,7 +85,11 @@ TEST_F(MemoryDownload, TenRecordsWithoutAWrap) {
 
     EXPECT_EQ(EEPROMNbRecords, 10u);
     EXPECT_EQ(requestedRecords(head), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    EXPECT_EQ(head.transcript().back().order, (TArrayByte{0x31, 0x00, 0x00, 0x99}));
+    const auto transcript = head.transcript();
+    ASSERT_GE(transcript.size(), 2u);
+    EXPECT_EQ(transcript[transcript.size() - 2].order, (TArrayByte{0x31, 0x00, 0x00, 0x99}));
+    // Then the pointer again: the head wrote nothing more meanwhile.
+    EXPECT_EQ(transcript.back().order, (TArrayByte{0x1A}));
     EXPECT_EQ(progress(), (Progress{{10, 10}, {10, 10}}));
 
     const auto points = history();
@@ -475,4 +479,28 @@ TEST_F(MemoryDownload, RecordsSharingATimeStampAreEachKept) {
             }
         }
     }
+}
+
+// The head records on while it is read: what it wrote meanwhile is read too before the order
+// ends (the clock order after it would erase those records), and progress counts them.
+TEST_F(MemoryDownload, RecordsWrittenDuringTheDownloadAreReadToo) {
+    const std::vector<FakeMemoryPoint> points = minutePoints(30);
+    model.recordPoints(std::vector<FakeMemoryPoint>(points.begin(), points.begin() + 20));
+    head.setOnRequest([this, &points](const FakeSensorHead::Request &request) {
+        // Five records while record 10 is read, five more while the first of those is.
+        if (request.order == RecordRequest(10) || request.order == RecordRequest(21))
+            for (int i = 0; i < 5; ++i)
+                model.appendRecord(points[(model.state().pointer / 17)]);
+    });
+    const ListResult result = run({TCom_DownLoadData});
+    ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+
+    std::vector<std::uint32_t> expected(30);
+    for (std::uint32_t n = 1; n <= 30; ++n)
+        expected[n - 1] = n;
+    EXPECT_EQ(requestedRecords(head), expected);
+    EXPECT_EQ(history().size(), 30u);
+    EXPECT_EQ(EEPROMNbRecords, 30u);
+    EXPECT_EQ(progress().back(), (std::pair<std::int64_t, std::int64_t>{30, 30}));
+    EXPECT_EQ(countOf(todaysLog(), "EEPROM records written during the download = 5"), 2u);
 }

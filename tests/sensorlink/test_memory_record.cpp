@@ -47,6 +47,29 @@ TEST(DownloadPlan, RangesForPointerAndWraps) {
     }
 }
 
+TEST(DownloadPlan, RecordsWrittenWhileADownloadRan) {
+    using Ranges = std::optional<std::vector<RecordRange>>;
+    struct Case {
+        const char *what;
+        std::uint32_t pointerBefore, passesBefore, pointerAfter, passesAfter;
+        Ranges written;
+    };
+    const Case cases[] = {
+        {"none", 170, 0, 170, 0, std::vector<RecordRange>{}},
+        {"two more", 170, 0, 204, 0, std::vector<RecordRange>{{11, 12}}},
+        {"a wrap on the way", 131036, 3, 34, 4, std::vector<RecordRange>{{7709, 7710}, {1, 2}}},
+        {"a wrap at the memory's very end", 131070, 0, 17, 1, std::vector<RecordRange>{{1, 1}}},
+        {"the memory reset", 170, 0, 34, 0, std::nullopt},
+        {"wrapped past the first pointer", 170, 0, 204, 1, std::nullopt},
+        {"two wraps", 170, 0, 34, 2, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(
+            RecordsWrittenBetween(c.pointerBefore, c.passesBefore, c.pointerAfter, c.passesAfter),
+            c.written)
+            << c.what;
+}
+
 TEST(DownloadPlan, PointerBeyondTheMemoryIsRefused) {
     for (std::uint32_t pointer : {131072u, 0xFFFFFFu}) {
         try {
