@@ -8,6 +8,8 @@ namespace {
 
 struct Knowledge {
     bool unread = true;
+    std::optional<TDateTime> lastLive;     // since the clock was last set
+    std::optional<TDateTime> coveredUntil; // while unread
     std::map<RecordBytes, TcapteursInfos> stored;
 };
 
@@ -23,17 +25,39 @@ bool HeadMemoryHoldsUnreadRecords() {
 
 void MarkHeadMemoryUnread() {
     std::lock_guard<std::mutex> guard(g_lock);
+    if (g_knowledge.unread)
+        return;
     g_knowledge.unread = true;
+    g_knowledge.coveredUntil = g_knowledge.lastLive;
 }
 
 void MarkHeadMemoryRead() {
     std::lock_guard<std::mutex> guard(g_lock);
     g_knowledge.unread = false;
+    g_knowledge.coveredUntil.reset();
+}
+
+void NoteLiveReading(TDateTime headTime) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    // While records are unread their cover stays where it was: a reading now says nothing of
+    // the time the head was not read.
+    g_knowledge.lastLive = headTime;
 }
 
 void NoteHeadMemoryReset() {
     std::lock_guard<std::mutex> guard(g_lock);
+    // The head's clock may have gone back (a daylight-saving change): stamps of the readings
+    // before no longer compare with those of its new records.
+    g_knowledge.lastLive.reset();
+    g_knowledge.coveredUntil.reset();
     g_knowledge.stored.clear();
+}
+
+std::optional<TDateTime> LiveReadingsCoverUntil() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (!g_knowledge.unread)
+        return std::nullopt;
+    return g_knowledge.coveredUntil;
 }
 
 std::optional<TcapteursInfos> PointStoredForRecord(const RecordBytes &record) {

@@ -86,6 +86,7 @@ public:
 
     void run() {
         MarkHeadMemoryUnread();
+        m_coveredUntil = LiveReadingsCoverUntil();
         MemoryState state = readState();
         LogMessage("EEPROM nb records     = " + std::to_string(state.pointer / EEPROMRecordSize));
         LogMessage("EEPROM rec int. (sec) = " + std::to_string(state.interval));
@@ -186,6 +187,9 @@ private:
         mergeIntoHistory();
         if (m_readAgain > 0)
             LogMessage("EEPROM records stored before = " + std::to_string(m_readAgain));
+        if (m_covered > 0)
+            LogMessage("EEPROM records of a time the live readings cover = " +
+                       std::to_string(m_covered));
         if (m_read.empty())
             return;
         SaveDataFiles(DataPath, 0, DataStation);
@@ -217,14 +221,19 @@ private:
             CapteursInfos = point;
         }
         m_records.push_back(record);
-        // A record stored before joins as the point stored then: the history and the file take
-        // it as the exact copy it is, and keep it once.
-        const std::optional<TcapteursInfos> before = storedBefore(record, point);
-        m_readAgain += before ? 1 : 0;
-        m_read.push_back(before.value_or(point));
-        NoteRecordStored(record, m_read.back());
-        if (m_read.size() - m_merged >= kMergeEvery)
-            mergeIntoHistory();
+        if (m_coveredUntil && point.DateSysteme <= *m_coveredUntil) {
+            // Made while the monitor was taking readings: the history has that time already.
+            ++m_covered;
+        } else {
+            // A record stored before joins as the point stored then: the history and the file
+            // take it as the exact copy it is, and keep it once.
+            const std::optional<TcapteursInfos> before = storedBefore(record, point);
+            m_readAgain += before ? 1 : 0;
+            m_read.push_back(before.value_or(point));
+            NoteRecordStored(record, m_read.back());
+            if (m_read.size() - m_merged >= kMergeEvery)
+                mergeIntoHistory();
+        }
         ++m_count;
         if (m_count % 10 == 0)
             m_context.PostMessage(WM_COMPROGRESS, m_count, m_total);
@@ -292,7 +301,9 @@ private:
     std::vector<TcapteursInfos> m_read; // every point read, in the order read
     std::size_t m_merged = 0;           // of which the first ones are in the history
     std::uint32_t m_readAgain = 0;      // records found stored before
-    std::vector<RecordBytes> m_records; // every record read
+    std::uint32_t m_covered = 0;        // records of a time the live readings cover
+    std::optional<TDateTime> m_coveredUntil;
+    std::vector<RecordBytes> m_records;                         // every record read
     std::map<std::string, std::vector<TcapteursInfos>> m_files; // by file name
 };
 

@@ -125,6 +125,7 @@ void readWeather(TOrderContext &context) {
         LogMessage(Format("PowerIn (V)           = %1.2f", reading.PowerVolts));
     }
     WriteInfoDataFile(reading);
+    NoteLiveReading(reading.DateSysteme);
 }
 
 void logLightDetails(const TcapteursInfos &r, const LightLevelResult &level) {
@@ -346,6 +347,17 @@ void SensorOrder::CalibratePD(TOrderContext &context) {
 }
 
 void TSensorOrders::Run(Tcommand order, TOrderContext &context) {
+    try {
+        runOrder(order, context);
+    } catch (...) {
+        // A reading missed or the head not heard: it records on meanwhile, and what it records
+        // now is only in its memory until a download reads it.
+        MarkHeadMemoryUnread();
+        throw;
+    }
+}
+
+void TSensorOrders::runOrder(Tcommand order, TOrderContext &context) {
     switch (order) {
     case TCom_GetVersion:
         return SensorOrder::GetVersion(context);

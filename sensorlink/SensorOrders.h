@@ -26,10 +26,13 @@ void DownLoadData(TOrderContext &context);
 // maintenance waits for it: the indexes it shows would move under it).
 bool MemoryDownloadRunning();
 
-// Runs every order of Tcommand.
+// Runs every order of Tcommand. An order that fails marks the head's memory unread.
 class TSensorOrders final : public TOrderExecutor {
 public:
     void Run(Tcommand order, TOrderContext &context) override;
+
+private:
+    static void runOrder(Tcommand order, TOrderContext &context);
 };
 
 // Makes the sensor orders the executor of every order list (module start-up).

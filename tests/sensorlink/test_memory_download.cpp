@@ -4,6 +4,7 @@
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/HeadMemory.h"
 #include "sensorlink/MemoryRecord.h"
+#include "sensorlink/OrderCodec.h"
 #include "tests/sensorlink/OrdersTestKit.h"
 
 #include <algorithm>
@@ -478,6 +479,58 @@ TEST_F(MemoryDownload, RecordsSharingATimeStampAreEachKept) {
                 EXPECT_GT(twins[1], twins[0]);
             }
         }
+    }
+}
+
+// A failed order leaves the records the head makes from then on unread; the next download
+// stores those made after the last reading taken, not those of a time the readings cover. Once
+// the clock order has reset the memory, no record in it is covered.
+TEST_F(MemoryDownload, AFailedOrderLeavesTheRecordsAfterTheLastReadingUnread) {
+    struct Case {
+        const char *name;
+        bool clockSetAfterTheReading;
+        std::size_t stored; // of the records below
+    };
+    const Case cases[] = {
+        {"a poll fails", false, 2},
+        {"the clock set after the reading", true, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataDeclaraInit();
+        ForgetHeadMemory();
+        DataPath = MakeTestFolder("data") + "/";
+        model.recordPoints({});
+        ASSERT_TRUE(run({TCom_DownLoadData}).outcome.Succeeded()); // nothing unread from here
+        ASSERT_FALSE(HeadMemoryHoldsUnreadRecords());
+        ASSERT_TRUE(run({TCom_getSensorInfos}).outcome.Succeeded());
+        const TDateTime lastReading = liveReading().DateSysteme;
+        if (c.clockSetAfterTheReading) {
+            ASSERT_TRUE(run({TCom_SetDate}).outcome.Succeeded());
+        }
+        model.failOrder(OrderCode::Readings, 1, FakeSensorHead::Fault::NoAnswer);
+        ASSERT_TRUE(run({TCom_getSensorInfos}).outcome.Failed);
+        EXPECT_TRUE(HeadMemoryHoldsUnreadRecords());
+
+        // Two records while the readings went on, two once they had stopped.
+        std::vector<FakeMemoryPoint> records(4);
+        for (int i = 0; i < 4; ++i) {
+            records[i].time = lastReading + (i - 2 + (i >= 2 ? 1 : 0)) * OneMinute;
+            records[i].humidity = 30 + i;
+        }
+        model.recordPoints(records);
+        const std::string coveredLine = "EEPROM records of a time the live readings cover = 2";
+        const std::size_t coveredBefore = countOf(todaysLog(), coveredLine);
+        const ListResult result = run({TCom_DownLoadData});
+        ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+
+        EXPECT_FALSE(HeadMemoryHoldsUnreadRecords());
+        const auto points = history();
+        ASSERT_EQ(points.size(), c.stored);
+        EXPECT_NEAR(points.back().Humidity, 33.0, 0.01);
+        EXPECT_GT(points.front().DateSysteme, c.clockSetAfterTheReading ? 0 : lastReading);
+        EXPECT_EQ(countOf(todaysLog(), coveredLine) - coveredBefore,
+                  c.clockSetAfterTheReading ? 0u : 1u);
     }
 }
 
