@@ -574,8 +574,9 @@ void TMainForm_Sky::TimerMainTimer() {
     if (tick.StartPoll) {
         setStatusPanel(1, [] { return DisplaySpanText(SetupInfos.RangeDateDisplay); });
         // The head's clock stays on the local time it was given: after a daylight-saving change
-        // this poll sets it again first. A list that fails before the clock is set leaves it
-        // to the next poll.
+        // this poll sets it again first. After a failed order it downloads what the head
+        // recorded unread first. A list that fails before the clock is set leaves both to the
+        // next poll.
         WeatherPoll poll = PlanWeatherPoll(HeadClockUtcOffset(), LocalUtcOffsetSeconds(),
                                            HeadMemoryHoldsUnreadRecords());
         if (!poll.Note.empty())
