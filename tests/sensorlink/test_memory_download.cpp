@@ -483,34 +483,44 @@ TEST_F(MemoryDownload, RecordsSharingATimeStampAreEachKept) {
 }
 
 // A failed order leaves the records the head makes from then on unread; the next download
-// stores those made after the last reading taken, not those of a time the readings cover. Once
-// the clock order has reset the memory, no record in it is covered.
+// stores those made after the last reading taken, not those of a time the readings cover. A
+// sleep or a reading taken before that download leaves the cover where it was; once the clock
+// order has reset the memory, no record in it is covered.
 TEST_F(MemoryDownload, AFailedOrderLeavesTheRecordsAfterTheLastReadingUnread) {
+    enum class Then { Nothing, ClockSetBeforeTheFailure, SleepAndReadingAfterIt };
     struct Case {
         const char *name;
-        bool clockSetAfterTheReading;
+        Then then;
         std::size_t stored; // of the records below
     };
     const Case cases[] = {
-        {"a poll fails", false, 2},
-        {"the clock set after the reading", true, 4},
+        {"a poll fails", Then::Nothing, 2},
+        {"the clock set after the reading", Then::ClockSetBeforeTheFailure, 4},
+        {"a sleep and a reading after the failure", Then::SleepAndReadingAfterIt, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         DataDeclaraInit();
         ForgetHeadMemory();
         DataPath = MakeTestFolder("data") + "/";
+        model.change([](FakeHeadModel::State &s) { s.clockOffsetSeconds = 0; });
         model.recordPoints({});
         ASSERT_TRUE(run({TCom_DownLoadData}).outcome.Succeeded()); // nothing unread from here
         ASSERT_FALSE(HeadMemoryHoldsUnreadRecords());
         ASSERT_TRUE(run({TCom_getSensorInfos}).outcome.Succeeded());
         const TDateTime lastReading = liveReading().DateSysteme;
-        if (c.clockSetAfterTheReading) {
+        if (c.then == Then::ClockSetBeforeTheFailure) {
             ASSERT_TRUE(run({TCom_SetDate}).outcome.Succeeded());
         }
         model.failOrder(OrderCode::Readings, 1, FakeSensorHead::Fault::NoAnswer);
         ASSERT_TRUE(run({TCom_getSensorInfos}).outcome.Failed);
         EXPECT_TRUE(HeadMemoryHoldsUnreadRecords());
+        if (c.then == Then::SleepAndReadingAfterIt) {
+            MarkHeadMemoryUnread(); // as the suspend does
+            // Read three minutes later by the head's clock, past the records below.
+            model.change([](FakeHeadModel::State &s) { s.clockOffsetSeconds = 180; });
+            ASSERT_TRUE(run({TCom_getSensorInfos}).outcome.Succeeded());
+        }
 
         // Two records while the readings went on, two once they had stopped.
         std::vector<FakeMemoryPoint> records(4);
@@ -526,11 +536,12 @@ TEST_F(MemoryDownload, AFailedOrderLeavesTheRecordsAfterTheLastReadingUnread) {
 
         EXPECT_FALSE(HeadMemoryHoldsUnreadRecords());
         const auto points = history();
-        ASSERT_EQ(points.size(), c.stored);
-        EXPECT_NEAR(points.back().Humidity, 33.0, 0.01);
-        EXPECT_GT(points.front().DateSysteme, c.clockSetAfterTheReading ? 0 : lastReading);
-        EXPECT_EQ(countOf(todaysLog(), coveredLine) - coveredBefore,
-                  c.clockSetAfterTheReading ? 0u : 1u);
+        EXPECT_EQ(points.size(), c.stored);
+        if (points.size() == c.stored) {
+            EXPECT_NEAR(points.back().Humidity, 33.0, 0.01);
+            EXPECT_GT(points.front().DateSysteme, c.stored == 4 ? 0 : lastReading);
+        }
+        EXPECT_EQ(countOf(todaysLog(), coveredLine) - coveredBefore, c.stored == 4 ? 0u : 1u);
     }
 }
 
