@@ -1,6 +1,7 @@
 // Records of the head's memory, 17 bytes each, decoded one after another into the same point as
 // the download does (each record starts from the previous point's values); the first bytes give
-// the recording interval and the memory state the download plans from.
+// the recording interval and the memory state the download plans from, and again, read the
+// other way round, a later memory state whose new records a download reads before it ends.
 #include "fuzz/FuzzCheck.h"
 
 #include "model/Errors.h"
@@ -30,6 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         FUZZ_CHECK(planned == plan.total);
     } catch (const Exception &) {
+    }
+    // The same bytes as the pointer and wraps of a second report, read the other way round.
+    const std::uint32_t later = data[4] << 16 | data[3] << 8 | data[2];
+    if (const auto written = RecordsWrittenBetween(pointer, passes, later, data[1])) {
+        std::uint32_t count = 0;
+        for (const RecordRange &range : *written) {
+            FUZZ_CHECK(range.first >= 1 && range.first <= range.last &&
+                       range.last <= EEPROMMaxRecords);
+            count += range.last - range.first + 1;
+        }
+        FUZZ_CHECK(count <= EEPROMMaxRecords);
     }
 
     TSetupInfos_Hardware hw;

@@ -160,7 +160,10 @@ void TMainForm_Sky::applyPublishingInterval() {
 void TMainForm_Sky::makeShutdown() {
     ShutdownHooks hooks;
     hooks.Receiver = this;
-    hooks.StopMeasuringTimers = [this] { stopMeasuringTimers(); };
+    hooks.StopMeasuringTimers = [this] {
+        stopMeasuringTimers();
+        m_startupRetry.stop();
+    };
     hooks.ResumeListEnded = [this](TThread_Communicate &list) { OnAfterStartUp_threadOver(list); };
     hooks.ShowError = [this](const std::string &text) {
         QMessageBox::critical(this, QStringLiteral("Brumacast"), qs(text));
@@ -326,6 +329,8 @@ void TMainForm_Sky::wire() {
     connect(&TimerLight, &QTimer::timeout, this, &TMainForm_Sky::TimerLightTimer);
     connect(&TimerSAVDataPeriodic, &QTimer::timeout, this,
             &TMainForm_Sky::TimerSAVDataPeriodicTimer);
+    m_startupRetry.setSingleShot(true);
+    connect(&m_startupRetry, &QTimer::timeout, this, &TMainForm_Sky::retryStartup);
     WebPublishing *publishing = m_publishing.get();
     connect(&TimerFTP, &QTimer::timeout, publishing, &WebPublishing::TimerFTPTimer);
     connect(ui->Sauvercopiecran1, &QAction::triggered, publishing,
@@ -425,15 +430,12 @@ void TMainForm_Sky::FormCreate(const QStringList &arguments) {
     ComObjRs232 = std::make_shared<TComObjRs232>();
     std::vector<std::string> startupErrorStack;
     try {
-        if (!SimulationMode)
-            ComObjRs232->OpenCom(SetupInfos.SetupInfos_HW.PortCOM,
-                                 SetupInfos.SetupInfos_HW.OverBlueTooth);
-        LogMessage("Opened COM" + Format("%d", SetupInfos.SetupInfos_HW.PortCOM));
-        startList(StartupOrders(), &TMainForm_Sky::OnAfterStartUp_threadOver);
+        startStartupList();
     } catch (const std::exception &e) {
-        // The window still opens; the polls stay off until the configuration is confirmed.
+        // The window still opens; the start-up is tried again at each weather period.
         m_startupError = e.what();
         startupErrorStack = ExceptionStackLines(e);
+        startupFailed(m_startupError);
     }
 
     FormReady = true;
@@ -477,6 +479,42 @@ void TMainForm_Sky::downloadListEnded() {
     m_dataPage->refreshMaintenance(); // the download, if any, is over
 }
 
+void TMainForm_Sky::startStartupList() {
+    if (!SimulationMode && !ComObjRs232->IsOpen())
+        ComObjRs232->OpenCom(SetupInfos.SetupInfos_HW.PortCOM,
+                             SetupInfos.SetupInfos_HW.OverBlueTooth);
+    LogMessage("Opened COM" + Format("%d", SetupInfos.SetupInfos_HW.PortCOM));
+    startList(StartupOrders(), &TMainForm_Sky::OnAfterStartUp_threadOver);
+}
+
+void TMainForm_Sky::startupFailed(const std::string &error) {
+    ShowComStatus(error, true);
+    LogMessage("Startup failed ! -> " + error);
+    // One bad reply, a head powered late or an adapter plugged in after the start must not
+    // leave the monitor idle for the whole run: the start-up runs again a weather period later.
+    if (!m_shutdown->measuringAllowed())
+        return;
+    m_startupRetry.setInterval(
+        SecondsTimerIntervalMs(SetupInfos.InterValQuickPoolSec, m_pollScale));
+    m_startupRetry.start();
+}
+
+void TMainForm_Sky::retryStartup() {
+    if (!m_shutdown->measuringAllowed())
+        return;
+    if (NbThreadComRunning.load() > 0) {
+        // The port is in use (the configuration's list, say): its end may start the polls, or
+        // the next period tries again.
+        m_startupRetry.start();
+        return;
+    }
+    try {
+        startStartupList();
+    } catch (const std::exception &e) {
+        startupFailed(e.what());
+    }
+}
+
 void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
     downloadListEnded();
     try {
@@ -487,8 +525,7 @@ void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
             if (startMeasuringTimers())
                 LogMessage("Startup complete...");
         } else {
-            ShowComStatus(outcome.Error, true);
-            LogMessage("Startup failed ! -> " + outcome.Error);
+            startupFailed(outcome.Error);
         }
         // The graphs show what the download brought without waiting for the first poll.
         m_graphPages->FormResize();
@@ -502,6 +539,7 @@ bool TMainForm_Sky::startMeasuringTimers() {
         LogMessage("Order list ended while closing or suspended: the timers stay off");
         return false;
     }
+    m_startupRetry.stop();
     m_scheduler.restart();
     ui->LabelInterValMes->setText(qs(SecondsToText(SetupInfos.InterValQuickPoolSec)));
     ui->LabelInterValMesLight->setText(qs(SecondsToText(SetupInfos.InterValLightPoolSec)));
@@ -536,8 +574,9 @@ void TMainForm_Sky::TimerMainTimer() {
     if (tick.StartPoll) {
         setStatusPanel(1, [] { return DisplaySpanText(SetupInfos.RangeDateDisplay); });
         // The head's clock stays on the local time it was given: after a daylight-saving change
-        // this poll sets it again first. A list that fails before the clock is set leaves it
-        // to the next poll.
+        // this poll sets it again first. After a failed order it downloads what the head
+        // recorded unread first. A list that fails before the clock is set leaves both to the
+        // next poll.
         WeatherPoll poll = PlanWeatherPoll(HeadClockUtcOffset(), LocalUtcOffsetSeconds(),
                                            HeadMemoryHoldsUnreadRecords());
         if (!poll.Note.empty())

@@ -129,6 +129,11 @@ private:
     // closing or asleep; false when they stay off.
     bool startMeasuringTimers();
     void stopMeasuringTimers();
+    // Opens the port if it is not open, then runs the start-up list (raises the open error).
+    void startStartupList();
+    // Shows and logs why the start-up failed, and tries it again a weather period later.
+    void startupFailed(const std::string &error);
+    void retryStartup();
     void OnAfterStartUp_threadOver(TThread_Communicate &list);
     // A list that downloaded the head's memory has ended, whichever way.
     void downloadListEnded();
@@ -177,6 +182,8 @@ private:
     ConfigurationSequence *m_configuration = nullptr; // child of the window
     TStatusLoadDatas *StatusLoadDatas = nullptr;
     double m_pollScale = 1;
+    // Runs the start-up again while it has not run clean (off once it has).
+    QTimer m_startupRetry;
     QPointer<QMessageBox> m_errorBox; // the one box shown, while it is open
     InterfaceLanguage m_language;
     // What the window shows at run time, kept to show it again after a language switch.

@@ -46,12 +46,16 @@ std::string utcOffsetText(int seconds) {
 } // namespace
 
 WeatherPoll PlanWeatherPoll(std::optional<int> clockSetAt, int offsetNow, bool unreadRecords) {
-    if (!clockSetAt || *clockSetAt == offsetNow)
-        return {{TCom_getSensorInfos}, {}};
     WeatherPoll poll;
+    // Records made while the head was not read are downloaded, and the clock set so that the
+    // next download starts from here, before the readings go on.
     poll.Orders = unreadRecords
                       ? std::vector<Tcommand>{TCom_DownLoadData, TCom_SetDate, TCom_getSensorInfos}
-                      : std::vector<Tcommand>{TCom_SetDate, TCom_getSensorInfos};
+                      : std::vector<Tcommand>{TCom_getSensorInfos};
+    if (!clockSetAt || *clockSetAt == offsetNow)
+        return poll;
+    if (!unreadRecords)
+        poll.Orders.insert(poll.Orders.begin(), TCom_SetDate);
     poll.Note = "Local time now " + utcOffsetText(offsetNow) + ", the head's clock was set at " +
                 utcOffsetText(*clockSetAt) + " -> set date before this poll";
     return poll;

@@ -48,8 +48,9 @@ struct WeatherPoll {
 };
 // The reading, after the head's clock when the PC's offset from UTC is no longer the one the
 // clock was set at (clockSetAt; none when this program never set it), so the reading carries
-// the right time; before the clock, the records of the head's memory still unread, which the
-// clock setting would erase.
+// the right time. While the head's memory holds records not read (an order failed: the head
+// went on recording unread), they are downloaded first and the clock set after them, which
+// resets the memory the next download reads.
 WeatherPoll PlanWeatherPoll(std::optional<int> clockSetAt, int offsetNow, bool unreadRecords);
 
 // "date -> age" of a reading, as the countdown labels show it.

@@ -33,6 +33,8 @@ std::string readErrorText() {
 }
 
 constexpr int kRecordAttempts = 6;
+// Times a download asks the head again for records it wrote while it was being read.
+constexpr int kCatchUpRounds = 10;
 // Points read join the history this many at a time: each merge may move the newer part of the
 // history, so it is not done for every record.
 constexpr std::size_t kMergeEvery = 100;
@@ -84,9 +86,8 @@ public:
 
     void run() {
         MarkHeadMemoryUnread();
-        TArrayByte version;
-        m_context.Port().SendOrder_ReceiveFeedBack({OrderCode::Version}, version);
-        const MemoryState state = DecodeMemoryState(version);
+        m_coveredUntil = LiveReadingsCoverUntil();
+        MemoryState state = readState();
         LogMessage("EEPROM nb records     = " + std::to_string(state.pointer / EEPROMRecordSize));
         LogMessage("EEPROM rec int. (sec) = " + std::to_string(state.interval));
         LogMessage("EEPROM overflowpasses = " + std::to_string(state.passes));
@@ -102,17 +103,14 @@ public:
         }
         if (plan.total == 0) {
             MarkHeadMemoryRead();
+            KeepOnlyRecordsRead({});
             return;
         }
 
         const auto start = std::chrono::steady_clock::now();
         try {
-            for (const RecordRange &range : plan.ranges)
-                for (std::uint32_t n = range.first; n <= range.last; ++n) {
-                    if (m_context.Closing())
-                        stopBefore(n);
-                    store(n, readRecord(m_context, n));
-                }
+            readRanges(plan.ranges);
+            readRecordsWrittenMeanwhile(state);
         } catch (...) {
             // Stopped or failed: what was read is kept all the same. The head keeps its pointer
             // (no clock is set after this), so the next download reads these records again and
@@ -122,6 +120,7 @@ public:
         }
         saveWhatWasRead();
         MarkHeadMemoryRead();
+        KeepOnlyRecordsRead(m_records);
         m_context.PostMessage(WM_COMPROGRESS, m_total, m_total);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -131,6 +130,50 @@ public:
     }
 
 private:
+    MemoryState readState() {
+        TArrayByte version;
+        m_context.Port().SendOrder_ReceiveFeedBack({OrderCode::Version}, version);
+        return DecodeMemoryState(version);
+    }
+
+    void readRanges(const std::vector<RecordRange> &ranges) {
+        for (const RecordRange &range : ranges)
+            for (std::uint32_t n = range.first; n <= range.last; ++n) {
+                if (m_context.Closing())
+                    stopBefore(n);
+                store(n, readRecord(m_context, n));
+            }
+    }
+
+    // The head records on while a download reads it, with no reading of the monitor to cover
+    // that time, and the clock order that follows would erase those records: they are read too,
+    // until the head has written none since its pointer was last asked.
+    void readRecordsWrittenMeanwhile(MemoryState before) {
+        for (int round = 0; round < kCatchUpRounds; ++round) {
+            const MemoryState now = readState();
+            const auto written =
+                RecordsWrittenBetween(before.pointer, before.passes, now.pointer, now.passes);
+            if (!written) {
+                LogMessage("EEPROM pointer moved from " + std::to_string(before.pointer) + " to " +
+                           std::to_string(now.pointer) + " during the download");
+                return;
+            }
+            if (written->empty())
+                return;
+            std::uint32_t added = 0;
+            for (const RecordRange &range : *written)
+                added += range.last - range.first + 1;
+            LogMessage("EEPROM records written during the download = " + std::to_string(added));
+            m_total += added;
+            {
+                std::lock_guard<std::mutex> data(CS_Data);
+                EEPROMNbRecords = std::min(now.pointer / EEPROMRecordSize, EEPROMMaxRecords);
+            }
+            readRanges(*written);
+            before = now;
+        }
+    }
+
     void mergeIntoHistory() {
         const std::span<const TcapteursInfos> pending =
             std::span<const TcapteursInfos>(m_read).subspan(m_merged);
@@ -144,6 +187,9 @@ private:
         mergeIntoHistory();
         if (m_readAgain > 0)
             LogMessage("EEPROM records stored before = " + std::to_string(m_readAgain));
+        if (m_covered > 0)
+            LogMessage("EEPROM records of a time the live readings cover = " +
+                       std::to_string(m_covered));
         if (m_read.empty())
             return;
         SaveDataFiles(DataPath, 0, DataStation);
@@ -158,10 +204,12 @@ private:
         }
     }
 
-    void store(std::uint32_t n, const TArrayByte &record) {
+    void store(std::uint32_t n, const TArrayByte &reply) {
         TcapteursInfos point = m_point;
+        RecordBytes record{};
         try {
-            DecodeMemoryRecord(record, m_interval, m_hardware, point);
+            DecodeMemoryRecord(reply, m_interval, m_hardware, point);
+            record = RecordBytesOf(reply);
         } catch (const std::exception &e) {
             LogMessage("EEPROM read error (not a COM error) at index [=" + std::to_string(n) +
                        "] -> " + e.what());
@@ -172,14 +220,21 @@ private:
             std::lock_guard<std::mutex> data(CS_Data);
             CapteursInfos = point;
         }
-        // A record an earlier download stored joins as the point stored then: the history and
-        // the file take it as the exact copy it is, and keep it once.
-        const std::optional<TcapteursInfos> before = storedBefore(point);
-        m_readAgain += before ? 1 : 0;
-        m_read.push_back(before.value_or(point));
+        m_records.push_back(record);
+        if (m_coveredUntil && point.DateSysteme <= *m_coveredUntil) {
+            // Made while the monitor was taking readings: the history has that time already.
+            ++m_covered;
+        } else {
+            // A record stored before joins as the point stored then: the history and the file
+            // take it as the exact copy it is, and keep it once.
+            const std::optional<TcapteursInfos> before = storedBefore(record, point);
+            m_readAgain += before ? 1 : 0;
+            m_read.push_back(before.value_or(point));
+            NoteRecordStored(record, m_read.back());
+            if (m_read.size() - m_merged >= kMergeEvery)
+                mergeIntoHistory();
+        }
         ++m_count;
-        if (m_read.size() - m_merged >= kMergeEvery)
-            mergeIntoHistory();
         if (m_count % 10 == 0)
             m_context.PostMessage(WM_COMPROGRESS, m_count, m_total);
         if (m_count % 100 == 0)
@@ -188,10 +243,15 @@ private:
 
     // A record is decoded with the live reading and the settings of the moment, so one read
     // again (after a download that failed or was stopped) can differ from the point stored for
-    // it before, when a light poll or a new humidity correction came between. The point stored
-    // for the same record, if any: in the history, or in its month's file when the history does
-    // not hold the month (the program was started again meanwhile).
-    std::optional<TcapteursInfos> storedBefore(const TcapteursInfos &point) {
+    // it before, when a light poll or a new humidity correction came between: this program knows
+    // the records it read by their bytes. A record an earlier run stored is known by its point,
+    // in the history or in its month's file when the history does not hold the month, decoded
+    // the same way (with other settings then, it is stored again: a second point, never a lost
+    // one).
+    std::optional<TcapteursInfos> storedBefore(const RecordBytes &record,
+                                               const TcapteursInfos &point) {
+        if (std::optional<TcapteursInfos> known = PointStoredForRecord(record))
+            return known;
         const DateParts day = DecodeDate(point.DateSysteme);
         const std::string file = DataFileName(DataPath, day.year, day.month);
         {
@@ -241,6 +301,9 @@ private:
     std::vector<TcapteursInfos> m_read; // every point read, in the order read
     std::size_t m_merged = 0;           // of which the first ones are in the history
     std::uint32_t m_readAgain = 0;      // records found stored before
+    std::uint32_t m_covered = 0;        // records of a time the live readings cover
+    std::optional<TDateTime> m_coveredUntil;
+    std::vector<RecordBytes> m_records;                         // every record read
     std::map<std::string, std::vector<TcapteursInfos>> m_files; // by file name
 };
 

@@ -6,6 +6,7 @@
 #include "model/Errors.h"
 #include "sensorlink/PayloadReader.h"
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 
@@ -30,6 +31,37 @@ DownloadPlan PlanDownload(std::uint32_t pointer, std::uint32_t passes) {
     if (plan.nbRecords > 0)
         plan.ranges.push_back({1, plan.nbRecords});
     return plan;
+}
+
+std::optional<std::vector<RecordRange>> RecordsWrittenBetween(std::uint32_t pointerBefore,
+                                                              std::uint32_t passesBefore,
+                                                              std::uint32_t pointerAfter,
+                                                              std::uint32_t passesAfter) {
+    const std::uint32_t before = std::min(pointerBefore / EEPROMRecordSize, EEPROMMaxRecords);
+    const std::uint32_t after = std::min(pointerAfter / EEPROMRecordSize, EEPROMMaxRecords);
+    std::vector<RecordRange> ranges;
+    if (passesAfter == passesBefore) {
+        if (after < before)
+            return std::nullopt;
+        if (after > before)
+            ranges.push_back({before + 1, after});
+        return ranges;
+    }
+    if (passesAfter != passesBefore + 1 || after > before)
+        return std::nullopt;
+    if (before < EEPROMMaxRecords)
+        ranges.push_back({before + 1, EEPROMMaxRecords});
+    if (after > 0)
+        ranges.push_back({1, after});
+    return ranges;
+}
+
+RecordBytes RecordBytesOf(PayloadBytes payload) {
+    if (payload.size() < EEPROMRecordSize)
+        throw ERangeError();
+    RecordBytes record{};
+    std::copy_n(payload.begin(), EEPROMRecordSize, record.begin());
+    return record;
 }
 
 OrderBytes RecordRequest(std::uint32_t recordNumber) {
@@ -95,14 +127,18 @@ void DecodeMemoryRecord(PayloadBytes record, std::uint16_t intervalSeconds,
 
 bool SameMemoryRecord(const TcapteursInfos &a, const TcapteursInfos &b) {
     const auto recordFields = [](const TcapteursInfos &p) {
-        return std::tie(p.DateSysteme, p.ValueTempDeg, p.ValueSkyVolts, p.ValueSkyDeg,
-                        p.DeltaTempDeg, p.RainStatus, p.ValidWindGUST, p.WindSpeedMax_ms,
-                        p.DirSpeedMax_deg, p.ValueTempFceDeg, p.ValueCanVolts, p.ValueCanDeg,
-                        p.PowerVolts, p.PowerRainDet);
+        return std::tie(p.DateSysteme, p.ValueTempDeg, p.Humidity, p.DewPoint, p.ValueSkyVolts,
+                        p.ValueSkyDeg, p.DeltaTempDeg, p.RainStatus, p.ValidWindGUST,
+                        p.WindSpeedMax_ms, p.DirSpeedMax_deg, p.ValidLight, p.Lumex,
+                        p.ValueTempFceDeg, p.ValueCanVolts, p.ValueCanDeg, p.PowerVolts,
+                        p.PowerRainDet);
     };
     const auto decoded = [](const TcapteursInfos &p) {
         return p.ValueTempFceDeg == 0 && p.ValueCanVolts == 0 && p.ValueCanDeg == 0 &&
                p.PowerVolts == 0 && p.PowerRainDet == 0;
     };
-    return decoded(a) && recordFields(a) == recordFields(b);
+    if (!decoded(a) || recordFields(a) != recordFields(b))
+        return false;
+    // Without a light value (or below the dark count) the gain and divider may be the live ones.
+    return !a.ValidLight || (a.GainLight == b.GainLight && a.DividLight == b.DividLight);
 }

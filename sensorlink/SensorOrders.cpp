@@ -8,6 +8,7 @@
 #include "model/NumberText.h"
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/HeadClock.h"
+#include "sensorlink/HeadMemory.h"
 #include "sensorlink/LightLevel.h"
 #include "sensorlink/OrderCodec.h"
 #include "sensorlink/Simulation.h"
@@ -124,6 +125,7 @@ void readWeather(TOrderContext &context) {
         LogMessage(Format("PowerIn (V)           = %1.2f", reading.PowerVolts));
     }
     WriteInfoDataFile(reading);
+    NoteLiveReading(reading.DateSysteme);
 }
 
 void logLightDetails(const TcapteursInfos &r, const LightLevelResult &level) {
@@ -253,6 +255,7 @@ void SensorOrder::SetDate(TOrderContext &context) {
     const int utcOffset = LocalUtcOffsetSeconds();
     sendOrder(context, SetDateRequest(Now(), interval));
     NoteHeadClockSet(utcOffset);
+    NoteHeadMemoryReset();
     {
         std::lock_guard<std::mutex> data(CS_Data);
         auto &hw = SetupInfos.SetupInfos_HW;
@@ -344,6 +347,17 @@ void SensorOrder::CalibratePD(TOrderContext &context) {
 }
 
 void TSensorOrders::Run(Tcommand order, TOrderContext &context) {
+    try {
+        runOrder(order, context);
+    } catch (...) {
+        // A reading missed or the head not heard: it records on meanwhile, and what it records
+        // now is only in its memory until a download reads it.
+        MarkHeadMemoryUnread();
+        throw;
+    }
+}
+
+void TSensorOrders::runOrder(Tcommand order, TOrderContext &context) {
     switch (order) {
     case TCom_GetVersion:
         return SensorOrder::GetVersion(context);

@@ -29,7 +29,7 @@ void DownLoadData(TOrderContext &context);
 // maintenance waits for it: the indexes it shows would move under it).
 bool MemoryDownloadRunning();
 
-// Runs every order of Tcommand.
+// Runs every order of Tcommand. An order that fails marks the head's memory unread.
 class TSensorOrders final : public TOrderExecutor {
 public:
     // The light order reads the PC's time on `clock`.
@@ -38,6 +38,8 @@ public:
     void Run(Tcommand order, TOrderContext &context) override;
 
 private:
+    void runOrder(Tcommand order, TOrderContext &context);
+
     PcClock m_clock;
 };
 

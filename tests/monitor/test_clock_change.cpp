@@ -1,11 +1,13 @@
 // The real monitor against the fake head across a daylight-saving change of the PC's time zone:
 // the head's clock keeps the time it was set to, so the monitor sets it again, and within a
-// weather period the weather line's time stamps and age and the stored times are right.
+// weather period the weather line's time stamps and age and the stored times are right. What
+// the head recorded while it could not be read is read before that clock order.
 //
 // The monitor runs in a zone one hour east of UTC in winter and two in summer, whose change
 // falls a few seconds after the monitor has started; the fake head, in this process, counts
 // from the time the monitor set, as a real head's clock does.
 #include "tests/support/FakeHeadModel.h"
+#include "tests/support/FakeHeadRecorder.h"
 #include "tests/support/FakeSensorHead.h"
 #include "tests/support/MonitorProgram.h"
 #include "tests/support/MonthFiles.h"
@@ -155,6 +157,75 @@ TEST_P(DaylightSavingChange, TheHeadsClockIsSetAgainAndReadingsAreStampedRight) 
     const std::set<long long> kept(stored.begin(), stored.end());
     for (long long second : watch.readingSeconds())
         EXPECT_EQ(kept.count(second), 1u) << second;
+}
+
+// The head silent from a few seconds before the change to a few seconds after it, recording on
+// at the time it was set to: once it answers again, what it recorded meanwhile is read before the
+// clock order of the change resets its memory, and stored once.
+TEST_P(DaylightSavingChange, RecordsOfASilenceAcrossTheChangeAreReadBeforeTheClockIsSet) {
+    const ZoneChange change = GetParam();
+    FakeSensorHead head;
+    FakeHeadModel model(head);
+    MonitorProgram monitor(MakeTestFolder(std::string(change.name) + "-silence"));
+    ASSERT_TRUE(monitor.busRunning());
+    WritePortMapping(1, head.slavePath());
+    DatabaseRegistry.write(RegSetting::PortCom, Word{1});
+    DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{600});
+    DatabaseRegistry.write(RegSetting::UnderSampleDataFactor, Word{1});
+
+    const std::int64_t changeUtc = UtcSecondsNow() + 14;
+    monitor.setEnvironment("TZ", change.zone(changeUtc));
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
+    FakeHeadRecorder recorder(model, 250ms);
+    while (UtcSecondsNow() < changeUtc - 4)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_GE(monitor.logCount("Start getting [Weather Data]"), 2u) << monitor.log();
+
+    model.setSilent(true);
+    const TDateTime silentFrom = model.clockNow();
+    while (UtcSecondsNow() < changeUtc + 4)
+        std::this_thread::sleep_for(50ms);
+    model.setSilent(false);
+    const TDateTime silentTo = model.clockNow();
+    const auto back = std::chrono::steady_clock::now();
+    ASSERT_TRUE(monitor.waitForLog("-> set date before this poll", 1, 30s)) << monitor.log();
+    const std::size_t readings = monitor.logCount("End getting [Weather Data]");
+    ASSERT_TRUE(monitor.waitForLog("End getting [Weather Data]", readings + 3, 30s))
+        << monitor.log();
+    recorder.stop();
+    ASSERT_TRUE(monitor.terminate()) << monitor.log();
+    // The first clock order once the head answered came after the records were read.
+    std::size_t readFirst = 0;
+    bool clockSet = false;
+    for (const auto &r : head.transcript()) {
+        if (r.time < back)
+            continue;
+        if (r.code() == OrderCode::SetDate) {
+            clockSet = true;
+            break;
+        }
+        readFirst += r.code() == OrderCode::ReadRecord ? 1 : 0;
+    }
+    EXPECT_TRUE(clockSet);
+
+    const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder());
+    EXPECT_TRUE(files.passed()) << files.report();
+    // From the newest poll before the silence on, nobody read the head.
+    const TDateTime lastPoll = NewestPolledReading(files.points, silentFrom);
+    ASSERT_GT(lastPoll, 0);
+    std::vector<FakeHeadRecord> unread;
+    for (const FakeHeadRecord &record : recorder.records())
+        if (record.point.time > lastPoll && record.point.time < silentTo)
+            unread.push_back(record);
+    const RecordsKept kept = KeptAmong(unread, files.points);
+    std::cout << "[ figures  ] " << change.name << ": " << unread.size()
+              << " records made while the head was silent, " << kept.once << " stored once, "
+              << kept.more << " more than once, " << kept.missing << " not stored\n";
+    EXPECT_GE(unread.size(), 20u);
+    EXPECT_GE(readFirst, unread.size());
+    EXPECT_EQ(kept.once, unread.size());
+    EXPECT_EQ(KeptAmong(recorder.records(), files.points).more, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, DaylightSavingChange,

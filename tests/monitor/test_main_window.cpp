@@ -152,7 +152,7 @@ TEST_F(MainWindowTest, SimulationSwitchOnlyAsTheExactFirstArgument) {
     }
 }
 
-TEST_F(MainWindowTest, PortThatCannotOpenReachesTheExceptionDialogAndNoListRuns) {
+TEST_F(MainWindowTest, PortThatCannotOpenReachesTheExceptionDialogAndTheStartUpWaitsToRunAgain) {
     SetupInfos.SetupInfos_HW.PortCOM = 250; // no such device
     TMainForm_Sky window({QStringLiteral("Brumacast")});
     const QString message = QStringLiteral("Ne peut ouvrir le port COM250 !");
@@ -174,10 +174,12 @@ TEST_F(MainWindowTest, PortThatCannotOpenReachesTheExceptionDialogAndNoListRuns)
     EXPECT_FALSE(window.TimerMain.isActive());
     EXPECT_FALSE(window.TimerLight.isActive());
     EXPECT_FALSE(window.TimerSAVDataPeriodic.isActive());
-    EXPECT_EQ(Find(window, "PanelRS232Stat")->text(), QString());
+    // Red with the error until the start-up, tried again at the next weather period, runs.
+    EXPECT_EQ(Find(window, "PanelRS232Stat")->text(), message);
     const std::string log = TodayLog();
     EXPECT_NE(log.find("Exception : Ne peut ouvrir le port COM250 !"), std::string::npos);
-    EXPECT_EQ(log.find("Opened COM"), std::string::npos); // no start-up order list
+    EXPECT_EQ(CountOccurrences(log, "Startup failed ! -> Ne peut ouvrir le port COM250 !"), 1u);
+    EXPECT_EQ(log.find("Opened COM"), std::string::npos); // no start-up order list yet
 }
 
 TEST_F(MainWindowTest, HistoryThatCannotLoadIsShownAndTheMonitorStillStarts) {

@@ -26,6 +26,8 @@ TEST(PollingScheduler, WeatherPollEveryPeriodWithCountdownTexts) {
     EXPECT_EQ(s.weatherTick(20, reading, now).LastReading, "04/04/2010 22:00:00 -> 30 sec");
 }
 
+// The head's clock set again before the reading once the UTC offset changed; the records unread
+// downloaded before any clock order.
 TEST(PollingScheduler, WeatherPollSetsTheHeadsClockFirstOnceTheUtcOffsetChanged) {
     const std::vector<Tcommand> reading = {TCom_getSensorInfos};
     const std::vector<Tcommand> clock = {TCom_SetDate, TCom_getSensorInfos};
@@ -39,8 +41,9 @@ TEST(PollingScheduler, WeatherPollSetsTheHeadsClockFirstOnceTheUtcOffsetChanged)
         const char *note;
     };
     const Row rows[] = {
-        {"never set (simulation, start-up not over)", std::nullopt, 7200, true, reading, ""},
-        {"same offset", 3600, 3600, true, reading, ""},
+        {"never set (simulation)", std::nullopt, 7200, false, reading, ""},
+        {"same offset", 3600, 3600, false, reading, ""},
+        {"same offset, records unread since an order failed", 3600, 3600, true, download, ""},
         {"spring", 3600, 7200, false, clock,
          "Local time now UTC+02:00, the head's clock was set at UTC+01:00 -> set date before "
          "this poll"},

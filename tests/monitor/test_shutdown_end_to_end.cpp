@@ -59,14 +59,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using powertest::LogindStandIn;
 
-// Requests of `code` the head received after `since`.
-std::size_t RequestsSince(const FakeSensorHead &head, std::uint8_t code, Clock::time_point since) {
-    std::size_t n = 0;
-    for (const auto &r : head.transcript())
-        n += (r.code() == code && r.time >= since) ? 1 : 0;
-    return n;
-}
-
 // The points of the monthly files of the last two months in `folder`.
 std::size_t StoredPoints(const std::string &folder) {
     TTDataStation stored;
@@ -197,7 +189,7 @@ TEST_P(ProgramEndedBySignal, SavesTheReadingsKeptSinceTheLastSaveAndSetsTheClock
     EXPECT_EQ(m_program.exitCode(), 0);
 
     EXPECT_GE(StoredPoints(dataFolder()), 3u);
-    EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, signalled), 1u);
+    EXPECT_EQ(m_head.requestsSince(OrderCode::SetDate, signalled), 1u);
     const std::string text = log();
     EXPECT_NE(text.find("saving datas (" + name + ")"), std::string::npos);
     EXPECT_NE(text.find("Thread set date complete"), std::string::npos);
@@ -315,9 +307,9 @@ TEST_F(ProgramShutdown, SleepAndWakeFromTheSystemBusStopAndRestartThePolls) {
     EXPECT_GE(StoredPoints(dataFolder()), 2u);
     // Asleep: three poll periods pass without a weather request.
     const auto asleep = Clock::now();
-    const std::size_t pollsAsleep = RequestsSince(m_head, OrderCode::Readings, asleep);
+    const std::size_t pollsAsleep = m_head.requestsSince(OrderCode::Readings, asleep);
     WaitUntil([] { return false; }, 3000);
-    EXPECT_EQ(RequestsSince(m_head, OrderCode::Readings, asleep), pollsAsleep);
+    EXPECT_EQ(m_head.requestsSince(OrderCode::Readings, asleep), pollsAsleep);
 
     const auto woke = Clock::now();
     logind.emitSignal(QStringLiteral("PrepareForSleep"), false);
@@ -333,10 +325,10 @@ TEST_F(ProgramShutdown, SleepAndWakeFromTheSystemBusStopAndRestartThePolls) {
             afterWake.push_back(r.code());
     ASSERT_GE(afterWake.size(), 3u);
     EXPECT_EQ(afterWake[0], OrderCode::Version);
-    EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, woke), 1u);
+    EXPECT_EQ(m_head.requestsSince(OrderCode::SetDate, woke), 1u);
     // And the polls are back.
     EXPECT_TRUE(
-        WaitUntil([&] { return RequestsSince(m_head, OrderCode::Readings, woke) >= 2; }, 20000));
+        WaitUntil([&] { return m_head.requestsSince(OrderCode::Readings, woke) >= 2; }, 20000));
     EXPECT_EQ(m_program.state(), QProcess::Running);
 }
 
@@ -365,7 +357,7 @@ TEST_F(ProgramShutdown, AnAutomationStartedMonitorSavesBeforeItExitsWhenItsLastC
     ASSERT_TRUE(exited()) << log();
     EXPECT_EQ(m_program.exitCode(), 0);
     EXPECT_GE(StoredPoints(dataFolder()), 3u);
-    EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, released), 1u);
+    EXPECT_EQ(m_head.requestsSince(OrderCode::SetDate, released), 1u);
     const std::string text = log();
     const auto closing = text.find("Last automation object released: closing");
     ASSERT_NE(closing, std::string::npos);
@@ -400,15 +392,15 @@ TEST_F(ProgramShutdown, ALongDownloadCutBySigtermLeavesTheRestInTheHeadForTheNex
     SlowRecords(m_head, true);
     start();
     ASSERT_TRUE(WaitUntil(
-        [&] { return RequestsSince(m_head, OrderCode::ReadRecord, {}) >= kReadBeforeTheCut; },
+        [&] { return m_head.requestsSince(OrderCode::ReadRecord, {}) >= kReadBeforeTheCut; },
         60000))
         << log();
     const auto cut = Clock::now();
     m_program.terminate();
     ASSERT_TRUE(exited()) << log();
-    const std::size_t readBefore = RequestsSince(m_head, OrderCode::ReadRecord, {});
+    const std::size_t readBefore = m_head.requestsSince(OrderCode::ReadRecord, {});
     ASSERT_LT(readBefore, kStoredRecords);
-    const bool clockSet = RequestsSince(m_head, OrderCode::SetDate, cut) != 0;
+    const bool clockSet = m_head.requestsSince(OrderCode::SetDate, cut) != 0;
 
     // The next start downloads what is left, and the close after it sets the clock.
     SlowRecords(m_head, false);
@@ -426,7 +418,7 @@ TEST_F(ProgramShutdown, ALongDownloadCutBySigtermLeavesTheRestInTheHeadForTheNex
     EXPECT_TRUE(started) << log();
     EXPECT_EQ(kept.once, kStoredRecords);
     EXPECT_EQ(kept.more + kept.missing, 0u);
-    EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, restarted), 1u);
+    EXPECT_EQ(m_head.requestsSince(OrderCode::SetDate, restarted), 1u);
     EXPECT_EQ(m_model.state().pointer, 0u);
 }
 
@@ -441,7 +433,7 @@ TEST_F(ProgramShutdown, ALongDownloadCutBySleepGoesOnAtTheWake) {
     start({}, logind.bus.address());
     ASSERT_TRUE(logind.waitInhibitors(1));
     ASSERT_TRUE(WaitUntil(
-        [&] { return RequestsSince(m_head, OrderCode::ReadRecord, {}) >= kReadBeforeTheCut; },
+        [&] { return m_head.requestsSince(OrderCode::ReadRecord, {}) >= kReadBeforeTheCut; },
         60000))
         << log();
 
@@ -451,8 +443,8 @@ TEST_F(ProgramShutdown, ALongDownloadCutBySleepGoesOnAtTheWake) {
         WaitUntil([&] { return CountOccurrences(log(), "Starts to hibernate") >= 2; }, 30000))
         << log();
     ASSERT_TRUE(logind.waitInhibitors(0)) << log(); // the suspend steps are over
-    const std::size_t readBefore = RequestsSince(m_head, OrderCode::ReadRecord, {});
-    const bool clockSet = RequestsSince(m_head, OrderCode::SetDate, cut) != 0;
+    const std::size_t readBefore = m_head.requestsSince(OrderCode::ReadRecord, {});
+    const bool clockSet = m_head.requestsSince(OrderCode::SetDate, cut) != 0;
 
     // Awake again: the resume list reads the whole memory, then sets the clock.
     SlowRecords(m_head, false);
@@ -551,13 +543,13 @@ TEST_F(WindowClose, ClosingSavesTheKeptReadingsAndSetsTheClock) {
 
     EXPECT_FALSE(window.TimerMain.isActive());
     EXPECT_FALSE(window.TimerSAVDataPeriodic.isActive());
-    EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, closed), 1u);
+    EXPECT_EQ(m_head.requestsSince(OrderCode::SetDate, closed), 1u);
     EXPECT_GE(StoredPoints(DataPath), kept);
     EXPECT_EQ(pointsInMemory(), 0u);
     EXPECT_FALSE(FormReady);
     // A second close finds it done: no second clock, no second save.
     EXPECT_TRUE(window.close());
-    EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, closed), 1u);
+    EXPECT_EQ(m_head.requestsSince(OrderCode::SetDate, closed), 1u);
     EXPECT_EQ(CountOccurrences(log(), "Data saved"), 1u);
 }
 
@@ -638,7 +630,7 @@ TEST_F(WindowClose, WithClientsTheWarningComesFirstAndNoKeepsTheMonitorMeasuring
         EXPECT_EQ(no.defaultButton, QMessageBox::No);
         // Nothing of the close ran: still measuring, no clock, nothing saved.
         EXPECT_TRUE(window.TimerMain.isActive());
-        EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, asked), 0u);
+        EXPECT_EQ(m_head.requestsSince(OrderCode::SetDate, asked), 0u);
         EXPECT_EQ(CountOccurrences(log(), "Data saved"), 0u);
         EXPECT_TRUE(FormReady);
 
@@ -647,7 +639,7 @@ TEST_F(WindowClose, WithClientsTheWarningComesFirstAndNoKeepsTheMonitorMeasuring
         AnswerWarningWhenShown(yes, &window);
         EXPECT_TRUE(window.close());
         EXPECT_EQ(yes.shown, 1);
-        EXPECT_EQ(RequestsSince(m_head, OrderCode::SetDate, asked), 1u);
+        EXPECT_EQ(m_head.requestsSince(OrderCode::SetDate, asked), 1u);
         EXPECT_EQ(CountOccurrences(log(), "Data saved"), 1u);
         PrivateSessionBus::disconnect(QStringLiteral("warning-client"));
     }

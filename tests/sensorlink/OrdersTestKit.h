@@ -6,6 +6,7 @@
 #include "model/Locks.h"
 #include "model/Records.h"
 #include "sensorlink/ComThread.h"
+#include "sensorlink/HeadMemory.h"
 #include "sensorlink/SensorOrders.h"
 #include "sensorlink/Simulation.h"
 #include "tests/sensorlink/LinkTestKit.h"
@@ -28,6 +29,7 @@ class OrdersOnFakeHead : public ::testing::Test {
 protected:
     void SetUp() override {
         DataDeclaraInit();
+        ForgetHeadMemory();
         SimCounter = 0;
         logsInTestFolder();
         DataPath = MakeTestFolder("data") + "/";

@@ -2,10 +2,13 @@
 #include "model/DataFiles.h"
 #include "model/DateTime.h"
 #include "sensorlink/ComMessages.h"
+#include "sensorlink/HeadMemory.h"
 #include "sensorlink/MemoryRecord.h"
+#include "sensorlink/OrderCodec.h"
 #include "tests/sensorlink/OrdersTestKit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -83,7 +86,11 @@ TEST_F(MemoryDownload, TenRecordsWithoutAWrap) {
 
     EXPECT_EQ(EEPROMNbRecords, 10u);
     EXPECT_EQ(requestedRecords(head), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    EXPECT_EQ(head.transcript().back().order, (TArrayByte{0x31, 0x00, 0x00, 0x99}));
+    const auto transcript = head.transcript();
+    ASSERT_GE(transcript.size(), 2u);
+    EXPECT_EQ(transcript[transcript.size() - 2].order, (TArrayByte{0x31, 0x00, 0x00, 0x99}));
+    // Then the pointer again: the head wrote nothing more meanwhile.
+    EXPECT_EQ(transcript.back().order, (TArrayByte{0x1A}));
     EXPECT_EQ(progress(), (Progress{{10, 10}, {10, 10}}));
 
     const auto points = history();
@@ -371,7 +378,11 @@ TEST_F(MemoryDownload, RecordsReadAgainAfterAFailedDownloadAreStoredOnce) {
         {"the humidity correction changed", [] {},
          [] { SetupInfos.SetupInfos_HW.RH_Correction = 1.1; }},
         // The month is no longer in the history: its file holds the first download's points.
-        {"the program started again", lightPoll, [] { DataDeclaraInit(); }},
+        {"the program started again", lightPoll,
+         [] {
+             DataDeclaraInit();
+             ForgetHeadMemory();
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,4 +407,164 @@ TEST_F(MemoryDownload, RecordsReadAgainAfterAFailedDownloadAreStoredOnce) {
                                          }),
                       stored.end());
     }
+}
+
+// Two records of one time stamp that differ by a single raw step of humidity are two records
+// (the repeated hour after the autumn change gives such pairs): each is stored, also when the
+// second meets the first in the history, and when a stop or a new start of the program comes
+// between them.
+TEST_F(MemoryDownload, RecordsSharingATimeStampAreEachKept) {
+    struct Case {
+        const char *name;
+        std::uint32_t first; // slot of the first of the pair, the second follows it
+        bool stopAfterFirst;
+        bool newStartBetween;
+    };
+    const Case cases[] = {
+        {"slots 10 and 11", 10, false, false},
+        {"slots 100 and 101", 100, false, false},
+        {"read again after a stop", 100, true, false},
+        {"read again by a new start", 100, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataDeclaraInit();
+        ForgetHeadMemory();
+        DataPath = MakeTestFolder("data") + "/";
+        port->SetClosing(false);
+        head.setOnRequest({});
+        const std::vector<FakeMemoryPoint> points = minutePoints(120);
+        model.recordPoints(points);
+        FakeMemoryPoint twin = points[c.first - 1];
+        twin.humidity = 70.0;
+        const FakeRecordBytes first = FakeHeadModel::EncodeRecord(twin);
+        FakeRecordBytes second = first;
+        second[10] = static_cast<std::uint8_t>(second[10] + 1); // humidity, one raw step up
+        model.writeRecordBytes(c.first, first);
+        model.writeRecordBytes(c.first + 1, second);
+
+        if (c.stopAfterFirst) {
+            head.setOnRequest([this, &c](const FakeSensorHead::Request &request) {
+                if (request.order == RecordRequest(c.first))
+                    port->SetClosing(true);
+            });
+            ASSERT_FALSE(run({TCom_DownLoadData}).outcome.Succeeded());
+            ASSERT_EQ(history().size(), c.first);
+            port->SetClosing(false);
+            head.setOnRequest({});
+            if (c.newStartBetween) {
+                DataDeclaraInit();
+                ForgetHeadMemory();
+            }
+        }
+        const ListResult result = run({TCom_DownLoadData});
+        ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+
+        const TDateTime stamp = points[c.first - 1].time;
+        const auto atStamp = [stamp](const std::vector<TcapteursInfos> &stored) {
+            std::vector<double> humidities;
+            for (const TcapteursInfos &p : stored)
+                if (std::fabs(p.DateSysteme - stamp) < OneSecond / 2)
+                    humidities.push_back(p.Humidity);
+            std::sort(humidities.begin(), humidities.end());
+            return humidities;
+        };
+        const std::vector<TcapteursInfos> file = ReadDataFile(DataFileName(DataPath, 2024, 3));
+        for (const auto &stored : {history(), file}) {
+            EXPECT_EQ(stored.size(), 120u);
+            const std::vector<double> twins = atStamp(stored);
+            EXPECT_EQ(twins.size(), 2u);
+            if (twins.size() == 2) {
+                EXPECT_NEAR(twins[0], 70.0, 0.005);
+                EXPECT_GT(twins[1], twins[0]);
+            }
+        }
+    }
+}
+
+// A failed order leaves the records the head makes from then on unread; the next download
+// stores those made after the last reading taken, not those of a time the readings cover. A
+// sleep or a reading taken before that download leaves the cover where it was; once the clock
+// order has reset the memory, no record in it is covered.
+TEST_F(MemoryDownload, AFailedOrderLeavesTheRecordsAfterTheLastReadingUnread) {
+    enum class Then { Nothing, ClockSetBeforeTheFailure, SleepAndReadingAfterIt };
+    struct Case {
+        const char *name;
+        Then then;
+        std::size_t stored; // of the records below
+    };
+    const Case cases[] = {
+        {"a poll fails", Then::Nothing, 2},
+        {"the clock set after the reading", Then::ClockSetBeforeTheFailure, 4},
+        {"a sleep and a reading after the failure", Then::SleepAndReadingAfterIt, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataDeclaraInit();
+        ForgetHeadMemory();
+        DataPath = MakeTestFolder("data") + "/";
+        model.change([](FakeHeadModel::State &s) { s.clockOffsetSeconds = 0; });
+        model.recordPoints({});
+        ASSERT_TRUE(run({TCom_DownLoadData}).outcome.Succeeded()); // nothing unread from here
+        ASSERT_FALSE(HeadMemoryHoldsUnreadRecords());
+        ASSERT_TRUE(run({TCom_getSensorInfos}).outcome.Succeeded());
+        const TDateTime lastReading = liveReading().DateSysteme;
+        if (c.then == Then::ClockSetBeforeTheFailure) {
+            ASSERT_TRUE(run({TCom_SetDate}).outcome.Succeeded());
+        }
+        model.failOrder(OrderCode::Readings, 1, FakeSensorHead::Fault::NoAnswer);
+        ASSERT_TRUE(run({TCom_getSensorInfos}).outcome.Failed);
+        EXPECT_TRUE(HeadMemoryHoldsUnreadRecords());
+        if (c.then == Then::SleepAndReadingAfterIt) {
+            MarkHeadMemoryUnread(); // as the suspend does
+            // Read three minutes later by the head's clock, past the records below.
+            model.change([](FakeHeadModel::State &s) { s.clockOffsetSeconds = 180; });
+            ASSERT_TRUE(run({TCom_getSensorInfos}).outcome.Succeeded());
+        }
+
+        // Two records while the readings went on, two once they had stopped.
+        std::vector<FakeMemoryPoint> records(4);
+        for (int i = 0; i < 4; ++i) {
+            records[i].time = lastReading + (i - 2 + (i >= 2 ? 1 : 0)) * OneMinute;
+            records[i].humidity = 30 + i;
+        }
+        model.recordPoints(records);
+        const std::string coveredLine = "EEPROM records of a time the live readings cover = 2";
+        const std::size_t coveredBefore = countOf(todaysLog(), coveredLine);
+        const ListResult result = run({TCom_DownLoadData});
+        ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+
+        EXPECT_FALSE(HeadMemoryHoldsUnreadRecords());
+        const auto points = history();
+        EXPECT_EQ(points.size(), c.stored);
+        if (points.size() == c.stored) {
+            EXPECT_NEAR(points.back().Humidity, 33.0, 0.01);
+            EXPECT_GT(points.front().DateSysteme, c.stored == 4 ? 0 : lastReading);
+        }
+        EXPECT_EQ(countOf(todaysLog(), coveredLine) - coveredBefore, c.stored == 4 ? 0u : 1u);
+    }
+}
+
+// The head records on while it is read: what it wrote meanwhile is read too before the order
+// ends (the clock order after it would erase those records), and progress counts them.
+TEST_F(MemoryDownload, RecordsWrittenDuringTheDownloadAreReadToo) {
+    const std::vector<FakeMemoryPoint> points = minutePoints(30);
+    model.recordPoints(std::vector<FakeMemoryPoint>(points.begin(), points.begin() + 20));
+    head.setOnRequest([this, &points](const FakeSensorHead::Request &request) {
+        // Five records while record 10 is read, five more while the first of those is.
+        if (request.order == RecordRequest(10) || request.order == RecordRequest(21))
+            for (int i = 0; i < 5; ++i)
+                model.appendRecord(points[(model.state().pointer / 17)]);
+    });
+    const ListResult result = run({TCom_DownLoadData});
+    ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
+
+    std::vector<std::uint32_t> expected(30);
+    for (std::uint32_t n = 1; n <= 30; ++n)
+        expected[n - 1] = n;
+    EXPECT_EQ(requestedRecords(head), expected);
+    EXPECT_EQ(history().size(), 30u);
+    EXPECT_EQ(EEPROMNbRecords, 30u);
+    EXPECT_EQ(progress().back(), (std::pair<std::int64_t, std::int64_t>{30, 30}));
+    EXPECT_EQ(countOf(todaysLog(), "EEPROM records written during the download = 5"), 2u);
 }

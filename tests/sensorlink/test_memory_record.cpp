@@ -47,6 +47,29 @@ TEST(DownloadPlan, RangesForPointerAndWraps) {
     }
 }
 
+TEST(DownloadPlan, RecordsWrittenWhileADownloadRan) {
+    using Ranges = std::optional<std::vector<RecordRange>>;
+    struct Case {
+        const char *what;
+        std::uint32_t pointerBefore, passesBefore, pointerAfter, passesAfter;
+        Ranges written;
+    };
+    const Case cases[] = {
+        {"none", 170, 0, 170, 0, std::vector<RecordRange>{}},
+        {"two more", 170, 0, 204, 0, std::vector<RecordRange>{{11, 12}}},
+        {"a wrap on the way", 131036, 3, 34, 4, std::vector<RecordRange>{{7709, 7710}, {1, 2}}},
+        {"a wrap at the memory's very end", 131070, 0, 17, 1, std::vector<RecordRange>{{1, 1}}},
+        {"the memory reset", 170, 0, 34, 0, std::nullopt},
+        {"wrapped past the first pointer", 170, 0, 204, 1, std::nullopt},
+        {"two wraps", 170, 0, 34, 2, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(
+            RecordsWrittenBetween(c.pointerBefore, c.passesBefore, c.pointerAfter, c.passesAfter),
+            c.written)
+            << c.what;
+}
+
 TEST(DownloadPlan, PointerBeyondTheMemoryIsRefused) {
     for (std::uint32_t pointer : {131072u, 0xFFFFFFu}) {
         try {
@@ -171,9 +194,10 @@ TEST(MemoryRecordDecoding, UndecodableRecordsRaise) {
                  ERangeError);
 }
 
-// One record decoded twice, with other live values and settings each time, is the same record;
-// another record, or a poll's reading of the same second, is not.
-TEST(MemoryRecordIdentity, SameRecordWhateverItWasDecodedWith) {
+// One record decoded twice, with other live values each time, is the same record; another
+// record, however little it differs, or a poll's reading of the same second, is not. Other
+// settings give other values: the download knows the records it read by their bytes.
+TEST(MemoryRecordIdentity, SameRecordWhateverTheLiveValuesItWasDecodedWith) {
     struct With {
         std::uint16_t interval = 60;
         double rhCorrection = 1.0;
@@ -204,13 +228,18 @@ TEST(MemoryRecordIdentity, SameRecordWhateverItWasDecodedWith) {
     const Case cases[] = {
         {"other live counter and gain", decoded(kRecord, {}),
          decoded(kRecord, {.liveCounter = 987654, .liveGain = 10}), true},
-        {"other humidity correction", decoded(kRecord, {}), decoded(kRecord, {.rhCorrection = 1.1}),
-         true},
-        {"other dark count and interval", decoded(kRecord, {}),
-         decoded(kRecord, {.interval = 120, .darkCount = 500}), true},
         {"no light value, other live gain", decoded(noLight, {}),
          decoded(noLight, {.liveGain = 100}), true},
+        {"other humidity correction", decoded(kRecord, {}), decoded(kRecord, {.rhCorrection = 1.1}),
+         false},
+        {"other dark count", decoded(kRecord, {}), decoded(kRecord, {.darkCount = 500}), false},
         {"a second later", decoded(kRecord, {}), decoded(withBytes(kRecord, 5, {0x01}), {}), false},
+        {"humidity one raw step up", decoded(kRecord, {}),
+         decoded(withBytes(kRecord, 10, {0x67}), {}), false},
+        {"light counter one up", decoded(kRecord, {}), decoded(withBytes(kRecord, 14, {0x61}), {}),
+         false},
+        {"other light gain code", decoded(kRecord, {}), decoded(withBytes(kRecord, 3, {0x92}), {}),
+         false},
         {"other sky", decoded(kRecord, {}), decoded(withBytes(kRecord, 8, {0x9B}), {}), false},
         {"other gust", decoded(kRecord, {}), decoded(withBytes(kRecord, 7, {0x2D}), {}), false},
         {"rain", decoded(kRecord, {}), decoded(withBytes(kRecord, 1, {0x03}), {}), false},

@@ -140,6 +140,7 @@ TEST_F(OrdersOnFakeHead, EveryOrderSendsItsRequestFramesOnTheWire) {
         "1D 02 1A 39", "1D 02 24 43",                                  // version, gains
         "1D 02 1B 3A", "1D 02 23 42", "1D 02 33 52", "1D 02 27 46",    // readings, wind, states
         "1D 02 1A 39", "1D 05 31 00 00 00 53", "1D 05 31 00 00 11 64", // memory, records 1, 2
+        "1D 02 1A 39",                                                 // nothing written meanwhile
         "(clock)",                                                     // checked below
         "1D 02 1B 3A",                                                 // the head's clock
         "1D 02 22 41",                                                 // light counter
@@ -159,11 +160,11 @@ TEST_F(OrdersOnFakeHead, EveryOrderSendsItsRequestFramesOnTheWire) {
     }
 
     // The clock: BCD second to year of the PC's time, then 120 s low byte first.
-    const TArrayByte &clock = transcript[9].frame;
+    const TArrayByte &clock = transcript[10].frame;
     ASSERT_EQ(clock.size(), 12u);
     EXPECT_EQ(HexBytes(TArrayByte(clock.begin(), clock.begin() + 3)), "1D 0A 1D");
     EXPECT_EQ(HexBytes(TArrayByte(clock.begin() + 9, clock.begin() + 11)), "78 00");
-    EXPECT_TRUE(transcript[9].checksumOk);
+    EXPECT_TRUE(transcript[10].checksumOk);
     auto bcd = [&](std::size_t i) { return (clock[i] >> 4) * 10 + (clock[i] & 15); };
     const TDateTime sent = EncodeDateTime(2000 + bcd(8), bcd(7), bcd(6), bcd(5), bcd(4), bcd(3), 0);
     EXPECT_GE(sent, std::floor(before * 86400.0) / 86400.0 - OneSecond / 2);

@@ -130,6 +130,35 @@ void FakeHeadModel::recordPoints(const std::vector<FakeMemoryPoint> &points) {
     });
 }
 
+std::uint32_t FakeHeadModel::appendRecord(const FakeMemoryPoint &point) {
+    const FakeRecordBytes bytes = EncodeRecord(point);
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::uint32_t n = m_state.pointer / kRecordSize + 1;
+    if (n > kMemorySize / kRecordSize) {
+        n = 1;
+        ++m_state.passes;
+    }
+    std::copy(bytes.begin(), bytes.end(),
+              m_memory.begin() + static_cast<std::ptrdiff_t>((n - 1) * kRecordSize));
+    m_state.pointer = n * kRecordSize;
+    return n;
+}
+
+TDateTime FakeHeadModel::clockNow() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return headClock();
+}
+
+void FakeHeadModel::failOrder(std::uint8_t code, int times, FakeSensorHead::Fault fault) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_orderFailures[code] = {times, fault};
+}
+
+void FakeHeadModel::setSilent(bool silent) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_silent = silent;
+}
+
 void FakeHeadModel::failRecord(std::uint32_t n, int times, FakeSensorHead::Fault fault) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_failures[n] = {times, fault};
@@ -201,6 +230,16 @@ TArrayByte FakeHeadModel::readingsReply() const {
 FakeSensorHead::Reply FakeHeadModel::respond(const FakeSensorHead::Request &request) {
     const TArrayByte &order = request.order;
     const std::uint8_t code = request.code();
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_silent)
+            return {};
+        auto failure = m_orderFailures.find(code);
+        if (failure != m_orderFailures.end() && failure->second.first > 0) {
+            --failure->second.first;
+            return {TArrayByte{}, failure->second.second};
+        }
+    }
     switch (code) {
     case 0x1A:
         return {versionReply()};

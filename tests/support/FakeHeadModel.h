@@ -100,6 +100,16 @@ public:
     void failRecord(std::uint32_t n, int times,
                     FakeSensorHead::Fault fault = FakeSensorHead::Fault::BadChecksum);
 
+    // Stores point as the head stores a record: at its memory pointer, which moves on (the
+    // memory wraps after its last record). Returns the record's number.
+    std::uint32_t appendRecord(const FakeMemoryPoint &point);
+    // The head's clock now.
+    TDateTime clockNow() const;
+    // Order `code` fails `times` times with `fault` before it is answered again.
+    void failOrder(std::uint8_t code, int times, FakeSensorHead::Fault fault);
+    // A silent head answers nothing (its power or its cable gone), and records on.
+    void setSilent(bool silent);
+
     // Its replies to order `code` come late, each by the next delay of `delays` in turn (a slow
     // head); an empty list puts them back on time.
     void answerLate(std::uint8_t code, std::vector<std::chrono::milliseconds> delays);
@@ -128,6 +138,8 @@ private:
     std::vector<std::uint8_t> m_memory;
     std::map<std::uint32_t, std::pair<int, FakeSensorHead::Fault>> m_failures;
     std::map<std::uint32_t, std::chrono::milliseconds> m_lateRecords;
+    std::map<std::uint8_t, std::pair<int, FakeSensorHead::Fault>> m_orderFailures;
+    bool m_silent = false;
     std::chrono::steady_clock::time_point m_lightSetAt = std::chrono::steady_clock::now();
     std::uint32_t m_lightBase = 0;
 };

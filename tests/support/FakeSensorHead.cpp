@@ -115,6 +115,13 @@ std::vector<FakeSensorHead::Request> FakeSensorHead::transcript() const {
     return m_transcript;
 }
 
+std::size_t FakeSensorHead::requestsSince(std::uint8_t code, Clock::time_point since) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return static_cast<std::size_t>(
+        std::count_if(m_transcript.begin(), m_transcript.end(),
+                      [&](const Request &r) { return r.code() == code && r.time >= since; }));
+}
+
 TArrayByte FakeSensorHead::junk() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_junk;

@@ -80,6 +80,8 @@ public:
     void injectFault(Fault fault, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
     std::vector<Request> transcript() const;
+    // Requests of order `code` received from `since` on.
+    std::size_t requestsSince(std::uint8_t code, Clock::time_point since) const;
     // Bytes received outside any frame.
     TArrayByte junk() const;
     // Answers whose last byte has been written.

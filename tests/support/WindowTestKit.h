@@ -8,6 +8,7 @@
 #include "model/Records.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
+#include "sensorlink/HeadMemory.h"
 #include "sensorlink/SensorOrders.h"
 #include "tests/support/TestHome.h"
 
@@ -34,14 +35,16 @@ inline std::string UseFreshSettings(const std::string &hint = "config") {
     return folder;
 }
 
-// Starts conversions, records, automation state and the sensor orders, points the data, logs
-// and images folders at one fresh folder, which it returns (ending with "/"), and stores the
-// French interface in the current settings.
+// Starts conversions, records, automation state and the sensor orders (knowing nothing of the
+// head's memory, as at a program's start), points the data, logs and images folders at one fresh
+// folder, which it returns (ending with "/"), and stores the French interface in the current
+// settings.
 inline std::string StartWindowModules(const std::string &hint) {
     ConversionsInit();
     DataDeclaraInit();
     VavuvarezovVarsInit();
     InstallSensorOrders();
+    ForgetHeadMemory();
     const std::string folder = MakeTestFolder(hint) + "/";
     DataPath = folder;
     LogPath = folder;

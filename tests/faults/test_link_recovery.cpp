@@ -1,0 +1,241 @@
+// The real monitor (polls 20 times faster) against a head that records on its own while the link
+// fails: a start-up that fails (a damaged reply, an unanswered clock order, a port that is not
+// there yet) is tried again until it runs clean, and a head silent for a while keeps its records
+// until they are read. Every record made while the head was not read reaches the monthly files
+// once.
+#include "tests/support/FakeHeadModel.h"
+#include "tests/support/FakeHeadRecorder.h"
+#include "tests/support/FakeSensorHead.h"
+#include "tests/support/MonitorProgram.h"
+#include "tests/support/MonthFiles.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestHome.h"
+
+#include "model/DateTime.h"
+#include "model/RegistryKeys.h"
+#include "model/SettingsStore.h"
+#include "sensorlink/OrderCodec.h"
+#include "sensorlink/PortTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Fault = FakeSensorHead::Fault;
+
+// A weather period of the monitor at 20 times the speed.
+constexpr auto kPeriod = 1s;
+
+// The head on COM1 through `device`, every reading kept, no periodic save during the test.
+void Configure(const std::string &device) {
+    WritePortMapping(1, device);
+    DatabaseRegistry.write(RegSetting::PortCom, Word{1});
+    DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{600});
+    DatabaseRegistry.write(RegSetting::UnderSampleDataFactor, Word{1});
+}
+
+std::optional<Clock::time_point> FirstRequestAfter(const FakeSensorHead &head, std::uint8_t code,
+                                                   Clock::time_point after) {
+    for (const auto &r : head.transcript())
+        if (r.code() == code && r.time >= after)
+            return r.time;
+    return std::nullopt;
+}
+
+// The last request of `code` before `before`.
+std::optional<Clock::time_point> LastRequestBefore(const FakeSensorHead &head, std::uint8_t code,
+                                                   Clock::time_point before) {
+    std::optional<Clock::time_point> last;
+    for (const auto &r : head.transcript())
+        if (r.code() == code && r.time < before)
+            last = r.time;
+    return last;
+}
+
+std::vector<FakeHeadRecord> Recorded(const std::vector<FakeHeadRecord> &records,
+                                     const std::function<bool(const FakeHeadRecord &)> &which) {
+    std::vector<FakeHeadRecord> chosen;
+    std::copy_if(records.begin(), records.end(), std::back_inserter(chosen), which);
+    return chosen;
+}
+
+void Report(const char *what, const std::vector<FakeHeadRecord> &records, const RecordsKept &kept) {
+    std::cout << "[ figures  ] " << what << ": " << records.size() << " records, " << kept.once
+              << " stored once, " << kept.more << " more than once, " << kept.missing
+              << " not stored\n";
+}
+
+struct StartupFault {
+    const char *name;
+    // Sets the fault up before the start; the port device to map.
+    std::function<std::string(FakeSensorHead &, FakeHeadModel &, const std::string &home)> before;
+    // Ends the fault once the start-up has failed (nothing for a fault of one reply).
+    std::function<void(FakeSensorHead &, const std::string &home)> end;
+};
+
+void PrintTo(const StartupFault &fault, std::ostream *out) {
+    *out << fault.name;
+}
+
+class StartupFaults : public ::testing::TestWithParam<StartupFault> {};
+
+TEST_P(StartupFaults, TheStartUpRunsAgainUntilItRunsCleanAndThePollsBegin) {
+    const StartupFault &fault = GetParam();
+    FakeSensorHead head;
+    FakeHeadModel model(head);
+    MonitorProgram monitor(MakeTestFolder(fault.name));
+    ASSERT_TRUE(monitor.busRunning());
+    Configure(fault.before(head, model, monitor.home()));
+    // The head has been recording for a while with nobody listening, and records on.
+    FakeHeadRecorder recorder(model, 250ms);
+    ASSERT_TRUE(WaitFor([&] { return recorder.records().size() >= 8; }, 20));
+
+    const auto startedAt = Clock::now();
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup failed ! -> ", 1, 30s)) << monitor.log();
+    if (fault.end) {
+        // Ten seconds go by, ten periods, each with its failed start-up.
+        WaitFor([&] { return Clock::now() - startedAt >= 10s; }, 20);
+        EXPECT_GE(monitor.logCount("Startup failed ! -> "), 5u);
+        fault.end(head, monitor.home());
+    }
+    const auto ended = Clock::now();
+    const std::size_t failures = monitor.logCount("Startup failed ! -> ");
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 60s)) << monitor.log();
+    ASSERT_TRUE(WaitFor([&] { return head.requestsSince(OrderCode::Readings, ended) >= 3; }, 30))
+        << monitor.log();
+    const auto firstTry = FirstRequestAfter(head, OrderCode::Version, ended);
+    const auto firstPoll = FirstRequestAfter(head, OrderCode::Readings, ended);
+    ASSERT_TRUE(firstTry.has_value());
+    ASSERT_TRUE(firstPoll.has_value());
+    const auto secondsTo = [ended](Clock::time_point t) {
+        return std::chrono::duration<double>(t - ended).count();
+    };
+    std::cout << "[ figures  ] " << fault.name << ": " << failures
+              << " failed start-ups; after the fault ended, the start-up ran again after "
+              << secondsTo(*firstTry) << " s, the first poll came after " << secondsTo(*firstPoll)
+              << " s (weather period " << kPeriod.count() << " s)\n";
+    // The start-up within a period, the first poll a period after it as after any start; the
+    // rest is room for a loaded machine.
+    const double period = static_cast<double>(kPeriod.count());
+    EXPECT_LT(secondsTo(*firstTry), period + 5.0);
+    EXPECT_LT(secondsTo(*firstPoll), 2 * period + 8.0);
+    // The failures end with the fault.
+    EXPECT_LE(monitor.logCount("Startup failed ! -> "), failures + 1);
+
+    recorder.stop();
+    ASSERT_TRUE(monitor.terminate()) << monitor.log();
+    const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder());
+    EXPECT_TRUE(files.passed()) << files.report();
+    // The start-up that ran clean read the head's pointer last just before its clock order:
+    // every record made before that is in the files.
+    const auto clock = LastRequestBefore(head, OrderCode::SetDate, *firstPoll);
+    ASSERT_TRUE(clock.has_value());
+    const auto lastPointer = LastRequestBefore(head, OrderCode::Version, *clock);
+    ASSERT_TRUE(lastPointer.has_value());
+    const std::vector<FakeHeadRecord> unread = Recorded(
+        recorder.records(), [&](const FakeHeadRecord &r) { return r.madeAt < *lastPointer; });
+    const RecordsKept kept = KeptAmong(unread, files.points);
+    Report("made before the start-up ran clean", unread, kept);
+    EXPECT_GE(unread.size(), 8u);
+    EXPECT_EQ(kept.once, unread.size());
+    EXPECT_EQ(KeptAmong(recorder.records(), files.points).more, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, StartupFaults,
+    ::testing::Values(
+        StartupFault{"DamagedFirstVersionReply",
+                     [](FakeSensorHead &head, FakeHeadModel &model, const std::string &) {
+                         model.failOrder(OrderCode::Version, 1, Fault::BadChecksum);
+                         return head.slavePath();
+                     },
+                     {}},
+        StartupFault{"UnansweredFirstClockOrder",
+                     [](FakeSensorHead &head, FakeHeadModel &model, const std::string &) {
+                         model.failOrder(OrderCode::SetDate, 1, Fault::NoAnswer);
+                         return head.slavePath();
+                     },
+                     {}},
+        // The port table names a link that appears once the adapter is plugged in.
+        StartupFault{"PortThatAppearsLater",
+                     [](FakeSensorHead &, FakeHeadModel &, const std::string &home) {
+                         return home + "/ttyHead";
+                     },
+                     [](FakeSensorHead &head, const std::string &home) {
+                         fs::create_symlink(head.slavePath(), home + "/ttyHead");
+                     }}),
+    [](const ::testing::TestParamInfo<StartupFault> &info) { return info.param.name; });
+
+// The head silent for 8 s (its cable, its power) while it records on: the polls come back by
+// themselves, the records of the silence are read before any clock order resets the memory, and
+// a new start finds nothing left to read.
+TEST(HeadOutage, TheRecordsOfASilenceAreStoredOnceAndNoneIsErased) {
+    FakeSensorHead head;
+    FakeHeadModel model(head);
+    MonitorProgram monitor(MakeTestFolder("outage"));
+    ASSERT_TRUE(monitor.busRunning());
+    Configure(head.slavePath());
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
+    FakeHeadRecorder recorder(model, 250ms);
+    const auto started = Clock::now();
+    ASSERT_TRUE(WaitFor([&] { return head.requestsSince(OrderCode::Readings, started) >= 3; }, 30));
+
+    const std::size_t errors = monitor.logCount("Error : ");
+    model.setSilent(true);
+    const TDateTime silentFrom = model.clockNow();
+    ASSERT_TRUE(monitor.waitForLog("Error : ", errors + 3, 30s)) << monitor.log();
+    WaitFor([] { return false; }, 5); // the rest of the 8 s
+    model.setSilent(false);
+    const TDateTime silentTo = model.clockNow();
+    const auto back = Clock::now();
+    ASSERT_TRUE(WaitFor([&] { return head.requestsSince(OrderCode::Readings, back) >= 3; }, 60))
+        << monitor.log();
+    recorder.stop();
+    ASSERT_TRUE(monitor.terminate()) << monitor.log();
+
+    // A new start: the close set the clock once nothing was left unread.
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 2, 30s)) << monitor.log();
+    ASSERT_TRUE(monitor.terminate()) << monitor.log();
+    const std::string log = monitor.log();
+    const std::string newStart = log.substr(log.rfind("Start get EEPROM Datas"));
+    EXPECT_NE(newStart.find("EEPROM nb records     = 0"), std::string::npos) << newStart;
+
+    const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder());
+    EXPECT_TRUE(files.passed()) << files.report();
+    // The newest poll before the silence: the records up to it are of a time the polls cover,
+    // the later ones were made while nobody read the head.
+    const TDateTime lastPoll = NewestPolledReading(files.points, silentFrom);
+    ASSERT_GT(lastPoll, 0);
+    const std::vector<FakeHeadRecord> all = recorder.records();
+    const std::vector<FakeHeadRecord> unread = Recorded(all, [&](const FakeHeadRecord &r) {
+        return r.point.time > lastPoll && r.point.time < silentTo;
+    });
+    const std::vector<FakeHeadRecord> covered =
+        Recorded(all, [&](const FakeHeadRecord &r) { return r.point.time <= lastPoll; });
+    const RecordsKept keptUnread = KeptAmong(unread, files.points);
+    const RecordsKept keptCovered = KeptAmong(covered, files.points);
+    Report("made while the head was not read", unread, keptUnread);
+    Report("of a time the polls cover", covered, keptCovered);
+    EXPECT_GE(unread.size(), 20u);
+    EXPECT_EQ(keptUnread.once, unread.size());
+    EXPECT_EQ(keptCovered.missing, covered.size());
+    EXPECT_EQ(KeptAmong(all, files.points).more, 0u);
+}
+
+} // namespace
