@@ -144,7 +144,8 @@ void TMainForm_Sky::makePublishing() {
     m_publishing = std::make_unique<WebPublishing>(std::move(hooks));
     // An upload still running when the message loop ends is waited for (and told to stop).
     static std::once_flag exitWait;
-    std::call_once(exitWait, [] { AddExitWait([] { return FtpInProgress.load(); }); });
+    std::call_once(exitWait,
+                   [] { AddExitWait("the FTP upload", [] { return FtpInProgress.load(); }); });
 }
 
 void TMainForm_Sky::applyPublishingInterval() {
