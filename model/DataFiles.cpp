@@ -21,6 +21,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -905,17 +906,38 @@ LoadedDataFile LoadDataFileImage(const std::string &name, int year, int month,
             file.OtherMonths.push_back(p);
         }
     }
-    // Past the declared count only a sound point of the month comes back.
+    // Past the declared count only a sound point of the month comes back, and once: a tail that
+    // repeats records of the file gives nothing more. The records given, by the digest of their
+    // image, are gathered at the first sound point there (a tail is mostly zeros or a few).
+    std::unordered_multimap<std::uint64_t, std::size_t> given;
+    const auto recordImage = [&](std::size_t i) { return imageOf(DecodeDataRecordAt(image, i)); };
+    const auto givenBefore = [&](std::size_t index) {
+        if (given.empty())
+            for (std::size_t i = 0; i < file.DeclaredRecords; ++i)
+                given.emplace(digestOf(recordImage(i)), i);
+        const Image record = recordImage(index);
+        const std::uint64_t digest = digestOf(record);
+        const auto [from, to] = given.equal_range(digest);
+        for (auto it = from; it != to; ++it)
+            if (recordImage(it->second) == record)
+                return true;
+        given.emplace(digest, index);
+        return false;
+    };
     for (std::size_t i = file.DeclaredRecords; i < layout.WholeRecords; ++i) {
         ++file.PastCount;
         const TcapteursInfos p = DecodeDataRecordAt(image, i);
-        if (soundPointOf(p, key, pointMonth)) {
-            ++file.Recovered;
-            append(p);
+        if (!soundPointOf(p, key, pointMonth))
+            continue;
+        if (givenBefore(i)) {
+            ++file.Repeated;
+            continue;
         }
+        ++file.Recovered;
+        append(p);
     }
-    file.LeftOut =
-        layout.BytesPastCount() && (file.Recovered < file.PastCount || layout.TrailingBytes != 0);
+    file.LeftOut = layout.BytesPastCount() &&
+                   (file.Recovered + file.Repeated < file.PastCount || layout.TrailingBytes != 0);
     return file;
 }
 
@@ -1147,7 +1169,7 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
         }
         // The next save writes the month without what was left out, or with a header that
         // counts the points taken back past the old count.
-        if (file.LeftOut || (!file.Intact && file.Recovered > 0))
+        if (file.LeftOut || (!file.Intact && file.PastCount > 0))
             unsaved.insert(key);
     }
     // Files written out of time order by older versions: the history is kept in time order.

@@ -115,12 +115,14 @@ struct LoadedDataFile {
     std::size_t PastCount = 0;               // whole records after them
     std::size_t Recovered = 0;               // of those, the sound points of its month it gave
     bool LeftOut = false;                    // bytes past the declared records gave no point
+    std::size_t Repeated = 0;                // of those past them, exact copies of its points
     std::vector<TcapteursInfos> OtherMonths; // points of other months, not given
 };
 // One monthly file's bytes as LoadDataFiles takes them, without the file: the points of its
 // month (and any without a usable date) are appended to `points`, those of other months are
 // returned apart; a record past the declared count is given only when it is a sound point of
-// the month (dated inside it, every value finite). A damage is logged under `name`. Raises
+// the month (dated inside it, every value finite) and no exact copy of a point the file gave
+// already (a tail repeating its records). A damage is logged under `name`. Raises
 // Exception with name + " n'a pas le bon format !" for a wrong signature, appending nothing.
 LoadedDataFile LoadDataFileImage(const std::string &name, int year, int month,
                                  std::span<const std::uint8_t> image,

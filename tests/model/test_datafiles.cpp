@@ -797,6 +797,21 @@ TEST_F(DataFilesTest, BytesPastTheDeclaredRecordsNeverBecomePoints) {
              return t;
          }(),
          1},
+        // Taken back once, like any other point: never twice in the history or the file.
+        {"two of its own records again",
+         [&] {
+             const auto image = EncodeDataFile(december);
+             const auto at = image.begin() + 8 + 74 * 10;
+             return std::vector<std::uint8_t>(at, at + 2 * 74);
+         }(),
+         0, false},
+        {"a sound point twice",
+         [&] {
+             auto t = soundRecord;
+             t.insert(t.end(), soundRecord.begin(), soundRecord.end());
+             return t;
+         }(),
+         1, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
