@@ -565,7 +565,16 @@ void TMainForm_Sky::TimerSAVDataPeriodicTimer() {
     LogMessage("Periodic datasave start");
     try {
         SaveDataFiles(DataPath, 2, DataStation);
+        m_saveFailures.allSaved();
         LogMessage("Periodic datasave done");
+    } catch (const EMonthsNotSaved &e) {
+        // Every other month is saved. Each failing month is shown once, then logged at each
+        // save, which tries it again.
+        const std::string shown = m_saveFailures.newFailures(e);
+        if (shown.empty())
+            LogMessage("Periodic datasave -> not saved yet : " + e.Message());
+        else
+            showError(TrText("Messages", "Erreur lors de la sauvegarde périodique -> ") + shown);
     } catch (const std::exception &e) {
         // The history in memory is untouched; the timer tries again at its next tick.
         showError(TrText("Messages", "Erreur lors de la sauvegarde périodique -> ") + e.what());

@@ -146,7 +146,7 @@ private:
             LogMessage("EEPROM records stored before = " + std::to_string(m_readAgain));
         if (m_read.empty())
             return;
-        SaveDataFiles(DataPath, 0, DataStation);
+        SaveDataFilesOrLeaveToNextSave(DataPath, 0, DataStation);
     }
 
     // The same on the way out of a stop or a failure, whose own message must reach the list.
