@@ -531,16 +531,15 @@ std::string LastMonthFile(const std::string &dataFolder) {
                             : DataFileName(dataFolder, today.year, today.month - 1);
 }
 
-// Five points of this month an hour apart, up to two hours ago (earlier the same day when the
-// month is younger than that).
+// Five points of this month before now: up to an hour apart, all after the month's start.
 std::vector<TcapteursInfos> EarlierThisMonth() {
     const TDateTime now = Now();
     const DateParts today = DecodeDate(now);
     const TDateTime monthStart = EncodeDate(today.year, today.month, 1);
+    const TDateTime step = std::min(OneHour, (now - monthStart) / 10);
     std::vector<TcapteursInfos> points;
-    for (int i = 0; i < 5; ++i)
-        points.push_back(
-            HeadPoint(monthStart + (now - 2 * OneHour - monthStart) * (0.2 * i + 0.1)));
+    for (int i = 1; i <= 5; ++i)
+        points.push_back(HeadPoint(monthStart + i * step));
     return points;
 }
 
