@@ -99,7 +99,8 @@ int main(int argc, char **argv) {
     for (const SettingsHome *home : {&small, &large}) {
         const std::string size =
             " (" + std::to_string(home == &small ? sections / 5 : sections) + " sections)";
-        cases.push_back({"plain read of the file" + size, [home] { ReadWholeFile(home->file()); }});
+        cases.push_back({"plain read of the file" + size,
+                         [home] { ReadWholeFile(home->file(), kSettingsFileMaxBytes); }});
         cases.push_back({"start-up: every setting read" + size, readEverySetting, [home] {
                              forgetTheLastFile();
                              home->use();
@@ -110,7 +111,9 @@ int main(int argc, char **argv) {
                              home->use();
                          }});
         cases.push_back({"plain rewrite: read, then replaced as it was" + size, [home] {
-                             WriteFileAtomically(home->file(), ReadWholeFile(home->file()), 0600);
+                             WriteFileAtomically(home->file(),
+                                                 ReadWholeFile(home->file(), kSettingsFileMaxBytes),
+                                                 0600);
                          }});
     }
     std::printf("bench_settings: %d and %d sections, %.1f and %.1f MB, wall time\n", sections / 5,

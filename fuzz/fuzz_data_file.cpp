@@ -10,6 +10,7 @@
 #include "model/HistoryOrder.h"
 #include "model/Records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -34,19 +35,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Every whole record is a point given, a point of another month given apart, or a record
     // past the declared count left out.
     const std::size_t whole = (size - kDataFileHeaderSize) / kDataRecordSize;
-    FUZZ_CHECK(file.DeclaredRecords + file.PastCount == whole && file.Recovered <= file.PastCount);
+    FUZZ_CHECK(file.DeclaredRecords + file.PastCount == whole &&
+               file.Recovered + file.Repeated <= file.PastCount);
     FUZZ_CHECK(points.size() + file.OtherMonths.size() == file.DeclaredRecords + file.Recovered);
-    // Nothing past the declared records is dropped unseen: a whole record there that is not among
-    // the points given, or bytes short of a record, is what "left out" means (the file is then
-    // copied aside), and nothing else is.
+    // Nothing past the declared records is dropped unseen: a whole record there that is neither
+    // among the points given nor an exact copy of a record given before it, or bytes short of a
+    // record, is what "left out" means (the file is then kept aside), and nothing else is.
     bool pastMissing = false;
     std::size_t given = points.size() - file.Recovered; // the points given from past the count
+    std::size_t repeated = 0;
+    // Only a sound point of the month is taken back, or counted as a copy.
+    const auto sound = [](const TcapteursInfos &p) {
+        std::int64_t month = 0;
+        for (float value : {p.ValueSkyVolts, p.ValueSkyDeg, p.ValueCanVolts, p.ValueCanDeg,
+                            p.ValueTempDeg, p.ValueTempFceDeg, p.DeltaTempDeg, p.Humidity,
+                            p.DewPoint, p.WindSpeedMax_ms, p.DirSpeedMax_deg, p.PowerVolts})
+            if (!std::isfinite(value))
+                return false;
+        return std::isfinite(p.Lumex) && MonthIndexOf(p.DateSysteme, month) &&
+               month == MonthIndex(2024, 3);
+    };
+    const auto givenBefore = [&](const TcapteursInfos &record, std::size_t until) {
+        if (!sound(record))
+            return false;
+        for (std::size_t j = 0; j < until; ++j)
+            if (SameDataRecord(record, DecodeDataRecordAt(image, j)))
+                return j < file.DeclaredRecords ||
+                       std::any_of(
+                           points.end() - static_cast<std::ptrdiff_t>(file.Recovered), points.end(),
+                           [&](const TcapteursInfos &p) { return SameDataRecord(p, record); });
+        return false;
+    };
     for (std::size_t i = file.DeclaredRecords; i < whole; ++i) {
-        if (given < points.size() && SameDataRecord(points[given], DecodeDataRecordAt(image, i)))
+        const TcapteursInfos record = DecodeDataRecordAt(image, i);
+        if (given < points.size() && SameDataRecord(points[given], record))
             ++given;
+        else if (givenBefore(record, i))
+            ++repeated;
         else
             pastMissing = true;
     }
+    FUZZ_CHECK(repeated == file.Repeated);
     const bool partialPast = (size - kDataFileHeaderSize) % kDataRecordSize != 0 &&
                              file.DeclaredRecords == file.DeclaredCount;
     FUZZ_CHECK(!file.LeftOut || pastMissing || partialPast);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -158,9 +159,8 @@ int createLockedTemp(const std::string &fileName, mode_t mode, std::string &temp
         "Cannot create a temporary file for " + fileName + " : " + std::strerror(EEXIST), EEXIST);
 }
 
-// The read loop of both readers: reads fd to its end into bytes, which starts at its present
-// size (the file's size as it was taken) and grows by 64 KiB while the file grows, up to
-// capacity bytes.
+// The read loop: reads fd to its end into bytes, which starts at its present size (the file's
+// size as it was taken) and grows by 64 KiB while the file grows, up to capacity bytes.
 enum class ReadEnd { Whole, Full, Failed };
 ReadEnd readToEnd(int fd, std::vector<std::uint8_t> &bytes, std::size_t capacity, int &error) {
     std::size_t got = 0;
@@ -185,26 +185,67 @@ ReadEnd readToEnd(int fd, std::vector<std::uint8_t> &bytes, std::size_t capacity
     return ReadEnd::Whole;
 }
 
-// Reads at most maxBytes + 1 bytes: a file that grew past the limit since its size was taken
-// is refused like one that was already too long.
-RegularFileRead readOpened(int fd, const std::string &fileName, std::size_t size,
-                           std::size_t maxBytes) {
-    RegularFileRead result;
-    result.outcome = RegularFileRead::Outcome::Refused;
-    result.bytes.resize(size + 1);
+// What both readers make of a file: nothing there, refused (error: errno, or 0 for no regular
+// file), read whole, or read up to the bound with more past it.
+struct HeadRead {
+    enum class End { Missing, Refused, Whole, More } end = End::Refused;
     int error = 0;
-    switch (readToEnd(fd, result.bytes, maxBytes + 1, error)) {
-    case ReadEnd::Whole:
-        result.outcome = RegularFileRead::Outcome::Read;
+    std::string reason() const { return error != 0 ? std::strerror(error) : "not a regular file"; }
+};
+
+// Reads at most maxBytes of a regular file into bytes (whose storage is reused). Looked at
+// before it is opened (opening a device may do something by itself), opened without blocking (a
+// FIFO never holds the caller), looked at again once open (swapped for something else
+// meanwhile). One byte more than the bound is read: a file that grew past it since its size was
+// taken says so like one that was already larger. sizeFirst: a file whose size already says it
+// is larger is not read at all.
+HeadRead readHead(const std::string &fileName, std::size_t maxBytes,
+                  std::vector<std::uint8_t> &bytes, bool sizeFirst) {
+    HeadRead result;
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) {
+        result.error = errno;
+        result.end = result.error == ENOENT ? HeadRead::End::Missing : HeadRead::End::Refused;
         return result;
+    }
+    if (!S_ISREG(st.st_mode))
+        return result;
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = errno;
+        result.end = result.error == ENOENT ? HeadRead::End::Missing : HeadRead::End::Refused;
+        return result;
+    }
+    const std::size_t capacity = std::min(maxBytes, bytes.max_size() - 1) + 1;
+    ReadEnd end = ReadEnd::Failed;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return result;
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (sizeFirst && size >= capacity) {
+        end = ReadEnd::Full;
+    } else {
+        try {
+            bytes.resize(std::min(size, capacity - 1) + 1);
+            end = readToEnd(fd, bytes, capacity, result.error);
+        } catch (const std::bad_alloc &) {
+            result.error = ENOMEM;
+        }
+    }
+    ::close(fd);
+    switch (end) {
+    case ReadEnd::Whole:
+        result.end = HeadRead::End::Whole;
+        break;
     case ReadEnd::Full:
-        result.error = fileName + " : larger than " + std::to_string(maxBytes) + " bytes";
+        bytes.resize(std::min(bytes.size(), capacity - 1));
+        result.end = HeadRead::End::More;
         break;
     case ReadEnd::Failed:
-        result.error = fileName + " : " + std::strerror(error);
+        result.end = HeadRead::End::Refused;
         break;
     }
-    result.bytes.clear();
     return result;
 }
 
@@ -273,25 +314,34 @@ void WriteFileAtomically(const std::string &fileName, const std::vector<std::str
     WriteFileAtomically(fileName, std::span<const std::span<const std::uint8_t>>(pieces), mode);
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName) {
+std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName, std::size_t maxBytes) {
     std::vector<std::uint8_t> bytes;
-    ReadWholeFile(fileName, bytes);
+    ReadWholeFile(fileName, bytes, maxBytes);
     return bytes;
 }
 
-void ReadWholeFile(const std::string &fileName, std::vector<std::uint8_t> &bytes) {
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        raise("Cannot open", fileName, errno);
-    // Sized to the file; storage kept from an earlier call is reused without clearing it.
-    struct stat st {};
-    bytes.resize(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size)
-                                                         : 0);
-    int error = EFBIG; // full only past what a vector can hold
-    const ReadEnd end = readToEnd(fd, bytes, bytes.max_size(), error);
-    ::close(fd);
-    if (end != ReadEnd::Whole)
-        raise("Cannot read", fileName, error);
+void ReadWholeFile(const std::string &fileName, std::vector<std::uint8_t> &bytes,
+                   std::size_t maxBytes) {
+    if (ReadFileHead(fileName, maxBytes, bytes))
+        throw EInOutError("Cannot read " + fileName + " : larger than " + std::to_string(maxBytes) +
+                              " bytes",
+                          EFBIG);
+}
+
+bool ReadFileHead(const std::string &fileName, std::size_t maxBytes,
+                  std::vector<std::uint8_t> &bytes) {
+    const HeadRead read = readHead(fileName, maxBytes, bytes, false);
+    switch (read.end) {
+    case HeadRead::End::Whole:
+        return false;
+    case HeadRead::End::More:
+        return true;
+    case HeadRead::End::Missing:
+    case HeadRead::End::Refused:
+        break;
+    }
+    throw EInOutError("Cannot open " + fileName + " : " + read.reason(),
+                      read.error != 0 ? read.error : EINVAL);
 }
 
 std::string NewTemporaryName(const std::string &fileName) {
@@ -316,46 +366,31 @@ std::string NewTemporaryName(const std::string &fileName) {
 
 RegularFileRead ReadRegularFile(const std::string &fileName, std::size_t maxBytes) noexcept {
     RegularFileRead result;
+    HeadRead read;
     try {
-        // Looked at before it is opened: opening a device may do something by itself.
-        struct stat st {};
-        if (::stat(fileName.c_str(), &st) != 0) {
-            if (errno == ENOENT)
-                return result;
-            result.outcome = RegularFileRead::Outcome::Refused;
-            result.error = fileName + " : " + std::strerror(errno);
-            return result;
-        }
-        result.outcome = RegularFileRead::Outcome::Refused;
-        if (!S_ISREG(st.st_mode)) {
-            result.error = fileName + " : not a regular file";
-            return result;
-        }
-        if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-            result.error = fileName + " : larger than " + std::to_string(maxBytes) + " bytes";
-            return result;
-        }
-        const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
-            result.outcome = errno == ENOENT ? RegularFileRead::Outcome::Missing
-                                             : RegularFileRead::Outcome::Refused;
-            result.error = fileName + " : " + std::strerror(errno);
-            return result;
-        }
-        // Swapped for something else since it was looked at.
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            result.error = fileName + " : not a regular file";
-            return result;
-        }
-        result = readOpened(fd, fileName, std::min(static_cast<std::size_t>(st.st_size), maxBytes),
-                            maxBytes);
-        ::close(fd);
+        read = readHead(fileName, maxBytes, result.bytes, true);
     } catch (const std::bad_alloc &) {
-        result.outcome = RegularFileRead::Outcome::Refused;
-        result.bytes = {};
-        result.error = fileName + " : not enough memory to read it";
+        read.error = ENOMEM;
     }
+    switch (read.end) {
+    case HeadRead::End::Whole:
+        result.outcome = RegularFileRead::Outcome::Read;
+        return result;
+    case HeadRead::End::Missing:
+        result.outcome = RegularFileRead::Outcome::Missing;
+        break;
+    case HeadRead::End::More:
+        result.outcome = RegularFileRead::Outcome::Refused;
+        result.error = fileName + " : larger than " + std::to_string(maxBytes) + " bytes";
+        break;
+    case HeadRead::End::Refused:
+        result.outcome = RegularFileRead::Outcome::Refused;
+        result.error =
+            fileName + " : " +
+            (read.error == ENOMEM ? std::string("not enough memory to read it") : read.reason());
+        break;
+    }
+    result.bytes = {};
     return result;
 }
 
@@ -396,6 +431,78 @@ std::vector<std::string> RemoveAbandonedTemporaries(const std::vector<std::strin
 bool FileExists(const std::string &fileName) {
     struct stat st {};
     return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool NameTaken(const std::string &name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+namespace {
+
+// Names beside a file for what is kept of it: base, base + "1", base + "2"... A bound only so
+// that a folder full of such names ends in an error rather than a long search.
+constexpr int kFreeNameAttempts = 10000;
+
+std::string candidateName(const std::string &base, int n) {
+    return n == 0 ? base : base + std::to_string(n);
+}
+
+// Calls place(candidate) with base, base1... until it succeeds or fails for another reason than
+// the name being taken (EEXIST): the name taken, or the error.
+template <typename Place>
+std::string placeUnderFreeName(const std::string &base, int &error, Place place) {
+    for (int n = 0; n < kFreeNameAttempts; ++n) {
+        const std::string candidate = candidateName(base, n);
+        if (place(candidate))
+            return candidate;
+        error = errno;
+        if (error != EEXIST)
+            return {};
+    }
+    error = EEXIST;
+    return {};
+}
+
+} // namespace
+
+std::string LinkUnderFreeName(const std::string &fileName, const std::string &base) {
+    int error = 0;
+    const std::string name = placeUnderFreeName(base, error, [&](const std::string &candidate) {
+        return ::link(fileName.c_str(), candidate.c_str()) == 0;
+    });
+    if (name.empty())
+        throw EInOutError("Cannot link " + fileName + " as " + base + " : " + std::strerror(error),
+                          error);
+    return name;
+}
+
+std::string RenameToFreeName(const std::string &fileName, const std::string &base) {
+    int error = 0;
+    const std::string name = placeUnderFreeName(base, error, [&](const std::string &candidate) {
+        if (::renameat2(AT_FDCWD, fileName.c_str(), AT_FDCWD, candidate.c_str(),
+                        RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // A file system that cannot rename without replacing: a link and an unlink do the same
+        // for a file; failing that (no links there either), a rename to a name seen free.
+        if (::link(fileName.c_str(), candidate.c_str()) == 0) {
+            ::unlink(fileName.c_str());
+            return true;
+        }
+        if (errno == EEXIST)
+            return false;
+        if (NameTaken(candidate)) {
+            errno = EEXIST;
+            return false;
+        }
+        return ::rename(fileName.c_str(), candidate.c_str()) == 0;
+    });
+    if (name.empty())
+        throw EInOutError(
+            "Cannot rename " + fileName + " as " + base + " : " + std::strerror(error), error);
+    return name;
 }
 
 void ForceDirectories(const std::string &dir, int mode) {

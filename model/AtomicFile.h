@@ -41,10 +41,27 @@ struct RegularFileRead {
 };
 RegularFileRead ReadRegularFile(const std::string &fileName, std::size_t maxBytes) noexcept;
 
-// The whole content; raises EInOutError when the file cannot be opened or read.
-std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName);
+// The whole content of a regular file of at most maxBytes, opened without blocking as
+// ReadRegularFile opens it; raises EInOutError naming the file and why (missing, no regular file,
+// larger, a read error).
+std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName, std::size_t maxBytes);
 // The same into the caller's buffer, which keeps its storage from one file to the next.
-void ReadWholeFile(const std::string &fileName, std::vector<std::uint8_t> &bytes);
+void ReadWholeFile(const std::string &fileName, std::vector<std::uint8_t> &bytes,
+                   std::size_t maxBytes);
+// The first maxBytes bytes of a regular file (all of it when it is shorter), read the same way
+// into the caller's buffer; true when the file holds more than that.
+bool ReadFileHead(const std::string &fileName, std::size_t maxBytes,
+                  std::vector<std::uint8_t> &bytes);
+
+// A second name for the file fileName, beside it: base, or base + "1", "2"... when an entry of
+// any kind stands there (a link never replaces anything). A hard link: it needs no room on the
+// disk and the file keeps its own name. Returns the name taken; raises EInOutError when no link
+// can be made (a file system without links, a full folder...).
+std::string LinkUnderFreeName(const std::string &fileName, const std::string &base);
+// Moves what stands at fileName to base, or base + "1", "2"... whichever nothing stands at;
+// never replaces anything, needs no room on the disk. Returns the name taken; raises
+// EInOutError when it cannot be moved.
+std::string RenameToFreeName(const std::string &fileName, const std::string &base);
 
 // Removes the temporary files of fileName that writers killed before their rename left: files
 // named as NewTemporaryName names them, regular, of ours, that no writer holds (one writing now
@@ -55,7 +72,10 @@ std::vector<std::string> RemoveAbandonedTemporaries(const std::string &fileName)
 // The same for several files, each folder among them read once.
 std::vector<std::string> RemoveAbandonedTemporaries(const std::vector<std::string> &fileNames);
 
+// A regular file stands at the name (a link to one counts).
 bool FileExists(const std::string &fileName);
+// Anything stands at the name: a file of any kind, a folder, a link (even a broken one).
+bool NameTaken(const std::string &name);
 // Creates the folder with every missing parent; raises EInOutError when that fails.
 void ForceDirectories(const std::string &dir, int mode = 0777);
 

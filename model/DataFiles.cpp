@@ -21,6 +21,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -185,61 +186,88 @@ bool soundPointOf(const TcapteursInfos &p, MonthKey key, PointMonth &month) {
     return month.of(p.DateSysteme, pointKey) && pointKey == key && soundValuesOf(p);
 }
 
-// A free name beside the file for what must be kept of it: name + suffix, then numbered.
-// Empty when a file there already holds exactly `bytes`.
-std::string asideName(const std::string &name, std::span<const std::uint8_t> bytes,
-                      const std::string &suffix = ".damaged") {
-    std::string aside = name + suffix;
-    for (int n = 1; FileExists(aside); ++n) {
-        if (!bytes.empty()) {
-            std::vector<std::uint8_t> kept;
-            try {
-                ReadWholeFile(aside, kept);
-            } catch (const Exception &) {
-                kept.clear();
-            }
-            if (std::equal(kept.begin(), kept.end(), bytes.begin(), bytes.end()))
-                return {};
+// The file is already kept under base or a numbered name after it (an earlier start linked it
+// there, or kept a copy): the same file, or one of the same size that starts with `head`.
+bool keptAlready(const std::string &name, std::span<const std::uint8_t> head,
+                 const std::string &base) {
+    struct stat original {};
+    if (::stat(name.c_str(), &original) != 0)
+        return false;
+    std::vector<std::uint8_t> kept;
+    for (int n = 0;; ++n) {
+        const std::string candidate = n == 0 ? base : base + std::to_string(n);
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0)
+            return false; // the names are taken in turn: none further
+        if (!S_ISREG(st.st_mode))
+            continue;
+        if (st.st_dev == original.st_dev && st.st_ino == original.st_ino)
+            return true;
+        if (st.st_size != original.st_size)
+            continue;
+        try {
+            ReadFileHead(candidate, head.size(), kept);
+        } catch (const Exception &) {
+            continue;
         }
-        aside = name + suffix + std::to_string(n);
+        if (std::equal(kept.begin(), kept.end(), head.begin(), head.end()))
+            return true;
     }
-    return aside;
 }
 
-// Bytes past a file's declared records that gave no point stay out of the history; the file as
-// it was is copied aside once, so nothing is thrown away unseen. Raises EInOutError when the
-// copy cannot be made: the month must then not be written, or the tail would go with it.
+// Bytes past a file's declared records that gave no point, or past the most a month's file can
+// hold, stay out of the history; the file as it was is kept aside once under a ".damaged" name,
+// so nothing is thrown away unseen. A second name for the file (no room needed, the file keeps
+// its own name until the save replaces it), or where the file system has no links, the file
+// itself moved there (the save then writes the month from memory). Raises EInOutError when
+// neither can be done: the month must then not be written, or the tail would go with it.
 void keepTailAside(const std::string &name, std::span<const std::uint8_t> bytes,
                    const LoadedDataFile &file) {
-    const std::string aside = asideName(name, bytes);
-    if (aside.empty())
-        return; // kept by an earlier start
-    const std::string what = Format(
-        "%s has %d bytes past its %u declared points, %d point(s) of its month taken back", name,
-        static_cast<long long>(bytes.size() - kDataFileHeaderSize -
-                               kDataRecordSize * file.DeclaredRecords),
-        file.DeclaredCount, static_cast<long long>(file.Recovered));
+    const std::string base = name + ".damaged";
+    if (keptAlready(name, bytes, base))
+        return;
+    const std::string what =
+        file.Oversized
+            ? Format("%s is larger than a month's file can be, only its first %d bytes read, "
+                     "%d point(s) of its month taken back past its %u declared points",
+                     name, static_cast<long long>(bytes.size()),
+                     static_cast<long long>(file.Recovered), file.DeclaredCount)
+            : Format("%s has %d bytes past its %u declared points, %d point(s) of its month "
+                     "taken back",
+                     name,
+                     static_cast<long long>(bytes.size() - kDataFileHeaderSize -
+                                            kDataRecordSize * file.DeclaredRecords),
+                     file.DeclaredCount, static_cast<long long>(file.Recovered));
+    std::string aside;
     try {
-        WriteFileAtomically(aside, bytes);
+        try {
+            aside = LinkUnderFreeName(name, base);
+        } catch (const EInOutError &linkError) {
+            LogMessage(linkError.Message());
+            aside = RenameToFreeName(name, base);
+        }
         LogMessage(what + " -> kept as " + aside);
-    } catch (const Exception &e) {
+    } catch (const EInOutError &e) {
         LogMessage(what + " -> not kept aside : " + e.Message());
-        const auto *io = dynamic_cast<const EInOutError *>(&e);
-        throw EInOutError("Cannot keep " + name + " as " + aside + " : " + e.Message(),
-                          io != nullptr ? io->ErrorCode() : EIO);
+        throw EInOutError("Cannot keep " + name + " as " + base + " : " + e.Message(),
+                          e.ErrorCode());
     }
 }
 
 // One monthly file as the loader and the saves take it: its points appended to `points`, those
-// of other months apart, bytes past its count kept aside. Raises Exception with the format text
-// for a wrong signature, EInOutError when it cannot be read or its tail cannot be kept aside.
+// of other months apart, no more than a month's file can hold read of it. Raises Exception with
+// the format text for a wrong signature, EInOutError when it cannot be read. What lies past its
+// count or its bound is for keepTailAside.
 LoadedDataFile readMonthFile(const std::string &name, MonthKey key,
                              std::vector<TcapteursInfos> &points,
                              std::vector<std::uint8_t> &bytes) {
-    ReadWholeFile(name, bytes);
+    const bool oversized = ReadFileHead(name, kMaxMonthFileBytes, bytes);
     LoadedDataFile file = LoadDataFileImage(name, yearOf(key), monthOf(key), bytes, points);
-    if (file.LeftOut)
-        keepTailAside(name, bytes, file);
+    if (oversized) {
+        file.Oversized = true;
+        file.Intact = false;
+        file.LeftOut = true;
+    }
     return file;
 }
 
@@ -338,7 +366,7 @@ bool fileHoldsImage(const std::string &name, const MonthFileStamp &stamp, const 
         return false;
     std::vector<std::uint8_t> bytes;
     try {
-        ReadWholeFile(name, bytes);
+        ReadWholeFile(name, bytes, image.bytes.size());
     } catch (const Exception &) {
         return false;
     }
@@ -347,9 +375,16 @@ bool fileHoldsImage(const std::string &name, const MonthFileStamp &stamp, const 
 
 // The previous content goes to ".back": a second name for the file about to be replaced (it is
 // never changed in place, only replaced), or a copy where the file system has no links. Either
-// way ".back" is replaced whole or not at all, through a temporary name of our own making.
+// way ".back" is replaced whole or not at all, through a temporary name of our own making, and
+// only when it is a file: whatever else stands there (a device, a FIFO, a folder) stays, and the
+// month goes without its ".back".
 void backUp(const std::string &name) {
     const std::string back = name + ".back";
+    struct stat st {};
+    if (::lstat(back.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        LogMessage(back + " : not a regular file -> no copy kept");
+        return;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temp = NewTemporaryName(back);
         if (::link(name.c_str(), temp.c_str()) != 0) {
@@ -368,7 +403,7 @@ void backUp(const std::string &name) {
     }
     // A failed copy leaves the file itself untouched, and the former ".back" too.
     try {
-        WriteFileAtomically(back, ReadWholeFile(name));
+        WriteFileAtomically(back, ReadWholeFile(name, kMaxMonthFileBytes));
     } catch (const std::exception &) {
     }
 }
@@ -382,11 +417,10 @@ void writeMonthFile(const std::string &name, const MonthImage &image) {
     LogMessage(Format("Saved -> %s %u points", name, image.count));
 }
 
-// A file that cannot be decoded is never overwritten: it is kept beside under a new name.
+// A file that cannot be decoded is never overwritten: it is moved aside, to a name nothing
+// stands at (a rename needs no room on the disk).
 void setAside(const std::string &name) {
-    const std::string aside = asideName(name, {});
-    if (::rename(name.c_str(), aside.c_str()) != 0)
-        throw EInOutError("Cannot rename " + name + " : " + std::strerror(errno), errno);
+    const std::string aside = RenameToFreeName(name, name + ".damaged");
     LogMessage(formatError(name) + " -> kept as " + aside);
 }
 
@@ -411,6 +445,53 @@ bool monthOfFileName(const std::string &Dir, const std::string &name, MonthKey &
     return fileNameOf(Dir, key) == name;
 }
 
+// Something stands at the name, a link to nothing aside (written over as a missing file would
+// be): a file, or what no save may write over (a FIFO, a folder...).
+bool entryAt(const std::string &name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// The months of a save that could not be written, by file name: each month is saved on its own,
+// and the failures are raised together once every other month is written.
+class MonthFailures {
+public:
+    // Runs one month's step; a failure is noted, not raised. False when it failed.
+    template <typename Step> bool attempt(const std::string &name, Step &&step) {
+        try {
+            step();
+            return true;
+        } catch (const std::exception &e) {
+            add(name, e.what());
+        }
+        return false;
+    }
+    void add(const std::string &name, const std::string &reason) {
+        if (failed(name))
+            return;
+        LogMessage(name + " not saved -> " + reason);
+        // The reason names the file, so the user knows which month.
+        m_months.push_back(
+            {name, reason.find(name) == std::string::npos ? name + " : " + reason : reason});
+    }
+    void add(const EMonthsNotSaved &e) {
+        for (const EMonthsNotSaved::Month &month : e.Months())
+            if (!failed(month.FileName))
+                m_months.push_back(month);
+    }
+    bool failed(const std::string &name) const {
+        return std::any_of(m_months.begin(), m_months.end(),
+                           [&](const EMonthsNotSaved::Month &m) { return m.FileName == name; });
+    }
+    void raiseIfAny() const {
+        if (!m_months.empty())
+            throw EMonthsNotSaved(m_months);
+    }
+
+private:
+    std::vector<EMonthsNotSaved::Month> m_months;
+};
+
 // A month's file as a save found it, for a month not held whole.
 struct MonthOnDisk {
     bool exists = false;
@@ -433,29 +514,53 @@ public:
         , m_newest(newest)
         , m_editOthers(std::move(editOthers)) {}
 
-    // Runs under CS_DataFiles.
+    // Runs under CS_DataFiles. Each month is written on its own, newest first: one that cannot
+    // be read, set aside or written keeps none of the others from being written, and stays
+    // marked for the next save. Raises EMonthsNotSaved naming those months afterwards.
     void run() {
         if (!findMonths())
             return;
-        ForceDirectories(m_dir);
+        try {
+            ForceDirectories(m_dir);
+        } catch (const EInOutError &e) {
+            for (const auto &[key, image] : m_images)
+                m_failures.add(fileNameOf(m_dir, key), e.Message());
+            m_failures.raiseIfAny();
+        }
         readFilesNotHeldWhole();
         takePoints();
-        // A file holding points of other months gives them up only once each is safely in
-        // its own month's file: every other month first; a month that takes points from such
-        // a file and holds some of another's itself is written first keeping them.
+        // A file holding points of other months keeps them until each is safely in its own
+        // month's file: written in its turn with them, and without them once those months are.
         for (auto &[key, image] : m_images)
-            if (m_shedding.count(key) == 0)
-                writeMonth(key, image);
+            attempt(key, [&] {
+                if (m_shedding.count(key) != 0)
+                    writeKeepingOtherMonths(key);
+                else
+                    writeMonth(key, image);
+            });
         for (MonthKey key : m_shedding)
-            if (m_receiving.count(key) != 0)
-                writeKeepingOtherMonths(key);
-        for (MonthKey key : m_shedding)
-            writeMonth(key, m_images[key]);
+            if (othersSaved(key))
+                attempt(key, [&] { writeMonth(key, m_images[key]); });
+        m_failures.raiseIfAny();
     }
 
 private:
     bool inWindow(MonthKey key) const { return key >= m_oldest && key <= m_newest; }
     bool heldWhole(MonthKey key) const { return m_whole.count(fileNameOf(m_dir, key)) != 0; }
+    bool failed(MonthKey key) const { return m_failures.failed(fileNameOf(m_dir, key)); }
+    template <typename Step> void attempt(MonthKey key, Step &&step) {
+        if (!failed(key))
+            m_failures.attempt(fileNameOf(m_dir, key), step);
+    }
+    // Every month the points of other months found in this month's file belong to is saved.
+    bool othersSaved(MonthKey key) const {
+        if (failed(key))
+            return false;
+        const auto months = m_strayMonths.find(key);
+        return months == m_strayMonths.end() ||
+               std::none_of(months->second.begin(), months->second.end(),
+                            [&](MonthKey other) { return failed(other); });
+    }
 
     // The months of the window that hold points or were held whole, and every month holding a
     // point not saved yet, whatever the clock says.
@@ -505,15 +610,20 @@ private:
                 continue;
             MonthOnDisk &disk = m_onDisk[key];
             const std::string name = fileNameOf(m_dir, key);
-            disk.exists = FileExists(name);
+            disk.exists = entryAt(name);
             if (!disk.exists)
                 continue;
             try {
                 LoadedDataFile file = readMonthFile(name, key, disk.own, bytes);
+                if (file.LeftOut)
+                    keepTailAside(name, bytes, file);
                 disk.intact = file.Intact;
                 disk.others = std::move(file.OtherMonths);
-            } catch (const EInOutError &) {
-                throw; // unreadable for now: write nothing rather than lose what it holds
+            } catch (const EInOutError &e) {
+                // Unreadable for now: nothing is written over what it holds.
+                m_failures.add(name, e.Message());
+                disk.own.clear();
+                continue;
             } catch (const Exception &) {
                 disk.readable = false;
                 disk.own.clear();
@@ -533,7 +643,7 @@ private:
                 MonthKey other = 0;
                 if (!month.of(p.DateSysteme, other))
                     continue;
-                m_receiving.insert(other);
+                m_strayMonths[key].insert(other);
                 if (m_images.count(other) == 0) {
                     m_images[other];
                     toRead.push_back(other);
@@ -652,12 +762,15 @@ private:
             m_data.MonthFileStamps[name] = written;
     }
 
+    // The month's points of memory join its file, which keeps the points of other months it
+    // holds; nothing is written when it holds them all already.
     void writeKeepingOtherMonths(MonthKey key) {
         const MonthOnDisk &disk = m_onDisk[key];
         std::vector<TcapteursInfos> onDisk = disk.own;
         onDisk.insert(onDisk.end(), disk.others.begin(), disk.others.end());
-        writeMonthFile(fileNameOf(m_dir, key),
-                       MonthImage::of(merge(onDisk, m_images[key].points).points));
+        const Merged merged = merge(onDisk, m_images[key].points);
+        if (!merged.memoryWithinFile || !disk.intact)
+            writeMonthFile(fileNameOf(m_dir, key), MonthImage::of(merged.points));
     }
 
     // The month's points are in its file.
@@ -673,7 +786,8 @@ private:
     std::map<MonthKey, std::uint64_t> m_unsaved;
     std::map<MonthKey, MonthOnDisk> m_onDisk;
     std::set<MonthKey, std::greater<>> m_shedding;
-    std::set<MonthKey> m_receiving;
+    std::map<MonthKey, std::set<MonthKey>> m_strayMonths; // of a shedding month's file
+    MonthFailures m_failures;
 };
 
 // Writes the months of the window [oldest, newest] (none when oldest > newest) and every month
@@ -720,9 +834,13 @@ std::vector<TcapteursInfos> pastCountOfDataBin(const std::string &name,
     return sound;
 }
 
+// "Data.bin" held every point of older versions in one file: years of readings at one a minute
+// are a few hundred megabytes. A larger file is refused (and stays where it is).
+constexpr std::size_t kMaxDataBinBytes = std::size_t{512} << 20;
+
 void convertDataBin(const std::string &Dir, TTDataStation &Data, TDateTime Today) {
     const std::string name = AppPath + "Data.bin";
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(name);
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(name, kMaxDataBinBytes);
     DecodedDataFile decoded = DecodeDataFile(bytes);
     if (!decoded.SignatureOk)
         throw Exception(formatError(name));
@@ -760,15 +878,29 @@ void convertDataBin(const std::string &Dir, TTDataStation &Data, TDateTime Today
     }
     // The discarded points, and whatever lay past the count, live on only in "Data.bin": keep
     // it, out of the way of the next start and of a copy kept before.
-    const std::string kept = asideName(name, {}, ".kept");
-    if (::rename(name.c_str(), kept.c_str()) == 0)
+    try {
+        const std::string kept = RenameToFreeName(name, name + ".kept");
         LogMessage(Format("%s -> kept as %s (%u points discarded%s)", name, kept, discarded,
                           pastCount ? std::string(", bytes past its count") : std::string()));
-    else
-        LogMessage(name + " -> rename FAILED : " + std::strerror(errno));
+    } catch (const EInOutError &e) {
+        LogMessage(name + " -> rename FAILED : " + e.Message());
+    }
 }
 
 } // namespace
+
+namespace {
+std::string monthsText(const std::vector<EMonthsNotSaved::Month> &months) {
+    std::string text;
+    for (const EMonthsNotSaved::Month &month : months)
+        text += (text.empty() ? "" : " ; ") + month.Reason;
+    return text;
+}
+} // namespace
+
+EMonthsNotSaved::EMonthsNotSaved(std::vector<Month> months)
+    : EInOutError(monthsText(months), EIO)
+    , m_months(std::move(months)) {}
 
 std::string DataFileName(const std::string &Dir, int year, int month) {
     return withSlash(Dir) + std::to_string(year) + (month < 10 ? "_0" : "_") +
@@ -905,28 +1037,56 @@ LoadedDataFile LoadDataFileImage(const std::string &name, int year, int month,
             file.OtherMonths.push_back(p);
         }
     }
-    // Past the declared count only a sound point of the month comes back.
+    // Past the declared count only a sound point of the month comes back, and once: a tail that
+    // repeats records of the file gives nothing more. The records given, by the digest of their
+    // image, are gathered at the first sound point there (a tail is mostly zeros or a few).
+    std::unordered_multimap<std::uint64_t, std::size_t> given;
+    const auto recordImage = [&](std::size_t i) { return imageOf(DecodeDataRecordAt(image, i)); };
+    const auto givenBefore = [&](std::size_t index) {
+        if (given.empty())
+            for (std::size_t i = 0; i < file.DeclaredRecords; ++i)
+                given.emplace(digestOf(recordImage(i)), i);
+        const Image record = recordImage(index);
+        const std::uint64_t digest = digestOf(record);
+        const auto [from, to] = given.equal_range(digest);
+        for (auto it = from; it != to; ++it)
+            if (recordImage(it->second) == record)
+                return true;
+        given.emplace(digest, index);
+        return false;
+    };
     for (std::size_t i = file.DeclaredRecords; i < layout.WholeRecords; ++i) {
         ++file.PastCount;
         const TcapteursInfos p = DecodeDataRecordAt(image, i);
-        if (soundPointOf(p, key, pointMonth)) {
-            ++file.Recovered;
-            append(p);
+        if (!soundPointOf(p, key, pointMonth))
+            continue;
+        if (givenBefore(i)) {
+            ++file.Repeated;
+            continue;
         }
+        ++file.Recovered;
+        append(p);
     }
-    file.LeftOut =
-        layout.BytesPastCount() && (file.Recovered < file.PastCount || layout.TrailingBytes != 0);
+    file.LeftOut = layout.BytesPastCount() &&
+                   (file.Recovered + file.Repeated < file.PastCount || layout.TrailingBytes != 0);
     return file;
 }
 
 std::vector<TcapteursInfos> ReadDataFile(const std::string &name) {
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(name);
-    DecodedDataFile decoded = DecodeDataFile(bytes);
-    if (!decoded.SignatureOk)
+    std::vector<std::uint8_t> bytes;
+    if (ReadFileHead(name, kMaxMonthFileBytes, bytes))
+        LogMessage(name + " is larger than a month's file can be: only its first " +
+                   std::to_string(bytes.size()) + " bytes read");
+    const DataFileLayout layout = DecodeDataFileLayout(bytes);
+    if (!layout.SignatureOk)
         throw Exception(formatError(name));
-    if (!decoded.Intact())
-        logDamage(name, bytes.size(), decoded);
-    return std::move(decoded.Points);
+    if (!layout.Intact())
+        logDamage(name, bytes.size(), layout);
+    std::vector<TcapteursInfos> points;
+    points.reserve(layout.DeclaredRecords());
+    for (std::size_t i = 0; i < layout.DeclaredRecords(); ++i)
+        points.push_back(DecodeDataRecordAt(bytes, i));
+    return points;
 }
 
 std::size_t SaveBuffersKeptBytes() {
@@ -942,6 +1102,17 @@ void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Dat
 void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data,
                    LastDate NewestMonth) {
     saveMonths(Dir, NbMonths, Data, monthKeyOrRaise(NewestMonth.Value));
+}
+
+bool SaveDataFilesOrLeaveToNextSave(const std::string &Dir, Cardinal NbMonths,
+                                    TTDataStation &Data) {
+    try {
+        SaveDataFiles(Dir, NbMonths, Data);
+        return true;
+    } catch (const EMonthsNotSaved &e) {
+        LogMessage("Months left to the next save -> " + e.Message());
+        return false;
+    }
 }
 
 void THistoryEdit::Touch(TDateTime date) {
@@ -996,8 +1167,7 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
     // A month the edit wrote holds its points: the save below must not write it again (its
     // ".back" would then be the edited month), unless a point came since the edit took them.
     const auto saved = [&](MonthKey key) { MarkSaved(Data, unsaved, key); };
-    ForceDirectories(Dir);
-    for (const auto &[key, points] : months) {
+    const auto writeEdited = [&](MonthKey key, const std::vector<TcapteursInfos> &points) {
         const std::string name = fileNameOf(Dir, key);
         const bool exists = FileExists(name);
         if (whole.count(name) != 0) {
@@ -1011,15 +1181,17 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
                     Data.MonthFileStamps[name] = written;
             }
             saved(key);
-            continue;
+            return;
         }
         std::vector<TcapteursInfos> onDisk;
         bool strays = false;
-        if (exists) {
+        if (entryAt(name)) {
             std::vector<std::uint8_t> bytes;
             try {
                 // Points of other months stay where they are: the save below moves them.
                 LoadedDataFile file = readMonthFile(name, key, onDisk, bytes);
+                if (file.LeftOut)
+                    keepTailAside(name, bytes, file);
                 onDisk.insert(onDisk.end(), file.OtherMonths.begin(), file.OtherMonths.end());
                 strays = !file.OtherMonths.empty();
             } catch (const EInOutError &) {
@@ -1032,7 +1204,7 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
         }
         Merged merged = merge(onDisk, points);
         if (merged.points.empty() && !exists)
-            continue;
+            return;
         writeMonthFile(name, MonthImage::of(merged.points));
         if (merged.fileWithinMemory) {
             std::lock_guard dataLock(Data.Lock);
@@ -1040,9 +1212,19 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
         }
         if (!strays)
             saved(key);
-    }
+    };
+    // Each month on its own, as in every save.
+    MonthFailures failures;
+    if (failures.attempt(withSlash(Dir), [&] { ForceDirectories(Dir); }))
+        for (const auto &[key, points] : months)
+            failures.attempt(fileNameOf(Dir, key), [&] { writeEdited(key, points); });
     // Like every save, the edit's also writes the months holding points not saved yet.
-    MonthSave(Dir, Data, 1, 0, editFile).run();
+    try {
+        MonthSave(Dir, Data, 1, 0, editFile).run();
+    } catch (const EMonthsNotSaved &e) {
+        failures.add(e);
+    }
+    failures.raiseIfAny();
     return true;
 }
 
@@ -1095,14 +1277,19 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
         const std::string name = fileNameOf(Dir, key);
         LogMessage("Attempting to open -> " + name);
         struct stat st {};
-        if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (::stat(name.c_str(), &st) != 0) {
             LogMessage("Does not exists -> " + name);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            LogMessage(name + " : not a regular file -> not loaded");
             continue;
         }
         present.emplace_back(key, name);
         if (st.st_size > static_cast<off_t>(kDataFileHeaderSize))
-            expected +=
-                (static_cast<std::size_t>(st.st_size) - kDataFileHeaderSize) / kDataRecordSize;
+            expected += std::min((static_cast<std::size_t>(st.st_size) - kDataFileHeaderSize) /
+                                     kDataRecordSize,
+                                 kMaxMonthFilePoints);
     }
     std::vector<TcapteursInfos> loaded;
     loaded.reserve(expected + kHistoryHeadroom);
@@ -1128,6 +1315,16 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
             continue;
         }
         anyRead = true;
+        if (file.LeftOut) {
+            try {
+                keepTailAside(name, buffer, file);
+            } catch (const EInOutError &e) {
+                // Its points load all the same; every save reads the file again first and
+                // writes nothing over it until its tail is kept.
+                if (firstError.empty())
+                    firstError = e.Message();
+            }
+        }
         if (!file.InOrder || (first != 0 && first != loaded.size() &&
                               EarlierPoint(loaded[first], loaded[first - 1])))
             inOrder = false;
@@ -1147,7 +1344,7 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
         }
         // The next save writes the month without what was left out, or with a header that
         // counts the points taken back past the old count.
-        if (file.LeftOut || (!file.Intact && file.Recovered > 0))
+        if (file.LeftOut || (!file.Intact && file.PastCount > 0))
             unsaved.insert(key);
     }
     // Files written out of time order by older versions: the history is kept in time order.

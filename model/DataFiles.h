@@ -2,7 +2,9 @@
 // the file for any month memory does not hold whole, and the one-time conversion of "Data.bin".
 #pragma once
 
+#include "model/DataRecordCodec.h"
 #include "model/DateTime.h"
+#include "model/Errors.h"
 #include "model/Records.h"
 
 #include <cstddef>
@@ -27,6 +29,30 @@ struct LastDate {
     TDateTime Value;
 };
 
+// The most points one month's file can hold: in the longest month (31 days and the hour repeated
+// when the clocks go back), one record of the head a second (its shortest recording interval)
+// and one reading at every weather poll (20 s, every poll stored). A larger file is damaged:
+// no more than this is read of it.
+constexpr std::size_t kLongestMonthSeconds = 31 * 86400 + 3600;
+constexpr std::size_t kMaxMonthFilePoints = kLongestMonthSeconds + kLongestMonthSeconds / 20;
+constexpr std::size_t kMaxMonthFileBytes =
+    kDataFileHeaderSize + kDataRecordSize * kMaxMonthFilePoints;
+
+// Some months could not be written (nor read, nor set aside); every other month was. Each one
+// stays marked, so the next save tries it again.
+class EMonthsNotSaved : public EInOutError {
+public:
+    struct Month {
+        std::string FileName;
+        std::string Reason; // names the file
+    };
+    explicit EMonthsNotSaved(std::vector<Month> months);
+    const std::vector<Month> &Months() const { return m_months; }
+
+private:
+    std::vector<Month> m_months;
+};
+
 // Dir + "2024_03.bin" (Dir gets its "/" when it has none).
 std::string DataFileName(const std::string &Dir, int year, int month);
 
@@ -49,14 +75,20 @@ Cardinal CheckChronology(TTDataStation &Data);
 // unless neither its points nor its file changed since they were last written or read; any
 // other month is merged with its file first (in time order, exact duplicates dropped), and a
 // point of another month found in that file goes to its own month's file, leaving this one once
-// it is there. Each file is copied to ".back", then replaced atomically. Takes CS_DataFiles,
-// then Data.Lock only to take its points. Raises EInOutError when a file cannot be written.
+// it is there. Each file is copied to ".back", then replaced atomically. Each month is saved on
+// its own, the newest first: one whose file cannot be read, set aside or written stays marked
+// for the next save and keeps no other month from being written; EMonthsNotSaved names those
+// afterwards. Takes CS_DataFiles, then Data.Lock only to take its points.
 void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data);
 // The same with the newest month given: the months up to that of NewestMonth (the conversion of
 // "Data.bin": SaveDataFiles(dir, MonthsSpanned(FirstDate{first}, LastDate{last}), Data,
 // LastDate{last})).
 void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data,
                    LastDate NewestMonth);
+// The same for a save nobody waits on (the end of a memory download): the months that could not
+// be written are logged and stay marked, the next save tries them again and reports them. False
+// when there were any.
+bool SaveDataFilesOrLeaveToNextSave(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data);
 
 // Bytes the saves keep between them for reuse: about the file images of the last save, however
 // many saves came before.
@@ -81,8 +113,8 @@ struct THistoryEdit {
 // history); any other month is merged with its file after Removed and Rewrite were applied to
 // the file's points, so what the edit took out does not come back from the file. Takes
 // CS_DataFiles for the whole; false, with nothing edited, when an outer frame of this thread
-// holds it. What the edit raises leaves the history and the files as they were; EInOutError
-// when a file cannot be written.
+// holds it. What the edit raises leaves the history and the files as they were;
+// EMonthsNotSaved names the months whose files could not be written (the others were).
 bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
                         const std::function<THistoryEdit(std::vector<TcapteursInfos> &)> &edit);
 
@@ -97,36 +129,40 @@ bool ClearHistory(TTDataStation &Data);
 // of the months from its earliest point to Today's; the file is kept as ".kept" when anything
 // lies there or a point was discarded, deleted otherwise); otherwise loads the files of the last
 // NbMonths months (clamped to 1..12), oldest first, into Data, in time order. A damaged file gives
-// the whole records it holds; past its declared count only the sound points of its month, the file
-// being copied aside when anything else lies there. A point of another month's file is loaded
-// once, and its month marked for the next save. A file of the wrong format is skipped, the others
-// still load, and then an Exception names it (" n'a pas le bon format !"); so does a file that
-// cannot be read, or whose copy aside cannot be made (no save then writes over its tail).
+// the whole records it holds; past its declared count (or past the most a month's file can hold)
+// only the sound points of its month, the file being kept aside under a ".damaged" name when
+// anything else lies there. A point of another month's file is loaded once, and its month marked
+// for the next save. A file of the wrong format is skipped, the others still load, and then an
+// Exception names it (" n'a pas le bon format !"); so does a file that cannot be read, or that
+// cannot be kept aside (its points load, and no save writes over its tail).
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data);
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, TDateTime Today);
 
 // What the loader made of one monthly file.
 struct LoadedDataFile {
-    bool Intact = false;                     // its size is that of its count
-    bool OwnMonthOnly = true;                // every point it holds lies in its own month
-    bool InOrder = true;                     // the points it gave are in time order
-    Cardinal DeclaredCount = 0;              // as its header says
-    std::size_t DeclaredRecords = 0;         // whole records within that count
-    std::size_t PastCount = 0;               // whole records after them
-    std::size_t Recovered = 0;               // of those, the sound points of its month it gave
-    bool LeftOut = false;                    // bytes past the declared records gave no point
+    bool Intact = false;             // its size is that of its count
+    bool OwnMonthOnly = true;        // every point it holds lies in its own month
+    bool InOrder = true;             // the points it gave are in time order
+    Cardinal DeclaredCount = 0;      // as its header says
+    std::size_t DeclaredRecords = 0; // whole records within that count
+    std::size_t PastCount = 0;       // whole records after them
+    std::size_t Recovered = 0;       // of those, the sound points of its month it gave
+    bool LeftOut = false;            // bytes past the declared records gave no point
+    std::size_t Repeated = 0;        // of those past them, exact copies of its points
+    bool Oversized = false; // larger than a month's file can be: read up to kMaxMonthFileBytes
     std::vector<TcapteursInfos> OtherMonths; // points of other months, not given
 };
 // One monthly file's bytes as LoadDataFiles takes them, without the file: the points of its
 // month (and any without a usable date) are appended to `points`, those of other months are
 // returned apart; a record past the declared count is given only when it is a sound point of
-// the month (dated inside it, every value finite). A damage is logged under `name`. Raises
+// the month (dated inside it, every value finite) and no exact copy of a point the file gave
+// already (a tail repeating its records). A damage is logged under `name`. Raises
 // Exception with name + " n'a pas le bon format !" for a wrong signature, appending nothing.
 LoadedDataFile LoadDataFileImage(const std::string &name, int year, int month,
                                  std::span<const std::uint8_t> image,
                                  std::vector<TcapteursInfos> &points);
 
-// One file of the monthly layout ("Data.bin" of older versions too): its declared points, whole
-// records only (a damage is logged). Raises Exception with name + " n'a pas le bon format !"
-// for a wrong signature, EInOutError when it cannot be read.
+// One monthly file: its declared points, whole records only (a damage is logged), no more read
+// of it than a month's file can hold. Raises Exception with name + " n'a pas le bon format !"
+// for a wrong signature, EInOutError when it cannot be read (missing, no regular file...).
 std::vector<TcapteursInfos> ReadDataFile(const std::string &name);

@@ -2,6 +2,8 @@
 
 #include "model/InterfaceText.h"
 
+#include "model/AtomicFile.h"
+#include "model/DataFiles.h"
 #include "model/Errors.h"
 #include "model/NumberText.h"
 #include "model/UserPrompts.h"
@@ -14,7 +16,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,39 +61,28 @@ bool matchesMask(const std::string &name, const std::string &mask) {
     return endsWithNoCase(name, mask.substr(1));
 }
 
+// The files of older versions are month files, logs and images: none is larger than a month's
+// file can be.
+constexpr std::size_t kMaxMovedBytes = kMaxMonthFileBytes;
+
 bool sameContent(const std::string &a, const std::string &b) {
-    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-    if (!fa || !fb)
+    try {
+        return ReadWholeFile(a, kMaxMovedBytes) == ReadWholeFile(b, kMaxMovedBytes);
+    } catch (const Exception &) {
         return false;
-    char ba[65536], bb[65536];
-    while (true) {
-        fa.read(ba, sizeof ba);
-        fb.read(bb, sizeof bb);
-        if (fa.gcount() != fb.gcount() ||
-            std::memcmp(ba, bb, static_cast<std::size_t>(fa.gcount())) != 0)
-            return false;
-        if (fa.eof() || fb.eof())
-            return fa.eof() && fb.eof();
-        if (!fa || !fb)
-            return false;
     }
 }
 
-// Copies through a temporary file and a rename, so a crash never leaves half a file at the
-// target (which would then shadow the source at the next start).
+// Copies through a temporary file of our own and a rename, so a crash never leaves half a file
+// at the target (which would then shadow the source at the next start); what stands at the
+// target and is no regular file is never replaced.
 bool copyReplacing(const std::string &origin, const std::string &target) {
-    const std::string temporary = target + ".moving";
-    std::error_code error;
-    fs::copy_file(origin, temporary, fs::copy_options::overwrite_existing, error);
-    if (error) {
-        fs::remove(temporary, error);
+    try {
+        WriteFileAtomically(target, ReadWholeFile(origin, kMaxMovedBytes));
+        return true;
+    } catch (const Exception &) {
         return false;
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
 }
 
 void showCannotDelete(const std::string &origin) {

@@ -14,7 +14,8 @@ std::string BuildLogLine(unsigned long threadId, double dateTime, const std::str
 // The system id of the calling thread, as log lines show it.
 unsigned long CurrentThreadId();
 // Appends the line and CR LF to LogPath + fileName in one write; nothing when LogPath is not
-// set. Never raises. Takes no lock: writers sharing a file serialise themselves.
+// set, or when anything but a regular file stands at that name (the line is lost, nobody waits).
+// Never raises. Takes no lock: writers sharing a file serialise themselves.
 void AppendLogLine(const std::string &fileName, const std::string &line);
 
 // Module start-up and exit of the log (after the folders, before every module that logs).

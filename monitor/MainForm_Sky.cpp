@@ -144,7 +144,8 @@ void TMainForm_Sky::makePublishing() {
     m_publishing = std::make_unique<WebPublishing>(std::move(hooks));
     // An upload still running when the message loop ends is waited for (and told to stop).
     static std::once_flag exitWait;
-    std::call_once(exitWait, [] { AddExitWait([] { return FtpInProgress.load(); }); });
+    std::call_once(exitWait,
+                   [] { AddExitWait("the FTP upload", [] { return FtpInProgress.load(); }); });
 }
 
 void TMainForm_Sky::applyPublishingInterval() {
@@ -603,7 +604,16 @@ void TMainForm_Sky::TimerSAVDataPeriodicTimer() {
     LogMessage("Periodic datasave start");
     try {
         SaveDataFiles(DataPath, 2, DataStation);
+        m_saveFailures.allSaved();
         LogMessage("Periodic datasave done");
+    } catch (const EMonthsNotSaved &e) {
+        // Every other month is saved. Each failing month is shown once, then logged at each
+        // save, which tries it again.
+        const std::string shown = m_saveFailures.newFailures(e);
+        if (shown.empty())
+            LogMessage("Periodic datasave -> not saved yet : " + e.Message());
+        else
+            showError(TrText("Messages", "Erreur lors de la sauvegarde périodique -> ") + shown);
     } catch (const std::exception &e) {
         // The history in memory is untouched; the timer tries again at its next tick.
         showError(TrText("Messages", "Erreur lors de la sauvegarde périodique -> ") + e.what());

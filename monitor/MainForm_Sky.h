@@ -7,6 +7,7 @@
 #include "monitor/PanelState.h"
 #include "monitor/PollingScheduler.h"
 #include "monitor/ReadingEvaluator.h"
+#include "monitor/SaveFailureNotices.h"
 #include "monitor/ShutdownCoordinator.h"
 #include "monitor/StartupSequence.h"
 #include "monitor/StatusTexts.h"
@@ -176,7 +177,8 @@ private:
     QMenu *PopupMenuTray = nullptr;
 
     ReadingEvaluator m_evaluator{3}; // holds MedianSky, Toggle_GoodCond, FUnderSampleDataFactor
-    PollingScheduler m_scheduler;    // TimerSec, TimerSecLight
+    SaveFailureNotices m_saveFailures;
+    PollingScheduler m_scheduler; // TimerSec, TimerSecLight
     std::shared_ptr<TComObjRs232> ComObjRs232;
     std::unique_ptr<ShutdownCoordinator> m_shutdown;
     ConfigurationSequence *m_configuration = nullptr; // child of the window

@@ -16,7 +16,11 @@
 namespace {
 std::mutex g_keptLock;
 std::vector<std::unique_ptr<TThread_Communicate>> g_kept;
-std::vector<std::function<bool()>> g_busyChecks;
+struct ExitWait {
+    std::string name;
+    std::function<bool()> busy;
+};
+std::vector<ExitWait> g_busyChecks;
 
 // Frees the kept lists that ended; true when none is left.
 bool releaseEndedLists() {
@@ -34,13 +38,18 @@ bool releaseEndedLists() {
     return allEnded;
 }
 
-bool workersBusy() {
-    std::vector<std::function<bool()>> checks;
+// The names of the workers still busy.
+std::vector<std::string> busyWorkers() {
+    std::vector<ExitWait> checks;
     {
         std::lock_guard<std::mutex> guard(g_keptLock);
         checks = g_busyChecks;
     }
-    return std::any_of(checks.begin(), checks.end(), [](const auto &busy) { return busy(); });
+    std::vector<std::string> busy;
+    for (const ExitWait &check : checks)
+        if (check.busy())
+            busy.push_back(check.name);
+    return busy;
 }
 } // namespace
 
@@ -51,9 +60,9 @@ void KeepUntilExit(std::unique_ptr<TThread_Communicate> list) {
     g_kept.push_back(std::move(list));
 }
 
-void AddExitWait(std::function<bool()> busy) {
+void AddExitWait(std::string name, std::function<bool()> busy) {
     std::lock_guard<std::mutex> guard(g_keptLock);
-    g_busyChecks.push_back(std::move(busy));
+    g_busyChecks.push_back({std::move(name), std::move(busy)});
 }
 
 bool OutliveWorkerThreads(std::chrono::milliseconds bound) {
@@ -61,7 +70,7 @@ bool OutliveWorkerThreads(std::chrono::milliseconds bound) {
     const bool pump = IsMainThread() && QCoreApplication::instance() != nullptr;
     for (;;) {
         const bool listsEnded = releaseEndedLists() && NbThreadComRunning.load() == 0;
-        if (listsEnded && !workersBusy()) {
+        if (listsEnded && busyWorkers().empty()) {
             // The ended lists' last end handlers are still queued.
             if (pump)
                 QCoreApplication::processEvents();
@@ -76,9 +85,12 @@ bool OutliveWorkerThreads(std::chrono::milliseconds bound) {
 }
 
 void LeaveWithThreadsRunning(int code) {
-    LogMessage(Format("Exit with %d communication thread(s) still running: leaving without "
+    std::string workers;
+    for (const std::string &name : busyWorkers())
+        workers += " and " + name;
+    LogMessage(Format("Exit with %d communication thread(s)%s still running: leaving without "
                       "waiting for them",
-                      static_cast<int>(NbThreadComRunning.load())));
+                      static_cast<int>(NbThreadComRunning.load()), workers));
     // Static destructors would pull the locks, the log and the port from under those threads.
     std::_Exit(code);
 }

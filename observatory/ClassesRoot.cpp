@@ -2,6 +2,7 @@
 
 #include "model/AtomicFile.h"
 #include "model/RegistryDocument.h"
+#include "model/SettingsStore.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,7 +47,7 @@ RegistryKeys ClassesRootFile::keys() const {
     RegistryKeys keys;
     if (!FileExists(m_fileName))
         return keys;
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(m_fileName);
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(m_fileName, kSettingsFileMaxBytes);
     const TRegDocument doc = TRegDocument::parse(
         std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
     const std::string prefix = kRootKey + "\\";

@@ -192,7 +192,7 @@ private:
                        std::to_string(m_covered));
         if (m_read.empty())
             return;
-        SaveDataFiles(DataPath, 0, DataStation);
+        SaveDataFilesOrLeaveToNextSave(DataPath, 0, DataStation);
     }
 
     // The same on the way out of a stop or a failure, whose own message must reach the list.

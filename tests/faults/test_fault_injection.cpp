@@ -5,6 +5,7 @@
 // by a reader of its own, was never empty or half written; and the monitor went on by itself.
 #include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeSensorHead.h"
+#include "tests/support/FtpTestServer.h"
 #include "tests/support/MonitorProgram.h"
 #include "tests/support/MonthFiles.h"
 #include "tests/support/MountNamespace.h"
@@ -16,15 +17,18 @@
 #include "model/DataFiles.h"
 #include "model/DataRecordCodec.h"
 #include "model/DateTime.h"
+#include "model/Log.h"
 #include "model/NumberText.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
 #include "sensorlink/OrderCodec.h"
 #include "sensorlink/PortTable.h"
+#include "webpublish/FtpLog.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -278,16 +282,26 @@ bool FillUp(const std::string &filler) {
     return !out;
 }
 
+// The monitor's documents (data, logs) and its weather file on a small file system of their own
+// (4 MB), in a mount namespace of its own: the monitor is started in it, the test sees its files
+// through it.
+std::unique_ptr<MountNamespace> SmallDocuments(MonitorProgram &monitor, const std::string &name) {
+    auto space = std::make_unique<MountNamespace>("mount -t tmpfs -o size=4m,mode=0755 " + name +
+                                                  " " + monitor.home() + "/docs");
+    if (space->ready())
+        monitor.seeFilesThrough(space->inside(""));
+    return space;
+}
+
 TEST(DiskFaults, AFullDiskFailsTheSavesWithoutLosingAReadingAndTheSavesAfterItKeepThemAll) {
     Station station("disk-full");
     FakeSensorHead &head = station.head;
     MonitorProgram &monitor = station.monitor;
     const std::string &home = monitor.home();
-    // The documents (data, logs) and the weather file on a small file system of their own.
-    MountNamespace space("mount -t tmpfs -o size=4m,mode=0755 brumacast-full " + home + "/docs");
-    if (!space.ready())
-        GTEST_SKIP() << space.error();
-    monitor.seeFilesThrough(space.inside(""));
+    const auto documents = SmallDocuments(monitor, "brumacast-full");
+    if (!documents->ready())
+        GTEST_SKIP() << documents->error();
+    const MountNamespace &space = *documents;
     const std::string weatherFile = home + "/docs/recfile.txt";
     Configure(head.slavePath(), weatherFile);
     monitor.start({}, space.enterCommand());
@@ -430,6 +444,19 @@ std::set<std::array<std::uint8_t, kDataRecordSize>> Images(const std::vector<Tca
     return images;
 }
 
+// A point the monitor could have stored from the fake head, at `time` (in whole seconds).
+TcapteursInfos HeadPoint(TDateTime time) {
+    TcapteursInfos p;
+    p.DateSysteme = std::floor(time / OneSecond) * OneSecond;
+    p.ValueTempDeg = static_cast<Single>(kAmbient);
+    p.Humidity = static_cast<Single>(kHumidity);
+    p.ValidWindGUST = true;
+    p.WindSpeedMax_ms = static_cast<Single>(kGustMs);
+    p.DirSpeedMax_deg = static_cast<Single>(22.5 * kSector);
+    p.PowerRainDet = kDryingPower;
+    return p;
+}
+
 // A long history: each save of this month writes megabytes, so a kill often lands inside one.
 void WriteLongHistory(const std::string &dataFolder) {
     const TDateTime now = Now();
@@ -437,20 +464,9 @@ void WriteLongHistory(const std::string &dataFolder) {
     const TDateTime monthStart = EncodeDate(today.year, today.month, 1);
     constexpr std::size_t kPoints = 60000;
     std::vector<TcapteursInfos> month(kPoints);
-    for (std::size_t i = 0; i < kPoints; ++i) {
-        TcapteursInfos &p = month[i];
-        // Whole seconds, up to a minute ago.
-        p.DateSysteme = std::floor((monthStart + (now - 60 * OneSecond - monthStart) *
-                                                     static_cast<double>(i) / kPoints) /
-                                   OneSecond) *
-                        OneSecond;
-        p.ValueTempDeg = static_cast<Single>(kAmbient);
-        p.Humidity = static_cast<Single>(kHumidity);
-        p.ValidWindGUST = true;
-        p.WindSpeedMax_ms = static_cast<Single>(kGustMs);
-        p.DirSpeedMax_deg = static_cast<Single>(22.5 * kSector);
-        p.PowerRainDet = kDryingPower;
-    }
+    for (std::size_t i = 0; i < kPoints; ++i) // up to a minute ago
+        month[i] = HeadPoint(monthStart + (now - 60 * OneSecond - monthStart) *
+                                              static_cast<double>(i) / kPoints);
     fs::create_directories(dataFolder);
     WriteFileAtomically(DataFileName(dataFolder, today.year, today.month), EncodeDataFile(month));
 }
@@ -501,6 +517,311 @@ TEST(KilledDuringSaves, EveryMonthFileStaysLoadableWithEveryReadingOfTheLastComp
     EXPECT_TRUE(last.passed()) << last.report();
     for (const auto &entry : fs::directory_iterator(monitor.dataFolder()))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+// The month files of a data folder and what stands beside them (none of the tests below puts
+// its month in another month than the test's own clock says).
+std::string ThisMonthFile(const std::string &dataFolder) {
+    const DateParts today = DecodeDate(Now());
+    return DataFileName(dataFolder, today.year, today.month);
+}
+std::string LastMonthFile(const std::string &dataFolder) {
+    const DateParts today = DecodeDate(Now());
+    return today.month == 1 ? DataFileName(dataFolder, today.year - 1, 12)
+                            : DataFileName(dataFolder, today.year, today.month - 1);
+}
+
+// Five points of this month before now: up to an hour apart, all after the month's start.
+std::vector<TcapteursInfos> EarlierThisMonth() {
+    const TDateTime now = Now();
+    const DateParts today = DecodeDate(now);
+    const TDateTime monthStart = EncodeDate(today.year, today.month, 1);
+    const TDateTime step = std::min(OneHour, (now - monthStart) / 10);
+    std::vector<TcapteursInfos> points;
+    for (int i = 1; i <= 5; ++i)
+        points.push_back(HeadPoint(monthStart + i * step));
+    return points;
+}
+
+// Each of the points is in the files, once.
+void ExpectEachOnce(const std::vector<TcapteursInfos> &points, const MonthFilesCheck &files) {
+    const auto images = Images(files.points);
+    for (const auto &point : Images(points))
+        EXPECT_EQ(images.count(point), 1u);
+}
+
+std::size_t StorUploads(const FtpTestServer &server) {
+    return CountOccurrences(server.commands(), "STOR ");
+}
+
+// Ends the monitor with SIGTERM and says how long it took; true when it ended with 0.
+bool TerminateTimed(MonitorProgram &monitor, double &seconds) {
+    const auto start = Clock::now();
+    const bool ended = monitor.terminate(30s);
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return ended;
+}
+
+// This month's file holds a point of last month (left by an older version); last month's file
+// cannot be read (a FIFO here, as root reads any file; the user's case was a file of root's,
+// mode 600). Every save writes this month all the same, keeping that point until last month's
+// file can hold it; the failure is shown once, said again by the close, and the run's readings
+// are in this month's file after it.
+TEST(FileFaults, AMonthThatCannotBeReadKeepsNoOtherMonthFromTheSaves) {
+    Station station("month-unreadable");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
+    const std::string weatherFile = monitor.home() + "/recfile.txt";
+    Configure(head.slavePath(), weatherFile);
+    const std::string thisMonth = ThisMonthFile(monitor.dataFolder());
+    const std::string lastMonth = LastMonthFile(monitor.dataFolder());
+    std::vector<TcapteursInfos> stored = EarlierThisMonth();
+    const DateParts today = DecodeDate(Now());
+    stored.insert(stored.begin(), HeadPoint(EncodeDate(today.year, today.month, 1) - OneHour));
+    fs::create_directories(monitor.dataFolder());
+    WriteFileAtomically(thisMonth, EncodeDataFile(stored));
+    ASSERT_EQ(::mkfifo(lastMonth.c_str(), 0600), 0);
+
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
+    WeatherFileWatch watch(weatherFile);
+    ASSERT_TRUE(NewReadings(watch, 3, 20s));
+    const std::size_t saves = monitor.logCount("Periodic datasave start");
+    ASSERT_TRUE(monitor.waitForLog("Periodic datasave start", saves + 3, 30s)) << monitor.log();
+    ASSERT_TRUE(NewReadings(watch, 1, 20s));
+
+    double seconds = 0;
+    ASSERT_TRUE(TerminateTimed(monitor, seconds)) << monitor.log();
+    std::cout << "[ figures  ] close in " << seconds << " s\n";
+    const std::string log = monitor.log();
+    // In the interface's language (English by default).
+    EXPECT_EQ(CountOccurrences(log, "Error during the periodic save -> "), 1u) << log;
+    EXPECT_GE(CountOccurrences(log, "Periodic datasave -> not saved yet : "), 2u) << log;
+    const auto closeFailure = log.find("Error while closing the application: ");
+    ASSERT_NE(closeFailure, std::string::npos) << log;
+    EXPECT_NE(log.find(lastMonth, closeFailure), std::string::npos) << log;
+    EXPECT_TRUE(fs::is_fifo(lastMonth));
+
+    // The point of last month stays where it was, with the month's own points.
+    const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder(), FromTheHead);
+    EXPECT_EQ(files.problems, std::vector<std::string>{fs::path(thisMonth).filename().string() +
+                                                       " point 0: not in the file's month"})
+        << files.report();
+    ExpectEveryPublishedReadingStored(watch, files);
+    ExpectNoBadRead(watch);
+    ExpectEachOnce(stored, files);
+}
+
+// This month's file has a 600 KB tail of garbage, a folder stands at the name it is kept aside
+// under, and the data folder has less room left than the tail: it is kept aside all the same
+// (under the next free name, as a second name for the file), its points load, and the run's
+// readings join them in its file.
+TEST(FileFaults, ADamagedTailIsKeptAsideOnANearlyFullDiskWhateverStandsAtItsName) {
+    Station station("tail-full");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
+    const std::string &home = monitor.home();
+    const auto documents = SmallDocuments(monitor, "brumacast-tail");
+    if (!documents->ready())
+        GTEST_SKIP() << documents->error();
+    const MountNamespace &space = *documents;
+    const std::string weatherFile = home + "/docs/recfile.txt";
+    Configure(head.slavePath(), weatherFile);
+    const std::string thisMonth = ThisMonthFile(monitor.dataFolder());
+    const std::vector<TcapteursInfos> stored = EarlierThisMonth();
+    std::vector<std::uint8_t> image = EncodeDataFile(stored);
+    std::mt19937 random(28);
+    for (int i = 0; i < 600 * 1024; ++i)
+        image.push_back(static_cast<std::uint8_t>(random()));
+    fs::create_directories(monitor.dataFolder());
+    WriteFileAtomically(thisMonth, image);
+    fs::create_directories(thisMonth + ".damaged");
+    // Room for the logs and a month of readings, not for a copy of the tail.
+    const std::string filler = monitor.seen(home + "/docs/filler");
+    ASSERT_TRUE(FillUp(filler));
+    fs::resize_file(filler, fs::file_size(filler) - 400 * 1024);
+
+    monitor.start({}, space.enterCommand());
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
+    WeatherFileWatch watch(monitor.seen(weatherFile));
+    ASSERT_TRUE(NewReadings(watch, 3, 20s));
+    const std::size_t saves = monitor.logCount("Periodic datasave done");
+    ASSERT_TRUE(monitor.waitForLog("Periodic datasave done", saves + 1, 30s)) << monitor.log();
+    double seconds = 0;
+    ASSERT_TRUE(TerminateTimed(monitor, seconds)) << monitor.log();
+    const std::string log = monitor.log();
+    EXPECT_EQ(log.find("not kept aside"), std::string::npos) << log;
+    EXPECT_EQ(log.find(" not saved -> "), std::string::npos) << log;
+
+    EXPECT_TRUE(fs::is_directory(thisMonth + ".damaged"));
+    EXPECT_EQ(ReadFileText(thisMonth + ".damaged1"), std::string(image.begin(), image.end()));
+    const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder(), FromTheHead);
+    EXPECT_TRUE(files.passed()) << files.report();
+    EXPECT_GE(files.points.size(), stored.size() + 3);
+    ExpectEveryPublishedReadingStored(watch, files);
+    ExpectEachOnce(stored, files);
+}
+
+// This month's file is a FIFO while the head holds three records of this month: the download's
+// look-up of the records stored before never waits on it. The start-up goes on (the records
+// stay in memory for the saves to try again), the polls and the clock order follow, and the
+// close is prompt.
+TEST(FileFaults, AFifoAtTheMonthFileHoldsNoOrderOfTheDownloadBack) {
+    Station station("download-fifo");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
+    const std::string weatherFile = monitor.home() + "/recfile.txt";
+    Configure(head.slavePath(), weatherFile);
+    std::vector<FakeMemoryPoint> records(3);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].time = Now() - static_cast<double>(3 - i) * OneMinute;
+        records[i].ambient = kAmbient;
+        records[i].humidity = kHumidity;
+    }
+    station.model.recordPoints(records);
+    const std::string thisMonth = ThisMonthFile(monitor.dataFolder());
+    fs::create_directories(monitor.dataFolder());
+    ASSERT_EQ(::mkfifo(thisMonth.c_str(), 0600), 0);
+
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
+    const auto transcript = head.transcript();
+    EXPECT_EQ(std::count_if(transcript.begin(), transcript.end(),
+                            [](const auto &r) { return r.code() == OrderCode::SetDate; }),
+              1)
+        << monitor.log();
+    const std::size_t polls = ReadingRequests(head);
+    EXPECT_TRUE(WaitFor([&] { return ReadingRequests(head) >= polls + 3; }, 20, 20))
+        << monitor.log();
+    WeatherFileWatch watch(weatherFile);
+    EXPECT_TRUE(NewReadings(watch, 2, 20s));
+
+    double seconds = 0;
+    ASSERT_TRUE(TerminateTimed(monitor, seconds)) << monitor.log();
+    std::cout << "[ figures  ] close in " << seconds << " s\n";
+    const std::string log = monitor.log();
+    EXPECT_NE(log.find(thisMonth + " not searched for records stored before -> Cannot open " +
+                       thisMonth + " : not a regular file"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("still running"), std::string::npos) << log;
+    EXPECT_TRUE(fs::is_fifo(thisMonth));
+}
+
+// FIFOs at today's day log and FTP log: the main thread never waits on the first, the upload
+// thread never on the second. The monitor polls, writes the weather file, publishes again and
+// again, and ends promptly; the FIFOs stay as they are.
+TEST(FileFaults, FifosAtTheDayLogAndTheFtpLogStopNeitherThePollsNorThePublishing) {
+    FtpTestServer server;
+    ASSERT_TRUE(server.isRunning());
+    Station station("log-fifos");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
+    const std::string weatherFile = monitor.home() + "/recfile.txt";
+    Configure(head.slavePath(), weatherFile);
+    {
+        using namespace RegSetting;
+        DatabaseRegistry.write(WebpublishEnabled, true);
+        DatabaseRegistry.write(Hostname, std::string("127.0.0.1"));
+        DatabaseRegistry.write(Login, server.options().User);
+        DatabaseRegistry.write(Pass, server.options().Password);
+        DatabaseRegistry.write(RemotePath, std::string("/"));
+        DatabaseRegistry.write(intervallSec, Cardinal{1});
+    }
+    monitor.setEnvironment("BRUMACAST_FTP_PORT", std::to_string(server.port()));
+    const std::string logs = monitor.home() + "/docs/Kestrix/Logs/";
+    fs::create_directories(logs);
+    const std::string dayLog = logs + LogFileName(), ftpLog = logs + FtpLogFileName(Now());
+    ASSERT_EQ(::mkfifo(dayLog.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(ftpLog.c_str(), 0600), 0);
+
+    monitor.start();
+    WeatherFileWatch watch(weatherFile);
+    EXPECT_TRUE(NewReadings(watch, 3, 30s));
+    EXPECT_TRUE(WaitFor([&] { return StorUploads(server) >= 14; }, 60, 20))
+        << StorUploads(server) << " files uploaded";
+    double seconds = 0;
+    EXPECT_TRUE(TerminateTimed(monitor, seconds));
+    std::cout << "[ figures  ] " << StorUploads(server) << " files uploaded, close in " << seconds
+              << " s\n";
+    EXPECT_TRUE(fs::is_fifo(dayLog));
+    EXPECT_TRUE(fs::is_fifo(ftpLog));
+}
+
+// A sparse month file of 256 MB (a header, five points, then nothing): read no further than any
+// month's file can be, its points load, the file is kept aside as it is (a second name, no copy
+// of its size), and the month is written with its points and the run's readings.
+TEST(FileFaults, AMonthFileLargerThanAnyMonthIsReadUpToItsBoundAndKeptAsideUncopied) {
+    Station station("month-sparse");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
+    const std::string weatherFile = monitor.home() + "/recfile.txt";
+    Configure(head.slavePath(), weatherFile);
+    const std::string thisMonth = ThisMonthFile(monitor.dataFolder());
+    const std::vector<TcapteursInfos> stored = EarlierThisMonth();
+    fs::create_directories(monitor.dataFolder());
+    WriteFileAtomically(thisMonth, EncodeDataFile(stored));
+    constexpr std::uintmax_t kSize = 256u << 20;
+    fs::resize_file(thisMonth, kSize);
+
+    const auto start = Clock::now();
+    monitor.start();
+    WeatherFileWatch watch(weatherFile);
+    ASSERT_TRUE(NewReadings(watch, 1, 60s)) << monitor.log();
+    const double firstReading = std::chrono::duration<double>(Clock::now() - start).count();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
+    std::string peak;
+    {
+        std::ifstream status("/proc/" + std::to_string(monitor.pid()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                peak = line.substr(6);
+    }
+    ASSERT_TRUE(NewReadings(watch, 2, 20s));
+    double seconds = 0;
+    ASSERT_TRUE(TerminateTimed(monitor, seconds)) << monitor.log();
+    std::cout << "[ figures  ] first reading after " << firstReading << " s, peak memory" << peak
+              << ", close in " << seconds << " s\n";
+
+    struct stat aside {};
+    ASSERT_EQ(::stat((thisMonth + ".damaged").c_str(), &aside), 0) << monitor.log();
+    EXPECT_EQ(static_cast<std::uintmax_t>(aside.st_size), kSize);
+    EXPECT_LT(aside.st_blocks * 512, 1 << 20) << "a copy of the file was written";
+    const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder(), FromTheHead);
+    EXPECT_TRUE(files.passed()) << files.report();
+    EXPECT_EQ(files.files, 1u);
+    ExpectEveryPublishedReadingStored(watch, files);
+    ExpectEachOnce(stored, files);
+}
+
+// fakestation --com 1 with a port table that is a FIFO or a link to /dev/zero: it says why the
+// port cannot be mapped and ends with 1, at once, leaving the table as it is.
+TEST(FileFaults, FakestationRefusesAPortTableThatIsNoRegularFile) {
+    const std::string config = MakeTestFolder("fakestation") + "/config";
+    const std::string table = config + "/Brumacast/ports.conf";
+    fs::create_directories(config + "/Brumacast");
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a link to /dev/zero");
+        fs::remove(table);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+        else
+            fs::create_symlink("/dev/zero", table);
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config));
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(BRUMACAST_BINARY_DIR "/fakestation"),
+                   {QStringLiteral("--com"), QStringLiteral("1")});
+        ASSERT_TRUE(tool.waitForFinished(20000)) << "still running";
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tool.exitCode(), 1);
+        const std::string errors = tool.readAllStandardError().toStdString();
+        EXPECT_NE(errors.find("COM1 not mapped -> " + table + " : not a regular file"),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(fifo ? fs::is_fifo(table) : fs::is_symlink(table), true);
+    }
 }
 
 } // namespace

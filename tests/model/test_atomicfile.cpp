@@ -28,6 +28,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+// Far beyond what the tests write.
+constexpr std::size_t kTestFileMaxBytes = 64u << 20;
+} // namespace
+
 // Two running instances may save the same file (the information file, a month's data) at the
 // same moment: each save must still leave one whole version, never a mix of both.
 TEST(AtomicFile, TwoProcessesWritingOneFileLeaveOneWholeVersion) {
@@ -49,7 +54,7 @@ TEST(AtomicFile, TwoProcessesWritingOneFileLeaveOneWholeVersion) {
     int mixed = 0;
     for (int i = 0; i < kRounds; ++i) {
         WriteFileAtomically(name, shorter);
-        const std::vector<std::uint8_t> now = ReadWholeFile(name);
+        const std::vector<std::uint8_t> now = ReadWholeFile(name, kTestFileMaxBytes);
         const std::string text(now.begin(), now.end());
         if (text != longer && text != shorter)
             ++mixed;
@@ -57,7 +62,7 @@ TEST(AtomicFile, TwoProcessesWritingOneFileLeaveOneWholeVersion) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const std::vector<std::uint8_t> last = ReadWholeFile(name);
+    const std::vector<std::uint8_t> last = ReadWholeFile(name, kTestFileMaxBytes);
     const std::string text(last.begin(), last.end());
     EXPECT_TRUE(text == longer || text == shorter) << text.size() << " bytes";
     EXPECT_EQ(mixed, 0);

@@ -18,7 +18,12 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <iostream>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <type_traits>
@@ -74,14 +79,14 @@ protected:
         WriteFileAtomically(name, EncodeDataFile(points));
     }
     static std::vector<TcapteursInfos> readFile(const std::string &name) {
-        DecodedDataFile d = DecodeDataFile(ReadWholeFile(name));
+        DecodedDataFile d = DecodeDataFile(ReadWholeFile(name, kMaxMonthFileBytes));
         EXPECT_TRUE(d.Intact()) << name;
         return d.Points;
     }
     std::string log() const {
         if (!FileExists(LogPath + LogFileName()))
             return {};
-        auto bytes = ReadWholeFile(LogPath + LogFileName());
+        auto bytes = ReadWholeFile(LogPath + LogFileName(), kMaxMonthFileBytes);
         return std::string(bytes.begin(), bytes.end());
     }
     // The temporary files of a month file in its folder: "<name>.brumacast-XXXXXX.tmp".
@@ -344,7 +349,8 @@ TEST_F(DataFilesTest, DamagedFilesGiveTheirWholePointsAndSpareTheOthers) {
     append(data, april);
     SaveDataFiles(DataPath, 4, data, LastDate{today});
     EXPECT_EQ(readFile(file(2024, 1)), january);
-    EXPECT_EQ(ReadWholeFile(file(2024, 1) + ".damaged"), std::vector<std::uint8_t>(8 + 74 * 4));
+    EXPECT_EQ(ReadWholeFile(file(2024, 1) + ".damaged", kMaxMonthFileBytes),
+              std::vector<std::uint8_t>(8 + 74 * 4));
     EXPECT_EQ(readFile(file(2024, 2)), std::vector(february.begin(), february.begin() + 6));
     auto marchAndOne = march;
     marchAndOne.push_back(pointAt(EncodeDateTime(2024, 3, 20, 8, 0), 777));
@@ -454,7 +460,8 @@ TEST_F(DataFilesTest, DataBinIsConvertedIntoEveryMonthBeforeItGoes) {
     TTDataStation again;
     LoadDataFiles(DataPath, 1, again, today);
     EXPECT_FALSE(FileExists(AppPath + "Data.bin"));
-    EXPECT_EQ(ReadWholeFile(AppPath + "Data.bin.kept"), EncodeDataFile(shuffled));
+    EXPECT_EQ(ReadWholeFile(AppPath + "Data.bin.kept", kMaxMonthFileBytes),
+              EncodeDataFile(shuffled));
 
     // A file of another format stops the conversion and stays.
     WriteFileAtomically(AppPath + "Data.bin", std::string(16, '\0'));
@@ -485,8 +492,9 @@ TEST_F(DataFilesTest, DataBinIsConvertedIntoEveryMonthBeforeItGoes) {
     januaryWithAppended.push_back(appended);
     EXPECT_EQ(readFile(file(2024, 1)), januaryWithAppended);
     EXPECT_FALSE(FileExists(AppPath + "Data.bin"));
-    EXPECT_EQ(ReadWholeFile(AppPath + "Data.bin.kept"), EncodeDataFile(shuffled));
-    EXPECT_EQ(ReadWholeFile(AppPath + "Data.bin.kept1"), withTail);
+    EXPECT_EQ(ReadWholeFile(AppPath + "Data.bin.kept", kMaxMonthFileBytes),
+              EncodeDataFile(shuffled));
+    EXPECT_EQ(ReadWholeFile(AppPath + "Data.bin.kept1", kMaxMonthFileBytes), withTail);
     EXPECT_TRUE(FileExists(AppPath + "Data.bin.back"));
 }
 
@@ -797,6 +805,21 @@ TEST_F(DataFilesTest, BytesPastTheDeclaredRecordsNeverBecomePoints) {
              return t;
          }(),
          1},
+        // Taken back once, like any other point: never twice in the history or the file.
+        {"two of its own records again",
+         [&] {
+             const auto image = EncodeDataFile(december);
+             const auto at = image.begin() + 8 + 74 * 10;
+             return std::vector<std::uint8_t>(at, at + 2 * 74);
+         }(),
+         0, false},
+        {"a sound point twice",
+         [&] {
+             auto t = soundRecord;
+             t.insert(t.end(), soundRecord.begin(), soundRecord.end());
+             return t;
+         }(),
+         1, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -819,7 +842,7 @@ TEST_F(DataFilesTest, BytesPastTheDeclaredRecordsNeverBecomePoints) {
             EXPECT_EQ(data.UnsavedMonths.count(december2026), 1u);
         }
         if (c.keptAside) {
-            EXPECT_EQ(ReadWholeFile(file(2026, 12) + ".damaged"), image);
+            EXPECT_EQ(ReadWholeFile(file(2026, 12) + ".damaged", kMaxMonthFileBytes), image);
             EXPECT_EQ(CountOccurrences(log(), "kept as " + file(2026, 12) + ".damaged"), 1u)
                 << log();
         } else {
@@ -836,20 +859,117 @@ TEST_F(DataFilesTest, BytesPastTheDeclaredRecordsNeverBecomePoints) {
         EXPECT_FALSE(FileExists(file(1899, 12)));
         EXPECT_FALSE(FileExists(file(2026, 11)));
     }
+}
 
-    // Where no copy can be made (a folder at the copy's name), the load says so and no save
-    // writes the month: the file keeps its tail.
-    SetUp();
-    auto image = EncodeDataFile(december);
-    image.insert(image.end(), 740, 0);
-    ForceDirectories(file(2026, 12) + ".damaged");
-    WriteFileAtomically(file(2026, 12), image);
-    TTDataStation data;
-    EXPECT_THROW(LoadDataFiles(DataPath, 1, data, today), Exception);
+namespace {
+
+// In a child process of its own: the file mounted over itself, so that it can still be read but
+// neither replaced, moved nor given another name (a rename or a link fails on a mount point).
+// Root only (modes stop no root): false otherwise.
+bool PinInPlace(const std::string &file) {
+    return ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+std::uint64_t InodeOf(const std::string &name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+// Keeping a damaged file aside takes neither room on the disk nor a free name: the file gets a
+// second name (a link), the next free one when something stands at ".damaged" (a folder, a
+// FIFO), and the month is then written, also on a disk with no room for a copy. Where no name at
+// all can be given (the file mounted over itself), its points load all the same, the load says
+// so, and no save writes over it while the other months are saved.
+TEST_F(DataFilesTest, ADamagedTailIsKeptAsideWithoutRoomAndUnderAFreeName) {
+    const TDateTime today = EncodeDateTime(2026, 12, 31, 12, 0);
+    const auto december = minutes(EncodeDate(2026, 12, 1), 100);
     const TcapteursInfos reading = pointAt(EncodeDateTime(2026, 12, 31, 11, 30), 7);
-    MergeIntoHistory(data, {&reading, 1});
-    EXPECT_THROW(SaveDataFiles(DataPath, 2, data, LastDate{today}), EInOutError);
-    EXPECT_EQ(ReadWholeFile(file(2026, 12)), image);
+    std::vector<std::uint8_t> garbage(600 * 1024);
+    std::uint32_t seed = 99;
+    for (std::uint8_t &b : garbage) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(seed >> 24);
+    }
+    auto image = EncodeDataFile(december);
+    image.insert(image.end(), garbage.begin(), garbage.end());
+    std::string name = file(2026, 12);
+    ForceDirectories(name + ".damaged");
+    ASSERT_EQ(::mkfifo((name + ".damaged1").c_str(), 0600), 0);
+    WriteFileAtomically(name, image);
+    const std::uint64_t inode = InodeOf(name);
+
+    // No room for a copy of the 600 KB: a file size limit (which stops root too) fails any
+    // write past 100 KB, as a nearly full disk would, while the month itself fits.
+    const int code = ExitCodeWithin(
+        [&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{100 * 1024, 100 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            TTDataStation data;
+            try {
+                LoadDataFiles(DataPath, 1, data, today);
+                MergeIntoHistory(data, {&reading, 1});
+                SaveDataFiles(DataPath, 2, data, LastDate{today});
+            } catch (const std::exception &e) {
+                std::cerr << e.what() << "\n";
+                return 1;
+            }
+            return data.Points.size() == december.size() + 1 ? 0 : 2;
+        },
+        std::chrono::seconds(30));
+    EXPECT_EQ(code, 0) << log();
+    auto expected = december;
+    expected.push_back(reading);
+    EXPECT_EQ(readFile(name), expected);
+    EXPECT_EQ(InodeOf(name + ".damaged2"), inode); // the file itself, not a copy
+    EXPECT_EQ(ReadWholeFile(name + ".damaged2", kMaxMonthFileBytes), image);
+    EXPECT_TRUE(std::filesystem::is_directory(name + ".damaged"));
+    EXPECT_TRUE(std::filesystem::is_fifo(name + ".damaged1"));
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file mounted over itself needs root";
+    SetUp();
+    name = file(2026, 12);
+    ForceDirectories(DataPath);
+    WriteFileAtomically(name, image);
+    const auto november = minutes(EncodeDate(2026, 11, 10), 3, 500);
+    const int pinned = ExitCodeWithin(
+        [&] {
+            if (!PinInPlace(name))
+                return 10;
+            TTDataStation data;
+            try {
+                LoadDataFiles(DataPath, 1, data, today);
+                return 11;
+            } catch (const Exception &) {
+            }
+            if (data.Points != december)
+                return 12;
+            MergeIntoHistory(data, {&reading, 1});
+            MergeIntoHistory(data, november); // a download of last month
+            try {
+                SaveDataFiles(DataPath, 2, data, LastDate{today});
+                return 13;
+            } catch (const EMonthsNotSaved &e) {
+                if (e.Months().size() != 1 || e.Months().front().FileName != name)
+                    return 14;
+            }
+            // Still marked: tried again, and refused again, at the next save.
+            try {
+                SaveDataFiles(DataPath, 2, data, LastDate{today});
+                return 15;
+            } catch (const EMonthsNotSaved &) {
+            }
+            return ClearHistory(data) ? 16 : 0;
+        },
+        std::chrono::seconds(30));
+    EXPECT_EQ(pinned, 0) << log();
+    EXPECT_EQ(ReadWholeFile(name, kMaxMonthFileBytes), image);
+    EXPECT_EQ(readFile(file(2026, 11)), november);
 }
 
 // An edit writes each month it changed once, so ".back" keeps the month as it was before it,
@@ -877,4 +997,210 @@ TEST_F(DataFilesTest, AnEditWritesItsMonthsOnceAndTheirBackIsTheMonthBeforeTheEd
     EXPECT_EQ(readFile(file(2024, 4) + ".back"), april);
     EXPECT_EQ(CountOccurrences(log(), "Saving -> " + file(2024, 4)), 1u);
     EXPECT_TRUE(data.UnsavedMonths.empty());
+}
+
+// Each month is saved on its own. This month's file holds a point of last month, whose file
+// cannot be read (a FIFO), is no file (a folder) or cannot be replaced (mounted over itself):
+// this month is written all the same, keeping that point until last month's file holds it; last
+// month stays marked and is written at the first save after the fault is gone, and the point
+// then leaves this month's file.
+TEST_F(DataFilesTest, AMonthThatCannotBeSavedKeepsNoOtherMonthFromItsSave) {
+    const TDateTime today = EncodeDateTime(2026, 10, 20, 12, 0);
+    const auto october = minutes(EncodeDateTime(2026, 10, 1, 8, 0), 5);
+    const auto september = minutes(EncodeDateTime(2026, 9, 10, 8, 0), 3, 50);
+    const TcapteursInfos stray = pointAt(EncodeDateTime(2026, 9, 30, 23, 0), 60);
+    const auto readings = minutes(EncodeDateTime(2026, 10, 20, 11, 0), 4, 100);
+    enum class Fault { Fifo, Folder, Pinned };
+    const std::pair<Fault, const char *> faults[] = {
+        {Fault::Fifo, "a FIFO"},
+        {Fault::Folder, "a folder"},
+        {Fault::Pinned, "a file mounted over itself"},
+    };
+    for (const auto &[fault, faultName] : faults) {
+        SCOPED_TRACE(faultName);
+        if (fault == Fault::Pinned && ::geteuid() != 0)
+            continue; // needs root
+        SetUp();
+        const std::string lastMonth = file(2026, 9), thisMonth = file(2026, 10);
+        auto withStray = october;
+        withStray.insert(withStray.begin(), stray);
+        writeFile(thisMonth, withStray);
+        if (fault == Fault::Fifo)
+            ASSERT_EQ(::mkfifo(lastMonth.c_str(), 0600), 0);
+        else if (fault == Fault::Folder)
+            ForceDirectories(lastMonth);
+        else
+            writeFile(lastMonth, september);
+
+        const int code = ExitCodeWithin(
+            [&] {
+                if (fault == Fault::Pinned && !PinInPlace(lastMonth))
+                    return 10;
+                TTDataStation data;
+                LoadDataFiles(DataPath, 1, data, today);
+                MergeIntoHistory(data, readings);
+                try {
+                    SaveDataFiles(DataPath, 2, data, LastDate{today});
+                    return 11;
+                } catch (const EMonthsNotSaved &e) {
+                    if (e.Months().size() != 1 || e.Months().front().FileName != lastMonth ||
+                        e.Message().find(lastMonth) == std::string::npos)
+                        return 12;
+                }
+                std::vector<TcapteursInfos> stored = readFile(thisMonth);
+                auto expected = withStray;
+                expected.insert(expected.end(), readings.begin(), readings.end());
+                if (stored != expected)
+                    return 13;
+                if (ClearHistory(data))
+                    return 14; // last month's point is in no file of its month yet
+                // The fault goes: the next save writes last month, and the point moves.
+                if (fault == Fault::Pinned)
+                    ::umount(lastMonth.c_str());
+                else {
+                    std::filesystem::remove(lastMonth);
+                    writeFile(lastMonth, september);
+                }
+                SaveDataFiles(DataPath, 2, data, LastDate{today});
+                return ClearHistory(data) ? 0 : 15;
+            },
+            std::chrono::seconds(30));
+        EXPECT_EQ(code, 0) << log();
+        auto septemberNow = september;
+        septemberNow.push_back(stray);
+        EXPECT_EQ(readFile(lastMonth), septemberNow);
+        auto octoberNow = october;
+        octoberNow.insert(octoberNow.end(), readings.begin(), readings.end());
+        EXPECT_EQ(readFile(thisMonth), octoberNow);
+    }
+
+    // This month's file cannot be written: last month's new points are saved all the same.
+    SetUp();
+    const std::string lastMonth = file(2026, 9), thisMonth = file(2026, 10);
+    ForceDirectories(DataPath);
+    ASSERT_EQ(::mkfifo(thisMonth.c_str(), 0600), 0);
+    writeFile(lastMonth, september);
+    TTDataStation data;
+    LoadDataFiles(DataPath, 2, data, today);
+    MergeIntoHistory(data, readings);
+    MergeIntoHistory(data, {&stray, 1}); // a download of last month's end
+    EXPECT_THROW(SaveDataFiles(DataPath, 2, data, LastDate{today}), EMonthsNotSaved);
+    auto septemberNow = september;
+    septemberNow.push_back(stray);
+    EXPECT_EQ(readFile(lastMonth), septemberNow);
+    EXPECT_TRUE(std::filesystem::is_fifo(thisMonth));
+    EXPECT_FALSE(ClearHistory(data));
+}
+
+// A month's file larger than any month can hold (here a sparse one) is damaged: no more than
+// that bound is read of it, its points within load, and the file is kept aside as it is (a second
+// name, never a copy of its size); the month is then written with its points alone.
+TEST_F(DataFilesTest, AMonthFileLargerThanAnyMonthIsReadUpToItsBoundAndKeptAside) {
+    const TDateTime today = EncodeDateTime(2026, 12, 20, 12, 0);
+    const auto december = minutes(EncodeDate(2026, 12, 1), 5);
+    const std::string name = file(2026, 12);
+    writeFile(name, december);
+    std::filesystem::resize_file(name, kMaxMonthFileBytes + (1u << 20));
+    const std::uint64_t inode = InodeOf(name);
+
+    TTDataStation data;
+    LoadDataFiles(DataPath, 1, data, today);
+    EXPECT_EQ(data.Points, december);
+    EXPECT_NE(log().find(name + " is larger than a month's file can be, only its first " +
+                         std::to_string(kMaxMonthFileBytes) + " bytes read"),
+              std::string::npos)
+        << log();
+    EXPECT_EQ(InodeOf(name + ".damaged"), inode);
+    // Read no more than the bound: the history has room for that, not for the file's size.
+    EXPECT_LT(data.Points.capacity(), kMaxMonthFilePoints + 100000);
+
+    const TcapteursInfos reading = pointAt(EncodeDateTime(2026, 12, 20, 11, 0), 9);
+    MergeIntoHistory(data, {&reading, 1});
+    SaveDataFiles(DataPath, 1, data, LastDate{today});
+    auto expected = december;
+    expected.push_back(reading);
+    EXPECT_EQ(readFile(name), expected);
+    struct stat aside {};
+    ASSERT_EQ(::stat((name + ".damaged").c_str(), &aside), 0);
+    EXPECT_EQ(static_cast<std::size_t>(aside.st_size), kMaxMonthFileBytes + (1u << 20));
+    EXPECT_LT(aside.st_blocks * 512, 1 << 20) << "a copy was written";
+}
+
+// The look-up of the memory download reads a month's file only when it is a regular file, no
+// more than a month's file can hold, and never waits on it.
+TEST_F(DataFilesTest, ReadDataFileReadsOnlyARegularFileAndNoMoreThanAMonthFile) {
+    const auto december = minutes(EncodeDate(2026, 12, 1), 5);
+    ForceDirectories(DataPath);
+    const std::string fifo = DataPath + "fifo.bin", zero = DataPath + "zero.bin",
+                      large = DataPath + "large.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    writeFile(large, december);
+    std::filesystem::resize_file(large, kMaxMonthFileBytes + 74 * 1000);
+    const int code = ExitCodeWithin(
+        [&] {
+            for (const std::string &refused : {fifo, zero})
+                try {
+                    ReadDataFile(refused);
+                    return 1;
+                } catch (const EInOutError &e) {
+                    if (e.Message().find(refused + " : not a regular file") == std::string::npos)
+                        return 2;
+                }
+            return ReadDataFile(large) == december ? 0 : 3;
+        },
+        std::chrono::seconds(20));
+    EXPECT_EQ(code, 0) << log();
+}
+
+// What stands at the names of the copies a save or a load makes (".back", ".damaged",
+// "Data.bin.kept") and is no regular file of ours is never replaced: ".back" is then left out,
+// the others take the next free name.
+TEST_F(DataFilesTest, WhatStandsAtTheNamesOfTheCopiesIsNeverReplaced) {
+    const TDateTime today = EncodeDateTime(2026, 12, 20, 12, 0);
+    const auto december = minutes(EncodeDate(2026, 12, 1), 5);
+    const std::string name = file(2026, 12);
+    writeFile(name, december);
+    const bool root = ::geteuid() == 0;
+    // A character device where root can make one (/dev/null's numbers), a FIFO otherwise.
+    if (!root || ::mknod((name + ".back").c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+        ASSERT_EQ(::mkfifo((name + ".back").c_str(), 0600), 0);
+    }
+    ASSERT_EQ(::mkfifo((name + ".damaged").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((AppPath + "Data.bin.kept").c_str(), 0600), 0);
+    const auto kind = [](const std::string &path) {
+        return std::filesystem::symlink_status(path).type();
+    };
+    const auto backKind = kind(name + ".back");
+
+    const int code = ExitCodeWithin(
+        [&] {
+            TTDataStation data;
+            LoadDataFiles(DataPath, 1, data, today);
+            const TcapteursInfos reading = pointAt(EncodeDateTime(2026, 12, 20, 11, 0), 9);
+            MergeIntoHistory(data, {&reading, 1});
+            SaveDataFiles(DataPath, 1, data, LastDate{today});
+            // A file of another format is moved aside before its month is written.
+            WriteFileAtomically(name, std::string(8, '\0'));
+            TTDataStation other;
+            other.Points = december;
+            SaveDataFiles(DataPath, 1, other, LastDate{today});
+            // "Data.bin" with a point out of order is kept after its conversion.
+            auto shuffled = december;
+            std::swap(shuffled[0], shuffled[3]);
+            writeFile(AppPath + "Data.bin", shuffled);
+            TTDataStation converted;
+            LoadDataFiles(DataPath, 1, converted, today);
+            return 0;
+        },
+        std::chrono::seconds(20));
+    EXPECT_EQ(code, 0) << log();
+    EXPECT_EQ(kind(name + ".back"), backKind);
+    EXPECT_TRUE(std::filesystem::is_fifo(name + ".damaged"));
+    EXPECT_EQ(ReadWholeFile(name + ".damaged1", kMaxMonthFileBytes), std::vector<std::uint8_t>(8));
+    EXPECT_TRUE(std::filesystem::is_fifo(AppPath + "Data.bin.kept"));
+    EXPECT_TRUE(FileExists(AppPath + "Data.bin.kept1"));
+    EXPECT_FALSE(FileExists(AppPath + "Data.bin"));
+    EXPECT_NE(log().find(name + ".back : not a regular file -> no copy kept"), std::string::npos)
+        << log();
 }

@@ -1,6 +1,7 @@
 #include "model/Errors.h"
 #include "model/Folders.h"
 #include "model/UserPrompts.h"
+#include "tests/support/ChildWithin.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -175,5 +177,34 @@ TEST(Folders, AFailedMoveIsShownAndTheNextFileIsTried) {
     EXPECT_EQ(messages[0], "Erreur ! Ne peut copier [" + program + "2010_01_01_log.txt]  vers [" +
                                LogPath + "2010_01_01_log.txt] !");
     EXPECT_EQ(ReadFileText(LogPath + "2010_01_02_log.txt"), "next");
+    SetShowMessageHandler(nullptr);
+}
+
+// What stands at a target's name and is no regular file (a FIFO, a device) is never replaced by
+// a moved file, and a FIFO at the name a copy once went through holds nobody: the move of that
+// file fails and is shown, the others go on.
+TEST(Folders, AMoveNeverReplacesNorWaitsOnWhatIsNoRegularFile) {
+    std::vector<std::string> messages;
+    SetShowMessageHandler([&](const std::string &text) { messages.push_back(text); });
+    const std::string root = MakeTestFolder("movefifo");
+    const std::string program = root + "/program/";
+    LogPath = root + "/Logs/";
+    fs::create_directories(LogPath);
+    writeFile(program + "2010_01_01_log.txt", "fifo at its name");
+    writeFile(program + "2010_01_02_log.txt", "fifo at its old temporary name");
+    writeFile(program + "2010_01_03_log.txt", "next");
+    ASSERT_EQ(::mkfifo((LogPath + "2010_01_01_log.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((LogPath + "2010_01_02_log.txt.moving").c_str(), 0600), 0);
+    const int code = ExitCodeWithin(
+        [&] {
+            MoveFiles(program, "*.txt", LogPath);
+            return static_cast<int>(messages.size());
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(code, 1) << "one failed move shown, and no wait";
+    EXPECT_TRUE(fs::is_fifo(LogPath + "2010_01_01_log.txt"));
+    EXPECT_EQ(ReadFileText(program + "2010_01_01_log.txt"), "fifo at its name");
+    EXPECT_EQ(ReadFileText(LogPath + "2010_01_02_log.txt"), "fifo at its old temporary name");
+    EXPECT_EQ(ReadFileText(LogPath + "2010_01_03_log.txt"), "next");
     SetShowMessageHandler(nullptr);
 }

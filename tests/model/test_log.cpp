@@ -1,6 +1,7 @@
 #include "model/DateTime.h"
 #include "model/Folders.h"
 #include "model/Log.h"
+#include "tests/support/ChildWithin.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
@@ -96,4 +97,26 @@ TEST(Log, MissingFolderOrNoFolderYetReturnsNormally) {
     LogMessage("too early");
     EXPECT_NE(::stat((cwd + "/" + LogFileName()).c_str(), &st), 0);
     ASSERT_EQ(::chdir(previous), 0);
+}
+
+// A FIFO or a device at a log's name (the day log, the FTP log) never holds the thread that
+// logs: the line is lost, and what stands there is left as it is.
+TEST(Log, ALogNameHoldingNoRegularFileHoldsNobody) {
+    LogPath = MakeTestFolder("log-fifo") + "/";
+    const std::string dayLog = LogPath + LogFileName(), ftpLog = LogPath + "2010_04_04_FTP_log.txt";
+    ASSERT_EQ(::mkfifo(dayLog.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/full", ftpLog.c_str()), 0);
+    const int code = ExitCodeWithin(
+        [&] {
+            LogMessage("nobody reads this");
+            WriteLogLine("2010_04_04_FTP_log.txt", "nor this");
+            return 0;
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(code, 0) << "the logging thread was held";
+    struct stat st {};
+    ASSERT_EQ(::lstat(dayLog.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat(ftpLog.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }

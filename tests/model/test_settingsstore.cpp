@@ -32,7 +32,7 @@ struct StoreFile {
     std::string name = folder + "/Brumacast.reg";
     TDatabaseRegistry open() const { return TDatabaseRegistry(TRegStoreLocation{name}); }
     std::string text() const {
-        auto bytes = ReadWholeFile(name);
+        auto bytes = ReadWholeFile(name, kSettingsFileMaxBytes);
         return std::string(bytes.begin(), bytes.end());
     }
     // The stored text of a value, as a person or another tool sees it.
@@ -406,7 +406,7 @@ TEST(SettingsStore, FailedWriteIsLoggedAndLeavesTheFileWhole) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Brumacast.reg", "Brumacast.reg.lock"}));
-    auto logBytes = ReadWholeFile(LogPath + LogFileName());
+    auto logBytes = ReadWholeFile(LogPath + LogFileName(), kSettingsFileMaxBytes);
     std::string log(logBytes.begin(), logBytes.end());
     EXPECT_NE(log.find("Settings store: " + f.name + " not written"), std::string::npos) << log;
 }

@@ -430,17 +430,22 @@ TEST_F(MainWindowTest, RepeatedSaveFailuresShowOneBoxAndLogEach) {
     }
     window.TimerSAVDataPeriodic.setInterval(10);
     window.TimerSAVDataPeriodic.start();
+    // Shown once, then logged at each tick.
     auto failures = [] {
         const std::string log = TodayLog();
-        std::size_t count = 0;
-        for (auto at = log.find("sauvegarde périodique"); at != std::string::npos;
-             at = log.find("sauvegarde périodique", at + 1))
-            ++count;
-        return count;
+        return CountOccurrences(log, "sauvegarde périodique") +
+               CountOccurrences(log, "Periodic datasave -> not saved yet : ");
     };
     ASSERT_TRUE(WaitFor([&] { return failures() >= 3; }));
     EXPECT_EQ(ErrorBoxes(window), 1);
     EXPECT_TRUE(window.TimerSAVDataPeriodic.isActive()); // it tries again at its next tick
+    // The same failure is not shown again once the box is closed.
+    for (auto *box : window.findChildren<QMessageBox *>(QStringLiteral("ErrorBox")))
+        box->close();
+    const std::size_t before = failures();
+    ASSERT_TRUE(WaitFor([&] { return failures() >= before + 3; }));
+    EXPECT_EQ(ErrorBoxes(window), 0);
+    EXPECT_EQ(CountOccurrences(TodayLog(), "sauvegarde périodique"), 1u);
 }
 
 } // namespace

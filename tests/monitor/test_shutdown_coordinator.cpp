@@ -4,13 +4,17 @@
 #include "monitor/ThreadsAtExit.h"
 
 #include "tests/sensorlink/LinkTestKit.h"
+#include "tests/support/ChildWithin.h"
 #include "tests/support/FakeHeadModel.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestHome.h"
 
 #include "model/AtomicFile.h"
 #include "model/DataFiles.h"
 #include "model/Errors.h"
 #include "model/Folders.h"
 #include "model/Locks.h"
+#include "model/Log.h"
 #include "model/Records.h"
 #include "sensorlink/ComThread.h"
 #include "sensorlink/HeadMemory.h"
@@ -531,7 +535,7 @@ TEST_F(ShutdownTest, AResumeListEndingAfterACloseLeavesTheTimersOff) {
 
 TEST(ThreadsAtExitTest, AWorkerStillBusyAtExitIsWaitedForOnlyUpToTheBound) {
     auto busy = std::make_shared<std::atomic<bool>>(true);
-    AddExitWait([busy] { return busy->load(); });
+    AddExitWait("a test worker", [busy] { return busy->load(); });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(OutliveWorkerThreads(100ms));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
@@ -539,6 +543,25 @@ TEST(ThreadsAtExitTest, AWorkerStillBusyAtExitIsWaitedForOnlyUpToTheBound) {
     std::thread finisher([busy] { busy->store(false); });
     EXPECT_TRUE(OutliveWorkerThreads(10s));
     finisher.join();
+}
+
+// Leaving without an upload that still runs says so: "0 communication threads" alone named the
+// wrong threads.
+TEST(ThreadsAtExitTest, LeavingWithoutAWorkerNamesIt) {
+    LogPath = MakeTestFolder("leave") + "/";
+    const int code = ExitCodeWithin(
+        [] {
+            AddExitWait("the FTP upload", [] { return true; });
+            LeaveWithThreadsRunning(7);
+            return 0;
+        },
+        10s);
+    EXPECT_EQ(code, 7);
+    const std::string log = ReadFileText(LogPath + LogFileName());
+    EXPECT_NE(log.find("Exit with 0 communication thread(s) and the FTP upload still running: "
+                       "leaving without waiting for them"),
+              std::string::npos)
+        << log;
 }
 
 } // namespace

@@ -10,12 +10,19 @@
 #include <thread>
 #include <unistd.h>
 
-// The child's exit code (what `run` returned); -1 when it had not ended within the bound (it is
-// killed then), -2 when it ended by a signal (a crash, an abort).
+// The child's exit code (what `run` returned, 125 when it raised: the child never goes on with
+// the tests); -1 when it had not ended within the bound (it is killed then), -2 when it ended by
+// a signal (a crash, an abort).
 inline int ExitCodeWithin(const std::function<int()> &run, std::chrono::seconds bound) {
     const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(run());
+    if (child == 0) {
+        int code = 125;
+        try {
+            code = run();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
     const auto deadline = std::chrono::steady_clock::now() + bound;
     int status = 0;
     while (::waitpid(child, &status, WNOHANG) == 0) {

@@ -6,6 +6,7 @@
 #include "tests/support/FakeSensorHead.h"
 
 #include <csignal>
+#include <exception>
 #include <iostream>
 #include <pthread.h>
 
@@ -19,11 +20,17 @@ inline sigset_t BlockStopSignals() {
     return stopSignals;
 }
 
-// Prints the device, maps COM`com` to it when com > 0, and returns when a stop signal comes.
+// Prints the device, maps COM`com` to it when com > 0, and returns when a stop signal comes
+// (0), or at once when the port table cannot be written (1, after saying why).
 inline int ServeUntilStopped(const FakeSensorHead &head, int com, const sigset_t &stopSignals) {
     std::cout << "device: " << head.slavePath() << std::endl;
     if (com > 0) {
-        WritePortMapping(com, head.slavePath());
+        try {
+            WritePortMapping(com, head.slavePath());
+        } catch (const std::exception &e) {
+            std::cerr << "COM" << com << " not mapped -> " << e.what() << std::endl;
+            return 1;
+        }
         std::cout << "COM" << com << " -> " << head.slavePath() << " in " << PortsConfPath()
                   << std::endl;
     }

@@ -30,13 +30,13 @@ MonitorProgram::~MonitorProgram() {
 }
 
 // Every day's log, oldest first: the monitor may run in another time zone than the test, and a
-// run may pass midnight.
+// run may pass midnight. What is no regular file there (a FIFO a test put) is not read.
 std::string MonitorProgram::log() const {
     const std::string folder = seen(m_home + "/docs/Kestrix/Logs/");
     std::vector<std::string> days;
     std::error_code error;
     for (const auto &entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.path().filename().string().ends_with("_log.txt"))
+        if (entry.path().filename().string().ends_with("_log.txt") && entry.is_regular_file(error))
             days.push_back(entry.path().string());
     std::sort(days.begin(), days.end());
     std::string text;

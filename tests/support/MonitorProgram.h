@@ -32,6 +32,7 @@ public:
     void seeFilesThrough(std::string prefix) { m_view = std::move(prefix); }
     std::string seen(const std::string &path) const { return m_view + path; }
     std::string dataFolder() const { return seen(m_home + "/docs/Kestrix/Datas/"); }
+    // Every day log's text (regular files only).
     std::string log() const;
     std::size_t logCount(const std::string &text) const;
 

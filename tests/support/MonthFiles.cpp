@@ -50,7 +50,8 @@ MonthFilesCheck CheckMonthFiles(const std::string &folder, const PointValueCheck
     std::error_code error;
     for (const auto &entry : fs::directory_iterator(folder, error)) {
         static const std::regex monthName(R"(\d{4}_\d{2}\.bin)");
-        if (std::regex_match(entry.path().filename().string(), monthName))
+        if (std::regex_match(entry.path().filename().string(), monthName) &&
+            entry.is_regular_file(error))
             names.push_back(entry.path());
     }
     std::sort(names.begin(), names.end());

@@ -23,8 +23,9 @@ using PointValueCheck = std::function<std::string(const TcapteursInfos &)>;
 // Values any reading or memory record of the head can have: finite, within the sensors' ranges.
 std::string PlausibleValues(const TcapteursInfos &point);
 
-// Checks every "YYYY_MM.bin" in the folder: its size is 8 + 74 x its count, its points are in
-// time order and in its month, and each passes `values`.
+// Checks every "YYYY_MM.bin" regular file in the folder (a FIFO a test put there is left out): its
+// size is 8 + 74 x its count, its points are in time order and in its month, and each passes
+// `values`.
 MonthFilesCheck CheckMonthFiles(const std::string &folder,
                                 const PointValueCheck &values = PlausibleValues);
 
