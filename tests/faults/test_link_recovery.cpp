@@ -47,24 +47,6 @@ void Configure(const std::string &device) {
     DatabaseRegistry.write(RegSetting::UnderSampleDataFactor, Word{1});
 }
 
-std::optional<Clock::time_point> FirstRequestAfter(const FakeSensorHead &head, std::uint8_t code,
-                                                   Clock::time_point after) {
-    for (const auto &r : head.transcript())
-        if (r.code() == code && r.time >= after)
-            return r.time;
-    return std::nullopt;
-}
-
-// The last request of `code` before `before`.
-std::optional<Clock::time_point> LastRequestBefore(const FakeSensorHead &head, std::uint8_t code,
-                                                   Clock::time_point before) {
-    std::optional<Clock::time_point> last;
-    for (const auto &r : head.transcript())
-        if (r.code() == code && r.time < before)
-            last = r.time;
-    return last;
-}
-
 std::vector<FakeHeadRecord> Recorded(const std::vector<FakeHeadRecord> &records,
                                      const std::function<bool(const FakeHeadRecord &)> &which) {
     std::vector<FakeHeadRecord> chosen;
@@ -117,8 +99,8 @@ TEST_P(StartupFaults, TheStartUpRunsAgainUntilItRunsCleanAndThePollsBegin) {
     ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 60s)) << monitor.log();
     ASSERT_TRUE(WaitFor([&] { return head.requestsSince(OrderCode::Readings, ended) >= 3; }, 30))
         << monitor.log();
-    const auto firstTry = FirstRequestAfter(head, OrderCode::Version, ended);
-    const auto firstPoll = FirstRequestAfter(head, OrderCode::Readings, ended);
+    const auto firstTry = head.firstRequestAfter(OrderCode::Version, ended);
+    const auto firstPoll = head.firstRequestAfter(OrderCode::Readings, ended);
     ASSERT_TRUE(firstTry.has_value());
     ASSERT_TRUE(firstPoll.has_value());
     const auto secondsTo = [ended](Clock::time_point t) {
@@ -142,9 +124,9 @@ TEST_P(StartupFaults, TheStartUpRunsAgainUntilItRunsCleanAndThePollsBegin) {
     EXPECT_TRUE(files.passed()) << files.report();
     // The start-up that ran clean read the head's pointer last just before its clock order:
     // every record made before that is in the files.
-    const auto clock = LastRequestBefore(head, OrderCode::SetDate, *firstPoll);
+    const auto clock = head.lastRequestBefore(OrderCode::SetDate, *firstPoll);
     ASSERT_TRUE(clock.has_value());
-    const auto lastPointer = LastRequestBefore(head, OrderCode::Version, *clock);
+    const auto lastPointer = head.lastRequestBefore(OrderCode::Version, *clock);
     ASSERT_TRUE(lastPointer.has_value());
     const std::vector<FakeHeadRecord> unread = Recorded(
         recorder.records(), [&](const FakeHeadRecord &r) { return r.madeAt < *lastPointer; });

@@ -616,8 +616,9 @@ TEST_F(LateRepliesOnFakeHead, ALateRecordReplyDuringADownloadShiftsNoRecord) {
         const std::size_t requests = head.transcript().size();
         const ListResult result = run({TCom_DownLoadData});
         ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
-        // The version, every record, and record 3 once more.
-        EXPECT_EQ(head.transcript().size() - requests, 1 + points.size() + 1);
+        // The version, every record, record 3 once more, and the version again for records made
+        // during the download.
+        EXPECT_EQ(head.transcript().size() - requests, 1 + points.size() + 1 + 1);
         std::vector<TcapteursInfos> stored;
         {
             std::lock_guard<std::mutex> lock(DataStation.Lock);

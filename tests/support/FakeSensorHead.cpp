@@ -122,6 +122,25 @@ std::size_t FakeSensorHead::requestsSince(std::uint8_t code, Clock::time_point s
                       [&](const Request &r) { return r.code() == code && r.time >= since; }));
 }
 
+std::optional<FakeSensorHead::Clock::time_point>
+FakeSensorHead::firstRequestAfter(std::uint8_t code, Clock::time_point after) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (const Request &r : m_transcript)
+        if (r.code() == code && r.time >= after)
+            return r.time;
+    return std::nullopt;
+}
+
+std::optional<FakeSensorHead::Clock::time_point>
+FakeSensorHead::lastRequestBefore(std::uint8_t code, Clock::time_point before) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::optional<Clock::time_point> last;
+    for (const Request &r : m_transcript)
+        if (r.code() == code && r.time < before)
+            last = r.time;
+    return last;
+}
+
 TArrayByte FakeSensorHead::junk() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_junk;

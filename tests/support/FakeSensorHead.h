@@ -82,6 +82,11 @@ public:
     std::vector<Request> transcript() const;
     // Requests of order `code` received from `since` on.
     std::size_t requestsSince(std::uint8_t code, Clock::time_point since) const;
+    // When the first request of `code` from `after` on came, and the last one before `before`.
+    std::optional<Clock::time_point> firstRequestAfter(std::uint8_t code,
+                                                       Clock::time_point after) const;
+    std::optional<Clock::time_point> lastRequestBefore(std::uint8_t code,
+                                                       Clock::time_point before) const;
     // Bytes received outside any frame.
     TArrayByte junk() const;
     // Answers whose last byte has been written.

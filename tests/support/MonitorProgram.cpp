@@ -74,10 +74,10 @@ bool MonitorProgram::waitForLog(const std::string &text, std::size_t count,
            logCount(text) >= count;
 }
 
-bool MonitorProgram::terminate(std::chrono::seconds limit) {
+bool MonitorProgram::terminate(std::chrono::seconds limit, int signal) {
     if (!running())
         return false;
-    m_program.terminate();
+    ::kill(static_cast<pid_t>(m_program.processId()), signal);
     WaitFor([&] { return !running(); }, static_cast<int>(limit.count()), 20);
     if (running()) {
         kill();

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -47,8 +48,8 @@ public:
     // Waits until the log holds `text` `count` times; false at the time limit or when the
     // program ended.
     bool waitForLog(const std::string &text, std::size_t count, std::chrono::seconds limit);
-    // SIGTERM, then waits for the end; true when the program ended normally with 0.
-    bool terminate(std::chrono::seconds limit = std::chrono::seconds(30));
+    // SIGTERM (or `signal`), then waits for the end; true when the program ended normally with 0.
+    bool terminate(std::chrono::seconds limit = std::chrono::seconds(30), int signal = SIGTERM);
     // SIGKILL, and waits for the end.
     void kill();
 
