@@ -461,12 +461,17 @@ std::optional<HistoryLoadError> TMainForm_Sky::ReloadDatas() {
 }
 
 void TMainForm_Sky::startList(std::vector<Tcommand> orders,
-                              void (TMainForm_Sky::*handler)(TThread_Communicate &)) {
+                              void (TMainForm_Sky::*handler)(TThread_Communicate &),
+                              void (PollingScheduler::*ended)()) {
     QPointer<TMainForm_Sky> self(this);
     TThread_Communicate::TEndHandler end;
-    if (handler != nullptr)
-        end = [self, handler](TThread_Communicate &list) {
-            if (self)
+    if (handler != nullptr || ended != nullptr)
+        end = [self, handler, ended](TThread_Communicate &list) {
+            if (!self)
+                return;
+            if (ended != nullptr)
+                (self->m_scheduler.*ended)();
+            if (handler != nullptr)
                 (self.data()->*handler)(list);
         };
     TThread_Communicate::StartList(std::move(orders), this, ComObjRs232, std::move(end));
@@ -574,6 +579,10 @@ void TMainForm_Sky::TimerMainTimer() {
         ui->LabelLastDateMeasurments->setText(qs(*tick.LastReading));
     if (tick.StartPoll) {
         setStatusPanel(1, [] { return DisplaySpanText(SetupInfos.RangeDateDisplay); });
+        if (!m_scheduler.openWeatherPoll()) {
+            LogMessage("Weather poll left out: the last one has not ended yet");
+            return;
+        }
         // The head's clock stays on the local time it was given: after a daylight-saving change
         // this poll sets it again first. After a failed order it downloads what the head
         // recorded unread first. A list that fails before the clock is set leaves both to the
@@ -583,9 +592,10 @@ void TMainForm_Sky::TimerMainTimer() {
         if (!poll.Note.empty())
             LogMessage(poll.Note);
         const bool downloads = poll.Orders.front() == TCom_DownLoadData;
-        startList(std::move(poll.Orders), downloads
-                                              ? &TMainForm_Sky::AffDataAfterDownload_threadOver
-                                              : &TMainForm_Sky::AffData_threadOver);
+        startList(std::move(poll.Orders),
+                  downloads ? &TMainForm_Sky::AffDataAfterDownload_threadOver
+                            : &TMainForm_Sky::AffData_threadOver,
+                  &PollingScheduler::weatherPollEnded);
     }
 }
 
@@ -596,8 +606,13 @@ void TMainForm_Sky::TimerLightTimer() {
     ui->LabelDateRemainingLight->setText(qs(tick.Remaining));
     if (tick.LastReading)
         ui->LabelLastDateMeasurmentslight->setText(qs(*tick.LastReading));
-    if (tick.StartPoll)
-        startList({TCom_GetLightLevel}, nullptr);
+    if (!tick.StartPoll)
+        return;
+    if (!m_scheduler.openLightPoll()) {
+        LogMessage("Light poll left out: the last one has not ended yet");
+        return;
+    }
+    startList({TCom_GetLightLevel}, nullptr, &PollingScheduler::lightPollEnded);
 }
 
 void TMainForm_Sky::TimerSAVDataPeriodicTimer() {

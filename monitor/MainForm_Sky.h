@@ -161,8 +161,10 @@ private:
     // The same for a notice that is no failure.
     void showNotice(const std::string &text);
     void showBox(const std::string &text, bool error);
+    // ended, when given, runs first when the list has ended.
     void startList(std::vector<Tcommand> orders,
-                   void (TMainForm_Sky::*handler)(TThread_Communicate &));
+                   void (TMainForm_Sky::*handler)(TThread_Communicate &),
+                   void (PollingScheduler::*ended)() = nullptr);
 
     std::unique_ptr<Ui::TMainForm_Sky> ui;
     std::unique_ptr<GraphPages> m_graphPages; // goes before the form it works on

@@ -32,13 +32,30 @@ public:
     Cardinal timerSec() const { return m_timerSec; }
     Cardinal timerSecLight() const { return m_timerSecLight; }
 
+    // A poll is started only once the last one of its kind has ended: while the head is slow
+    // (time-outs, the quiet after a failed exchange, a download's retries) polls due meanwhile
+    // would otherwise queue for the port without bound and then run all at once. False: the
+    // last one is still waiting or running, and this one is left out.
+    bool openWeatherPoll() { return open(m_weatherOpen); }
+    bool openLightPoll() { return open(m_lightOpen); }
+    void weatherPollEnded() { m_weatherOpen = false; }
+    void lightPollEnded() { m_lightOpen = false; }
+
 private:
+    static bool open(bool &pollOpen) {
+        if (pollOpen)
+            return false;
+        pollOpen = true;
+        return true;
+    }
     // One second of a countdown: counts, says what is left, and starts a poll at the period.
     static PollTick countOneSecond(Cardinal &counter, Cardinal period, TDateTime lastReading,
                                    TDateTime now);
 
     Cardinal m_timerSec = 0;
     Cardinal m_timerSecLight = 0;
+    bool m_weatherOpen = false;
+    bool m_lightOpen = false;
 };
 
 // What a weather poll runs, and why, when it is more than the reading.

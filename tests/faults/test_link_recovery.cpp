@@ -187,6 +187,13 @@ TEST(HeadOutage, TheRecordsOfASilenceAreStoredOnceAndNoneIsErased) {
     const auto back = Clock::now();
     ASSERT_TRUE(WaitFor([&] { return head.requestsSince(OrderCode::Readings, back) >= 3; }, 60))
         << monitor.log();
+    // The polls due while the head was silent did not queue up for the port: once it answers
+    // they come at their period again, not all at once.
+    const auto firstPoll = head.firstRequestAfter(OrderCode::Readings, back);
+    ASSERT_TRUE(firstPoll.has_value());
+    const std::size_t burst = head.requestsSince(OrderCode::Readings, *firstPoll) -
+                              head.requestsSince(OrderCode::Readings, *firstPoll + 900ms);
+    EXPECT_LE(burst, 2u) << "readings requests in the first 0.9 s after the silence";
     recorder.stop();
     ASSERT_TRUE(monitor.terminate()) << monitor.log();
 

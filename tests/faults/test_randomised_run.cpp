@@ -93,8 +93,11 @@ std::string LiveValuesWrong(const TcapteursInfos &p) {
         return "gust " + FloatToStr(p.WindSpeedMax_ms) + " m/s " + FloatToStr(p.DirSpeedMax_deg);
     if (p.PowerRainDet != kDryingPower || !Near(p.PowerVolts, kSupplyVolts, 0.1))
         return "heater " + std::to_string(p.PowerRainDet) + " supply " + FloatToStr(p.PowerVolts);
-    // Before the first light reading the light fields hold nothing of another reply either.
-    if (p.LightValueAbs != 0 && (p.GainLight != kLightGain || p.DividLight != kLightDivider))
+    // The light fields are the light poll's, or, after a download, the gain and divider of the
+    // newest record read (1 and 1 here) until the next light poll; never another reply's bytes.
+    const bool lightPolls = p.GainLight == kLightGain && p.DividLight == kLightDivider;
+    const bool records = p.GainLight == 1 && p.DividLight == 1;
+    if (p.LightValueAbs != 0 && !lightPolls && !records)
         return "light counter " + std::to_string(p.LightValueAbs) + " gain " +
                std::to_string(p.GainLight) + " divider " + std::to_string(p.DividLight);
     if (p.ValidLight &&
