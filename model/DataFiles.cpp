@@ -531,13 +531,16 @@ public:
         takePoints();
         // A file holding points of other months keeps them until each is safely in its own
         // month's file: written in its turn with them, and without them once those months are.
-        for (auto &[key, image] : m_images)
+        for (auto &entry : m_images) {
+            const MonthKey key = entry.first;
+            MonthImage &image = entry.second;
             attempt(key, [&] {
                 if (m_shedding.count(key) != 0)
                     writeKeepingOtherMonths(key);
                 else
                     writeMonth(key, image);
             });
+        }
         for (MonthKey key : m_shedding)
             if (othersSaved(key))
                 attempt(key, [&] { writeMonth(key, m_images[key]); });
@@ -1216,8 +1219,9 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
     // Each month on its own, as in every save.
     MonthFailures failures;
     if (failures.attempt(withSlash(Dir), [&] { ForceDirectories(Dir); }))
-        for (const auto &[key, points] : months)
-            failures.attempt(fileNameOf(Dir, key), [&] { writeEdited(key, points); });
+        for (const auto &month : months)
+            failures.attempt(fileNameOf(Dir, month.first),
+                             [&] { writeEdited(month.first, month.second); });
     // Like every save, the edit's also writes the months holding points not saved yet.
     try {
         MonthSave(Dir, Data, 1, 0, editFile).run();
