@@ -1,9 +1,10 @@
 // A month file whose points include some without a usable date, as older versions or other tools
 // may have written them, loaded as the monitor loads it: the table lists every sound point after
-// the undated ones, the CSV export holds every sound point, the statistics are those of the sound
-// points, and a save keeps the undated points.
+// the undated ones, the CSV export holds every sound point, the statistics and the rain of the
+// newest reading are those of the sound points, and a save keeps the undated points.
 #include "monitor/CsvExport.h"
 #include "monitor/DataTableRows.h"
+#include "monitor/ReadingEffects.h"
 
 #include "model/AtomicFile.h"
 #include "model/ClearSkyStatistics.h"
@@ -178,4 +179,15 @@ TEST_F(UndatedPoints, SaveKeepsTheUndatedPointsWithTheMonthsOthers) {
     LoadDataFiles(m_data, 1, again, kToday);
     std::lock_guard lock(again.Lock);
     EXPECT_EQ(again.Points.size(), points.size() + 1);
+}
+
+TEST_F(UndatedPoints, TheStartOfRainIsJudgedAgainstTheNewestReading) {
+    for (const Byte newestRain : {Byte{0}, Byte{1}}) {
+        std::vector<TcapteursInfos> tail = month(Undated::LastPoint);
+        tail[tail.size() - 2].RainStatus = newestRain;
+        tail.back().RainStatus = 1 - newestRain;
+        load(tail, DataStation);
+        EXPECT_EQ(ReadHistoryTail().Count, tail.size());
+        EXPECT_EQ(ReadHistoryTail().LastRainStatus, newestRain);
+    }
 }
