@@ -1,8 +1,10 @@
 // A month file whose points include some without a usable date, as older versions or other tools
 // may have written them, loaded as the monitor loads it: the table lists every sound point after
 // the undated ones, the CSV export holds every sound point, the statistics and the rain of the
-// newest reading are those of the sound points, and a save keeps the undated points.
+// newest reading are those of the sound points, a save keeps the undated points, and cleaning or
+// deleting them lasts.
 #include "monitor/CsvExport.h"
+#include "monitor/DataMaintenance.h"
 #include "monitor/DataTableRows.h"
 #include "monitor/ReadingEffects.h"
 
@@ -181,6 +183,36 @@ TEST_F(UndatedPoints, SaveKeepsTheUndatedPointsWithTheMonthsOthers) {
     EXPECT_EQ(again.Points.size(), points.size() + 1);
 }
 
+TEST_F(UndatedPoints, CleanedOrDeletedUndatedPointsStaySoAfterARestart) {
+    std::vector<TcapteursInfos> points = month(Undated::Every97th);
+    for (TcapteursInfos &p : points)
+        if (std::isnan(p.DateSysteme))
+            p.WindSpeedMax_ms = 150; // impossible: cleaned to 0
+    TTDataStation history;
+    load(points, history);
+    auto reloaded = [&] {
+        TTDataStation again;
+        LoadDataFiles(m_data, 1, again, kToday);
+        return again.Points;
+    };
+    EXPECT_TRUE(CleanHistoryGusts(m_data, history).Done);
+    std::size_t undated = 0;
+    for (const TcapteursInfos &p : reloaded())
+        if (std::isnan(p.DateSysteme)) {
+            ++undated;
+            EXPECT_EQ(p.WindSpeedMax_ms, 0);
+        }
+    EXPECT_EQ(undated, 30u);
+
+    // The table's first 30 rows: indexes 2851 to 2880.
+    const MaintenanceOutcome deleted = DeleteHistoryPoints(m_data, history, "2851", "2880");
+    EXPECT_TRUE(deleted.Done) << deleted.Message;
+    const std::vector<TcapteursInfos> after = reloaded();
+    EXPECT_EQ(after.size(), kPoints - 30u);
+    EXPECT_TRUE(after == sound(points)) << "not the sound points";
+}
+
+// The start of rain is judged against the newest reading, not an undated point after it.
 TEST_F(UndatedPoints, TheStartOfRainIsJudgedAgainstTheNewestReading) {
     for (const Byte newestRain : {Byte{0}, Byte{1}}) {
         std::vector<TcapteursInfos> tail = month(Undated::LastPoint);
