@@ -96,7 +96,7 @@ void TimeSeriesGraph::paintAll(const std::vector<TcapteursInfos> &points, double
     c.brush = CanvasBrush{};
     c.font = Canvas::defaultFont();
     try {
-        if (Translate && !points.empty())
+        if (Translate)
             followNewest(points);
         SetPlotSize(Tg, Borders, Width(), Height());
         paintBackground(points);
@@ -118,8 +118,12 @@ void TimeSeriesGraph::paintAll(const std::vector<TcapteursInfos> &points, double
 }
 
 void TimeSeriesGraph::followNewest(const std::vector<TcapteursInfos> &points) {
+    // Points without a usable date (the history's last ones) have no place on the time axis.
+    const auto dated = static_cast<std::ptrdiff_t>(DatedPointsEnd(points));
+    if (dated == 0)
+        return;
     const double span = Tg.MaxX - Tg.MinX;
-    const double newest = points.back().DateSysteme;
+    const double newest = points[static_cast<std::size_t>(dated - 1)].DateSysteme;
     if (newest > Tg.MaxX - 0.1 * span) {
         const double shift = newest - (Tg.MaxX - 0.1 * span);
         Tg.MinX += shift;
@@ -127,13 +131,12 @@ void TimeSeriesGraph::followNewest(const std::vector<TcapteursInfos> &points) {
     }
     // The points not before the window's start: the last ones of the history.
     const double start = Tg.MinX;
-    const auto size = static_cast<std::ptrdiff_t>(points.size());
-    const std::ptrdiff_t first = FirstWhere(std::ptrdiff_t{0}, size, [&](std::ptrdiff_t i) {
+    const std::ptrdiff_t first = FirstWhere(std::ptrdiff_t{0}, dated, [&](std::ptrdiff_t i) {
         return !(points[static_cast<std::size_t>(i)].DateSysteme < start);
     });
     double minimum = 1.7e308, maximum = -1.7e308;
     int count = 0;
-    for (std::ptrdiff_t i = size - 1; i >= first; --i) {
+    for (std::ptrdiff_t i = dated - 1; i >= first; --i) {
         double v = 0;
         if (!PlottedValue(points[static_cast<std::size_t>(i)], TypeData, v) || !std::isfinite(v))
             continue; // no window can hold a value that is not a finite number
@@ -153,9 +156,10 @@ void TimeSeriesGraph::paintBackground(const std::vector<TcapteursInfos> &points)
     c.pen.color = kBlack;
     c.brush = {kBlack, BrushStyle::Solid};
     c.rectangle(0, 0, Width(), Height());
-    if (points.empty())
+    const std::size_t dated = DatedPointsEnd(points);
+    if (dated == 0)
         return;
-    const std::string text = DateTimeToStr(points.back().DateSysteme);
+    const std::string text = DateTimeToStr(points[dated - 1].DateSysteme);
     c.fontColor = kWhite;
     c.textOut(Width() - Borders.right - c.textWidth(text), Borders.top - c.textHeight(text) - 3,
               text);
@@ -284,7 +288,8 @@ PlotFrame TimeSeriesGraph::plotFrame() const {
 template <typename Shown>
 SeriesWalk TimeSeriesGraph::seriesWalk(const std::vector<TcapteursInfos> &points,
                                        Shown shown) const {
-    const auto size = static_cast<std::ptrdiff_t>(points.size());
+    // The undated points after the display range have no column: never visited.
+    const auto size = static_cast<std::ptrdiff_t>(DatedPointsEnd(points));
     const auto rangeStart = static_cast<std::ptrdiff_t>(DisplayRangeStart(points));
     if (!m_skipHidden || !ColumnsGrowWithDates(Tg))
         return WholeSeriesWalk(rangeStart, size);
@@ -665,15 +670,16 @@ void TimeSeriesGraph::DoAutoScale(double DeltaTime) {
         if (!*alive)
             return;
         const std::vector<TcapteursInfos> &points = DataStation.Points;
-        for (std::size_t i = DisplayRangeStart(points); i < points.size(); ++i) {
+        const std::size_t dated = DatedPointsEnd(points);
+        for (std::size_t i = DisplayRangeStart(points); i < dated; ++i) {
             const TcapteursInfos &p = points[i];
-            if (!(points.back().DateSysteme - p.DateSysteme <= SetupInfos.RangeDateDisplay))
+            if (!IsWithinDays(p, points[dated - 1].DateSysteme, SetupInfos.RangeDateDisplay))
                 continue;
             if (DeltaTime > 0 && !(now - p.DateSysteme < DeltaTime))
                 continue;
             double v = 0;
-            // A value or a date that is not a finite number would make the window infinite.
-            if (!PlottedValue(p, TypeData, v) || !std::isfinite(v) || !std::isfinite(p.DateSysteme))
+            // A value that is not a finite number would make the window infinite.
+            if (!PlottedValue(p, TypeData, v) || !std::isfinite(v))
                 continue;
             minDate = std::min(minDate, p.DateSysteme);
             maxDate = std::max(maxDate, p.DateSysteme);

@@ -105,15 +105,17 @@ void WindRose::paint(double startSeconds) {
     c.ellipse(Xc - Rayon, Yc - Rayon, Xc + Rayon + 1, Yc + Rayon + 1);
 
     const std::vector<TcapteursInfos> &points = DataStation.Points;
-    const double newestDate = points.empty() ? 0.0 : points.back().DateSysteme;
-    // Only gusts of the last day and of the display range count or show: the last points, found
-    // from the end. Every point from there on is in the display range.
+    // Ages count from the newest dated point; the undated ones after it show nothing.
+    const std::size_t dated = DatedPointsEnd(points);
+    const double newestDate = dated == 0 ? 0.0 : points[dated - 1].DateSysteme;
+    // Only gusts of the last day and of the display range count or show: the last dated points,
+    // found from the end. Every point from there up to `dated` is in the display range.
     const std::size_t lastDay =
         FirstPointWithin(points, std::min(SetupInfos.RangeDateDisplay, 1.0));
     if (Autoscale) {
         MaxSpeed_kmh = 0;
         if (DisplayGUST) {
-            for (std::size_t i = lastDay; i < points.size(); ++i) {
+            for (std::size_t i = lastDay; i < dated; ++i) {
                 const TcapteursInfos &p = points[i];
                 if (!p.ValidWindGUST || !(newestDate - p.DateSysteme < 1.0))
                     continue;
@@ -126,8 +128,8 @@ void WindRose::paint(double startSeconds) {
         MaxSpeed_kmh = Def_MaxSpeed_kmh;
     }
 
-    if (DisplayGUST && !points.empty()) {
-        for (std::size_t i = lastDay; i < points.size(); ++i) {
+    if (DisplayGUST && dated > 0) {
+        for (std::size_t i = lastDay; i < dated; ++i) {
             const TcapteursInfos &p = points[i];
             if (!p.ValidWindGUST)
                 continue;
@@ -146,7 +148,7 @@ void WindRose::paint(double startSeconds) {
             else
                 c.ellipse(x - 2, y - 2, x + 2, y + 2);
         }
-        const TcapteursInfos &newest = points.back();
+        const TcapteursInfos &newest = points[dated - 1];
         if (newest.ValidWindGUST) {
             const double kmh = MsToKmh(newest.WindSpeedMax_ms);
             if (newest.WindSpeedMax_ms > 0) {

@@ -1122,6 +1122,8 @@ void THistoryEdit::Touch(TDateTime date) {
     MonthKey key = 0;
     if (MonthIndexOf(date, key))
         Months.insert({yearOf(key), monthOf(key)});
+    else
+        Undated = true;
 }
 
 bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
@@ -1139,9 +1141,18 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
         std::lock_guard dataLock(Data.Lock);
         changes = edit(Data.Points);
         unsaved = Data.UnsavedMonths;
+        whole = Data.WholeMonthFiles;
         for (const auto &[year, month] : changes.Months)
             months[MonthIndex(year, month)];
         PointMonth month;
+        // A point without a usable date names no month: it lies in the file of a month memory
+        // holds points of but not whole, each of which the edit then rewrites.
+        if (changes.Undated)
+            for (const TcapteursInfos &p : Data.Points) {
+                MonthKey key = 0;
+                if (month.of(p.DateSysteme, key) && whole.count(fileNameOf(Dir, key)) == 0)
+                    months[key];
+            }
         if (!months.empty())
             for (const TcapteursInfos &p : Data.Points) {
                 MonthKey key = 0;
@@ -1150,7 +1161,6 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
                 if (auto it = months.find(key); it != months.end())
                     it->second.push_back(p);
             }
-        whole = Data.WholeMonthFiles;
     }
 
     std::vector<Image> removed;

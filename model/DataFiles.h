@@ -98,19 +98,22 @@ std::size_t SaveBuffersKeptBytes();
 struct THistoryEdit {
     // (year, month) of every point the edit removed or changed.
     std::set<std::pair<int, int>> Months;
+    // A point without a usable date was removed or changed.
+    bool Undated = false;
     // The points taken out: taken out of their month's file too.
     std::vector<TcapteursInfos> Removed;
     // The change made to the points kept, made to the points of the month's file too.
     std::function<void(TcapteursInfos &)> Rewrite;
 
-    // Adds the month of date (a date no month can hold is left out).
+    // Adds the month of date; a date no month can hold sets Undated.
     void Touch(TDateTime date);
 };
 
 // An edit the user made to the history, saved at once: runs edit on the points under
-// Data.Lock, then rewrites the file of every month in its Months. A month held whole is written
-// from memory, with no point when the edit emptied it (the periodic save never writes an empty
-// history); any other month is merged with its file after Removed and Rewrite were applied to
+// Data.Lock, then rewrites the file of every month in its Months, and when Undated the file of
+// every month memory holds points of but not whole (where undated points lie). A month held whole
+// is written from memory, with no point when the edit emptied it (the periodic save never writes an
+// empty history); any other month is merged with its file after Removed and Rewrite were applied to
 // the file's points, so what the edit took out does not come back from the file. Takes
 // CS_DataFiles for the whole; false, with nothing edited, when an outer frame of this thread
 // holds it. What the edit raises leaves the history and the files as they were;

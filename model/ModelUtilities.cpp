@@ -126,22 +126,39 @@ bool IsGoodCondition(const TcapteursInfos &point) {
     return point.ValidLight && LightToMagnitude(point.Lumex) > SetupInfos.SeuilDawn;
 }
 
+std::size_t DatedPointsEnd(const std::vector<TcapteursInfos> &points) {
+    // In time order the points that are no number or too late for any calendar come last.
+    const auto end = std::partition_point(points.begin(), points.end(), [](const auto &p) {
+        return p.DateSysteme < kPastUsableDates;
+    });
+    // Before it only points too early for any calendar: then no point is dated.
+    if (end == points.begin() || !IsUsableDate((end - 1)->DateSysteme))
+        return 0;
+    return static_cast<std::size_t>(end - points.begin());
+}
+
+bool IsWithinDays(const TcapteursInfos &point, TDateTime newest, double days) {
+    return IsUsableDate(point.DateSysteme) && newest - point.DateSysteme <= days;
+}
+
 bool IsInDisplayRange(const std::vector<TcapteursInfos> &points, std::ptrdiff_t index) {
     if (points.empty() || index < 0 || index >= static_cast<std::ptrdiff_t>(points.size()))
         throw ERangeError();
-    return points.back().DateSysteme - points[static_cast<std::size_t>(index)].DateSysteme <=
-           SetupInfos.RangeDateDisplay;
+    const std::size_t end = DatedPointsEnd(points);
+    return end > 0 && IsWithinDays(points[static_cast<std::size_t>(index)],
+                                   points[end - 1].DateSysteme, SetupInfos.RangeDateDisplay);
 }
 
 std::size_t FirstPointWithin(const std::vector<TcapteursInfos> &points, double days) {
-    if (points.empty())
+    const std::size_t end = DatedPointsEnd(points);
+    if (end == 0)
         return 0;
-    const double newest = points.back().DateSysteme;
+    const double newest = points[end - 1].DateSysteme;
     // The same test as IsInDisplayRange, so both agree to the last bit; the points outside come
     // first, the history being in time order.
-    const auto first = std::partition_point(points.begin(), points.end(), [&](const auto &p) {
-        return !(newest - p.DateSysteme <= days);
-    });
+    const auto last = points.begin() + static_cast<std::ptrdiff_t>(end);
+    const auto first = std::partition_point(
+        points.begin(), last, [&](const auto &p) { return !IsWithinDays(p, newest, days); });
     return static_cast<std::size_t>(first - points.begin());
 }
 

@@ -34,18 +34,27 @@ bool IsFullFileName(const std::string &name);
 // Observing conditions are good: no rain, clear sky, not very windy (when the gust is valid),
 // and a valid light level darker than the twilight limit. Thresholds from SetupInfos.
 bool IsGoodCondition(const TcapteursInfos &point);
-// The point lies within SetupInfos.RangeDateDisplay days of the newest point. Raises
-// ERangeError for an empty history or an index outside it.
+// Points without a usable date (IsUsableDate) sit at the ends of the history: after its newest
+// dated point those that are no number or lie past year 9999, before its oldest those before
+// year 1. Views measure time from the newest dated point: the index one past it, where the
+// undated points of the end begin (0 when no point has a usable date).
+std::size_t DatedPointsEnd(const std::vector<TcapteursInfos> &points);
+// Whether the point has a usable date within `days` of `newest` (the newest dated point's date).
+bool IsWithinDays(const TcapteursInfos &point, TDateTime newest, double days);
+
+// The point has a usable date within SetupInfos.RangeDateDisplay days of the newest dated point.
+// Raises ERangeError for an empty history or an index outside it.
 // This form takes DataStation.Lock itself: never call it while holding that lock.
 bool IsInDisplayRange(std::ptrdiff_t index);
 // The same over points the caller already holds (under DataStation.Lock, or a copy).
 bool IsInDisplayRange(const std::vector<TcapteursInfos> &points, std::ptrdiff_t index);
 
-// The history is in time order, so the points within `days` of the newest one (the newest
-// point's date less theirs at most `days`) are its last ones: the index of the first of them,
-// found by halving; points.size() when there is none.
+// The history is in time order, so the points within `days` of the newest dated one are the
+// last dated ones: the index of the first of them, found by halving. They run up to
+// DatedPointsEnd(points), which is returned when there is none.
 std::size_t FirstPointWithin(const std::vector<TcapteursInfos> &points, double days);
-// The first point of the display range: IsInDisplayRange holds from there to the end.
+// The first point of the display range: IsInDisplayRange holds from there to
+// DatedPointsEnd(points).
 inline std::size_t DisplayRangeStart(const std::vector<TcapteursInfos> &points) {
     return FirstPointWithin(points, SetupInfos.RangeDateDisplay);
 }

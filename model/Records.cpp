@@ -1,7 +1,5 @@
 #include "model/Records.h"
 
-#include <cmath>
-
 TSetupInfos SetupInfos;
 TcapteursInfos CapteursInfos;
 TTDataStation DataStation;
@@ -17,7 +15,7 @@ Byte LightPrevGain = 255;
 Byte LightPrevDivid = 255;
 
 bool MonthIndexOf(TDateTime date, std::int64_t &index) {
-    if (!std::isfinite(date) || date < -693593.0 || date >= 2958466.0)
+    if (!IsUsableDate(date))
         return false;
     const DateParts d = DecodeDate(date);
     index = MonthIndex(d.year, d.month);

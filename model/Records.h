@@ -82,8 +82,16 @@ struct TTDataStation {
     std::uint64_t LastChange = 0;
 };
 
+// Day numbers of the dates some month holds: years 1 to 9999.
+inline constexpr TDateTime kFirstUsableDate = -693593.0;
+inline constexpr TDateTime kPastUsableDates = 2958466.0;
+// A date some month holds; false for a value that is no number, an infinity or a date outside
+// years 1 to 9999 (a damaged record): such a point cannot be placed in time.
+constexpr bool IsUsableDate(TDateTime date) {
+    return date >= kFirstUsableDate && date < kPastUsableDates;
+}
 // year x 12 + month - 1 of a date, so month arithmetic crosses years; false for a date no month
-// can hold (not finite, or outside years 1 to 9999).
+// can hold (not IsUsableDate).
 bool MonthIndexOf(TDateTime date, std::int64_t &index);
 // year x 12 + month - 1.
 constexpr std::int64_t MonthIndex(int year, int month) {

@@ -86,13 +86,15 @@ std::string CsvHeaderLine() {
 }
 
 std::vector<std::string> CsvExportPieces(const std::vector<TcapteursInfos> &points) {
-    // The points written, newest first.
+    // The points written, newest first. Those without a usable date, after the newest dated
+    // one, are left out: a line is a reading at its time.
     std::vector<const TcapteursInfos *> written;
-    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(points.size()) - 1; i >= 0; --i) {
-        const TcapteursInfos &p = points[static_cast<std::size_t>(i)];
+    const std::size_t dated = DatedPointsEnd(points);
+    for (std::size_t i = dated; i > 0; --i) {
+        const TcapteursInfos &p = points[i - 1];
         if (!p.ValidLight)
             continue;
-        if (!IsInDisplayRange(points, i))
+        if (!IsWithinDays(p, points[dated - 1].DateSysteme, SetupInfos.RangeDateDisplay))
             break;
         written.push_back(&p);
     }

@@ -1,11 +1,11 @@
 #include "monitor/DataTableRows.h"
 
 #include "model/Conversions.h"
-#include "model/Errors.h"
 #include "model/InterfaceText.h"
 #include "model/ModelUtilities.h"
 #include "model/NumberText.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -27,13 +27,22 @@ TDataTableSnapshot TakeDataTableSnapshot(const TTDataStation &Data,
     const std::vector<TcapteursInfos> &points = Data.Points;
     if (points.empty())
         return table;
-    table.Oldest = points.front().DateSysteme;
+    // The oldest dated point: undated ones before it would only show "????".
+    const auto oldest = std::find_if(points.begin(), points.end(),
+                                     [](const auto &p) { return IsUsableDate(p.DateSysteme); });
+    table.Oldest = (oldest != points.end() ? *oldest : points.front()).DateSysteme;
     table.NewestIndex = points.size();
-    for (std::size_t i = 0; i < points.size(); ++i)
-        if (IsInDisplayRange(points, static_cast<std::ptrdiff_t>(i)))
+    // The undated points of the history's end come first, so that they can be seen and deleted;
+    // the display range is counted from the newest dated point before them.
+    const std::size_t dated = DatedPointsEnd(points);
+    table.InRange = table.Walked = points.size() - dated;
+    if (dated == 0)
+        return table;
+    const TDateTime newest = points[dated - 1].DateSysteme;
+    for (std::size_t i = 0; i < dated; ++i)
+        if (IsWithinDays(points[i], newest, table.RangeDays))
             ++table.InRange;
-    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(points.size()) - 1;
-         i >= 0 && IsInDisplayRange(points, i); --i)
+    for (std::size_t i = dated; i > 0 && IsWithinDays(points[i - 1], newest, table.RangeDays); --i)
         ++table.Walked;
     return table;
 }
@@ -92,11 +101,7 @@ std::string DataTableCell(const TDataTableSnapshot &table, const TTDataStation &
 }
 
 std::string DataTableDateText(TDateTime date) {
-    try {
-        return DateTimeToStr(date);
-    } catch (const ERangeError &) {
-        return "????";
-    }
+    return IsUsableDate(date) ? DateTimeToStr(date) : "????";
 }
 
 std::string DataTableCountText(const TDataTableSnapshot &table) {

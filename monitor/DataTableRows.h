@@ -1,6 +1,6 @@
 // The data table's contents: the rows the points within the display range give, newest first,
-// counted when the table is filled and read from the history when drawn, and the text of each
-// header and cell.
+// after the points without a usable date at the history's end, counted when the table is filled
+// and read from the history when drawn, and the text of each header and cell.
 #pragma once
 
 #include "model/Records.h"
@@ -22,15 +22,17 @@ struct TDataTableSnapshot {
     TDataTableOptions Options;
     // The display range when the table was filled, in days.
     double RangeDays = 0;
-    // Points within the display range: the table's rows.
+    // Points within the display range and undated points of the history's end: the table's
+    // rows.
     std::size_t InRange = 0;
     // 1-based index in the history of the newest point at the fill (row 1); row k shows the
     // point of index NewestIndex - k + 1.
     std::size_t NewestIndex = 0;
-    // Rows walked from the newest point until the first out of the range; the rows beyond
-    // (only in a history out of time order) stay empty.
+    // Rows walked from the newest point (the undated ones first) until the first out of the
+    // range; the rows beyond (only in a history out of time order) stay empty.
     std::size_t Walked = 0;
-    // The oldest point's date; none for an empty history.
+    // The oldest dated point's date (the oldest point's when none is dated); none for an empty
+    // history.
     std::optional<TDateTime> Oldest;
 };
 
@@ -43,7 +45,7 @@ std::array<std::string, kDataTableColumns> DataTableHeaders(const TDataTableOpti
 // Data.Lock); empty beyond the rows walked or the end of the history.
 std::string DataTableCell(const TDataTableSnapshot &table, const TTDataStation &Data,
                           std::size_t row, int column);
-// A point's date as the table shows it; "????" for a value no calendar holds (a damaged record).
+// A point's date as the table shows it; "????" for a date that is not usable (a damaged record).
 std::string DataTableDateText(TDateTime date);
 // "Affichage des données des 1 dernier(s) jour(s) : 1440 données".
 std::string DataTableCountText(const TDataTableSnapshot &table);

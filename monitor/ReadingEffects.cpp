@@ -19,9 +19,12 @@ std::string EvaluationErrorText(const std::string &message) {
 HistoryTail ReadHistoryTail() {
     std::lock_guard<std::mutex> lock(DataStation.Lock);
     HistoryTail tail;
-    tail.Count = DataStation.Points.size();
-    if (!DataStation.Points.empty())
-        tail.LastRainStatus = DataStation.Points.back().RainStatus;
+    const std::vector<TcapteursInfos> &points = DataStation.Points;
+    tail.Count = points.size();
+    // The newest reading is the newest dated point: the undated points a damaged file left at
+    // the history's end are no reading of the last poll.
+    if (const std::size_t dated = DatedPointsEnd(points); dated > 0)
+        tail.LastRainStatus = points[dated - 1].RainStatus;
     return tail;
 }
 

@@ -46,7 +46,7 @@ struct ReadingOutcome {
     bool WriteWeatherFile = false; // after the records are filled
 };
 
-// What the evaluation needs to know of the history: its size and the newest point's rain.
+// What the evaluation needs to know of the history: its size and the newest dated point's rain.
 struct HistoryTail {
     std::size_t Count = 0;
     Byte LastRainStatus = 0;

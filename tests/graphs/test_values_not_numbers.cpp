@@ -1,8 +1,9 @@
-// A month file holding values that are not numbers, or infinities, as older versions and other
-// tools may have written them: every graph paints each of its sound points, before and after
-// "Auto", and shows no error box.
+// A month file holding values or dates that are not numbers, or infinities, as older versions and
+// other tools may have written them: every graph and the wind rose paint each of the sound points,
+// before and after "Auto", and show no error box.
 #include "graphs/GraphScale.h"
 #include "graphs/TimeSeriesGraph.h"
+#include "graphs/WindRose.h"
 #include "model/AtomicFile.h"
 #include "model/DataFiles.h"
 #include "model/DataRecordCodec.h"
@@ -12,6 +13,7 @@
 #include "tests/graphs/GraphFixture.h"
 #include "tests/support/TestFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -81,7 +83,7 @@ protected:
         for (int i = 0; i < static_cast<int>(DataStation.Points.size()); ++i) {
             const TcapteursInfos &p = DataStation.Points[static_cast<std::size_t>(i)];
             double v = 0;
-            if (!PlottedValue(p, kind, v) || !std::isfinite(v))
+            if (!PlottedValue(p, kind, v) || !std::isfinite(v) || !std::isfinite(p.DateSysteme))
                 continue;
             const QRgb colour =
                 rgbAt(graph.picture(),
@@ -94,6 +96,11 @@ protected:
         return missing;
     }
 
+    // Every kind of graph, before and after "Auto": no error, every sound point painted (by the
+    // median graph, its dots), and Auto fitted to the sound values (100 to 160, with a tenth of
+    // their span).
+    static void expectEveryGraphPaintsTheSoundPoints();
+
     std::string m_savedAppPath;
     std::string m_data;
 };
@@ -101,6 +108,40 @@ protected:
 // The window: the month and the values 40 to 180 (the sound ones above the condition strips).
 TgraphicSetupSky monthWindow() {
     return {40, 180, kFirst - 0.5, kFirst + kPoints * kStep + 0.5, 0, 0};
+}
+
+// Every kind of graph, the wind graph also with the median of the gusts.
+const struct {
+    TTypeDataGraph kind;
+    bool special;
+} kGraphs[] = {{IRData, false},       {IRData_Minus_Sol, false}, {Lighdata, false},
+               {MoistureData, false}, {TempData, false},         {VoltsData, false},
+               {HeatData, false},     {WinData, false},          {WinData, true}};
+
+void ValuesNotNumbersTest::expectEveryGraphPaintsTheSoundPoints() {
+    for (const auto &g : kGraphs) {
+        for (const bool autoScale : {false, true}) {
+            SCOPED_TRACE(std::string("kind ") + std::to_string(g.kind) +
+                         (g.special ? " median" : "") + (autoScale ? " after Auto" : ""));
+            TimeSeriesGraph graph(600, 300);
+            graph.TypeData = g.kind;
+            graph.Special = g.special;
+            graph.Tg = monthWindow();
+            graph.Display();
+            if (autoScale) {
+                graph.DoAutoScale(0);
+                EXPECT_GT(graph.Tg.MinY, 90);
+                EXPECT_LT(graph.Tg.MaxY, 170);
+            }
+            EXPECT_FALSE(graph.takePaintError().has_value());
+            EXPECT_FALSE(graph.lastPaintFailed());
+            if (g.special)
+                EXPECT_GT(countColour(graph.picture(), graph.picture().rect(), rgb(0, 255, 170)),
+                          1000);
+            else
+                EXPECT_EQ(unpainted(graph, g.kind).size(), 0u) << "sound points unpainted";
+        }
+    }
 }
 
 } // namespace
@@ -129,42 +170,64 @@ TEST_F(ValuesNotNumbersTest, EveryGraphPaintsItsSoundPointsBeforeAndAfterAuto) {
         {"+infinity", std::numeric_limits<double>::infinity()},
         {"-infinity", -std::numeric_limits<double>::infinity()},
     };
-    const struct {
-        TTypeDataGraph kind;
-        bool special;
-    } graphs[] = {{IRData, false},       {IRData_Minus_Sol, false}, {Lighdata, false},
-                  {MoistureData, false}, {TempData, false},         {VoltsData, false},
-                  {HeatData, false},     {WinData, false},          {WinData, true}};
     for (const auto &fault : faults) {
         // Every value field of every 97th point.
         std::vector<TcapteursInfos> points = soundMonth();
         for (int i = 0; i < kPoints; i += 97)
             setValues(points[static_cast<std::size_t>(i)], fault.value);
         loadMonth(points);
-        for (const auto &g : graphs) {
-            for (const bool autoScale : {false, true}) {
-                SCOPED_TRACE(std::string(fault.what) + " kind " + std::to_string(g.kind) +
-                             (g.special ? " median" : "") + (autoScale ? " after Auto" : ""));
-                TimeSeriesGraph graph(600, 300);
-                graph.TypeData = g.kind;
-                graph.Special = g.special;
-                graph.Tg = monthWindow();
-                graph.Display();
-                if (autoScale) {
-                    graph.DoAutoScale(0);
-                    // Fitted to the sound values (100 to 160, with a tenth of their span).
-                    EXPECT_GT(graph.Tg.MinY, 90);
-                    EXPECT_LT(graph.Tg.MaxY, 170);
-                }
-                EXPECT_FALSE(graph.takePaintError().has_value());
-                EXPECT_FALSE(graph.lastPaintFailed());
-                if (g.special)
-                    EXPECT_GT(
-                        countColour(graph.picture(), graph.picture().rect(), rgb(0, 255, 170)),
-                        1000);
-                else
-                    EXPECT_EQ(unpainted(graph, g.kind).size(), 0u) << "sound points unpainted";
-            }
-        }
+        SCOPED_TRACE(fault.what);
+        expectEveryGraphPaintsTheSoundPoints();
+    }
+}
+
+TEST_F(ValuesNotNumbersTest, PointsWithoutAUsableDateHideNoOtherPoint) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *what;
+        double date;
+        int every; // 0: the file's last point only
+    } faults[] = {
+        {"no number every 97th point", nan, 97},
+        {"no number as the last point", nan, 0},
+        {"+infinity every 97th point", inf, 97},
+        {"-infinity every 97th point", -inf, 97},
+    };
+    for (const auto &fault : faults) {
+        SCOPED_TRACE(fault.what);
+        std::vector<TcapteursInfos> points = soundMonth();
+        if (fault.every == 0)
+            points.back().DateSysteme = fault.date;
+        for (int i = 0; fault.every != 0 && i < kPoints; i += fault.every)
+            points[static_cast<std::size_t>(i)].DateSysteme = fault.date;
+        loadMonth(points);
+        double newest = 0; // the newest sound point's date
+        for (const TcapteursInfos &p : points)
+            if (std::isfinite(p.DateSysteme))
+                newest = std::max(newest, p.DateSysteme);
+        expectEveryGraphPaintsTheSoundPoints();
+
+        // Following new data puts the newest sound point at nine tenths of the window.
+        TimeSeriesGraph following(600, 300);
+        following.TypeData = IRData;
+        following.Translate = true;
+        following.Tg = monthWindow();
+        following.Display();
+        EXPECT_FALSE(following.takePaintError().has_value());
+        const double span = following.Tg.MaxX - following.Tg.MinX;
+        EXPECT_NEAR(following.Tg.MaxX - 0.1 * span, newest, 1e-6);
+        EXPECT_GT(countColour(following.picture(), following.picture().rect(), rgb(255, 0, 0)),
+                  1000);
+
+        // The rose's ages count from the newest sound point: the gusts of its last two hours
+        // are discs, and its gust is the arrow with its texts.
+        WindRose rose(400, 400);
+        rose.DisplayGUST = true;
+        rose.Autoscale = true;
+        rose.Display();
+        EXPECT_FALSE(rose.takePaintError().has_value());
+        EXPECT_GT(countColour(rose.picture(), rose.picture().rect(), rgb(255, 64, 64)), 20);
+        EXPECT_GT(countColour(rose.picture(), rose.picture().rect(), rgb(255, 0, 0)), 20);
     }
 }

@@ -5,7 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
+
+namespace {
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// Points at these dates, in this order.
+std::vector<TcapteursInfos> history(std::initializer_list<double> days) {
+    std::vector<TcapteursInfos> points;
+    for (double day : days) {
+        TcapteursInfos p;
+        p.DateSysteme = day;
+        points.push_back(p);
+    }
+    return points;
+}
+} // namespace
 
 TEST(ModelUtilities, Texts) {
     DataDeclaraInit();
@@ -114,15 +131,6 @@ TEST(ModelUtilities, IsInDisplayRange) {
 }
 
 TEST(ModelUtilities, FirstPointWithinFindsWhereTheLastDaysStart) {
-    auto history = [](std::initializer_list<double> days) {
-        std::vector<TcapteursInfos> points;
-        for (double day : days) {
-            TcapteursInfos p;
-            p.DateSysteme = day;
-            points.push_back(p);
-        }
-        return points;
-    };
     struct Case {
         const char *what;
         std::vector<TcapteursInfos> points;
@@ -144,19 +152,52 @@ TEST(ModelUtilities, FirstPointWithinFindsWhereTheLastDaysStart) {
         {"negative span: none", history({100, 101}), -1, 2},
         {"equal dates", history({100, 101, 101, 101}), 0, 1},
         {"not a number: none", history({100, 101}), std::nan(""), 2},
+        // Points without a usable date sort to the ends; time counts from the newest dated one.
+        {"no number after the newest", history({100, 101, 102, kNaN, kNaN}), 1, 1},
+        {"past year 9999 after the newest", history({100, 101, 102, 3e6, kInf, kNaN}), 1, 1},
+        {"before year 1 first", history({-kInf, -1e6, 100, 101}), 1e9, 2},
+        {"undated after, none within", history({100, 101, kNaN}), -1, 2},
+        {"no dated point", history({-kInf, kNaN, kNaN}), 5, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FirstPointWithin(c.points, c.days), c.first) << c.what;
-    // A long history agrees with IsInDisplayRange at every span, to the last bit.
-    for (double days : {0.0, 1.0 / 1440, 0.3, 1.0, 10.0, 69.4, 69.45, 1000.0}) {
-        SetupInfos.RangeDateDisplay = days;
-        const std::size_t first = DisplayRangeStart(minutes);
-        ASSERT_TRUE(IsInDisplayRange(minutes, static_cast<std::ptrdiff_t>(first))) << days;
-        if (first > 0) {
-            EXPECT_FALSE(IsInDisplayRange(minutes, static_cast<std::ptrdiff_t>(first) - 1)) << days;
+    // A long history agrees with IsInDisplayRange at every span, to the last bit, also with
+    // undated points after it.
+    std::vector<TcapteursInfos> undatedAfter = minutes;
+    for (double date : {3e6, kInf, kNaN, kNaN})
+        undatedAfter.push_back(history({date}).front());
+    for (const auto *points : {&minutes, &undatedAfter}) {
+        for (double days : {0.0, 1.0 / 1440, 0.3, 1.0, 10.0, 69.4, 69.45, 1000.0}) {
+            SetupInfos.RangeDateDisplay = days;
+            const std::size_t first = DisplayRangeStart(*points);
+            ASSERT_TRUE(IsInDisplayRange(*points, static_cast<std::ptrdiff_t>(first))) << days;
+            if (first > 0) {
+                EXPECT_FALSE(IsInDisplayRange(*points, static_cast<std::ptrdiff_t>(first) - 1))
+                    << days;
+            }
+            for (std::size_t i = minutes.size(); i < points->size(); ++i)
+                EXPECT_FALSE(IsInDisplayRange(*points, static_cast<std::ptrdiff_t>(i))) << days;
         }
     }
     DataDeclaraInit();
+}
+
+TEST(ModelUtilities, DatedPointsEndIsOnePastTheNewestDatedPoint) {
+    const struct {
+        const char *what;
+        std::vector<TcapteursInfos> points;
+        std::size_t end;
+    } cases[] = {
+        {"empty", {}, 0},
+        {"all dated", history({100, 101}), 2},
+        {"no number last", history({100, 101, kNaN}), 2},
+        {"infinity and past year 9999 last", history({100, kInf, 2958466, kNaN}), 1},
+        {"year 9999 is a date", history({100, 2958465.5}), 2},
+        {"before year 1 first", history({-kInf, -693594, 100}), 3},
+        {"none dated", history({-kInf, kNaN}), 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DatedPointsEnd(c.points), c.end) << c.what;
 }
 
 TEST(ModelUtilities, MedianObject) {

@@ -87,9 +87,10 @@ TEST_F(CsvExport, LongHistoryMadeInRunsKeepsItsOrder) {
     }
     EXPECT_EQ(lines, points.size());
 
-    // A date no calendar holds fails the export, whichever run meets it.
+    // A date no calendar holds (only in a history out of time order) ends the walk there, as a
+    // point out of the display range does: no line has a date that cannot be written.
     points[20000].DateSysteme = 1e12;
-    EXPECT_THROW(CsvExportText(points), ERangeError);
+    EXPECT_EQ(CountOccurrences(CsvExportText(points), "\r\n"), points.size() - 20000);
 }
 
 TEST_F(CsvExport, FileNameGetsTheCsvExtensionUnlessItHasIt) {

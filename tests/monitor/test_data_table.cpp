@@ -89,10 +89,14 @@ TEST_F(DataTable, CellsAndHeadersFollowTheDisplayChoices) {
                            "Index", "Date", "Temp °C", "Tp Ciel °C", "Pluie", "Lumière",
                            "Dir. Vent (°)", "Vent (Km/h)", "Humidité (%)"}));
 
-    // A damaged record's date cannot be drawn as a date.
-    history.Points[0].DateSysteme = 1e12;
-    EXPECT_EQ(DataTableCell(TakeDataTableSnapshot(history, {}), history, 2, 1), "????");
-    history.Points[0].DateSysteme = kNow - OneMinute;
+    // A damaged record's date cannot be drawn as a date: the history keeps it after the newest
+    // point, the table shows it first.
+    TTDataStation damaged;
+    damaged.Points = {Reading(kNow), unlit};
+    damaged.Points[1].DateSysteme = 1e12;
+    EXPECT_EQ(DataTableCell(TakeDataTableSnapshot(damaged, {}), damaged, 1, 1), "????");
+    EXPECT_EQ(DataTableCell(TakeDataTableSnapshot(damaged, {}), damaged, 2, 1),
+              "05/03/2024 21:07:09");
 
     const TDataTableOptions choices{true, true};
     table = TakeDataTableSnapshot(history, choices);

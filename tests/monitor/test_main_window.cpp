@@ -13,6 +13,7 @@
 #include "model/AutomationState.h"
 #include "model/Conversions.h"
 #include "model/DataFiles.h"
+#include "model/DataRecordCodec.h"
 #include "model/Folders.h"
 #include "model/Log.h"
 #include "model/RegistryKeys.h"
@@ -35,6 +36,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -42,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -414,6 +417,65 @@ TEST_F(MainWindowTest, TheGraphsShowTheDownloadedRecordsAsSoonAsTheStartUpListEn
     const double margin = 0.1 * (highest - lowest);
     EXPECT_DOUBLE_EQ(graph->graph().Tg.MinY, lowest - margin);
     EXPECT_DOUBLE_EQ(graph->graph().Tg.MaxY, highest + margin);
+}
+
+// The month's file holds points without a usable date, as older versions or other tools may
+// have written them: the graphs show every other point with no error box, and the readings go on
+// to the history, the weather file and the automation records.
+TEST_F(MainWindowTest, UndatedPointsOfTheMonthHideNothingAndTheReadingsGoOn) {
+    const std::string share = MakeTestFolder("undated");
+    DatabaseRegistry.write(RegSetting::UnderSampleDataFactor, Word{1});
+    DatabaseRegistry.write(RegSetting::BoltWoodFileName, share + "/weather.txt");
+    // The last two hours a minute apart; every tenth point and the last one have no date.
+    const TDateTime now = Now();
+    std::vector<TcapteursInfos> points(120);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        TcapteursInfos &p = points[i];
+        const bool undated = i % 10 == 0 || i + 1 == points.size();
+        p.DateSysteme = undated ? std::numeric_limits<double>::quiet_NaN()
+                                : now - static_cast<double>(points.size() - i) * OneMinute;
+        p.ValueSkyDeg = -20;
+        p.ValueTempDeg = 10;
+        p.DeltaTempDeg = -30;
+        p.Humidity = 50;
+    }
+    const DateParts today = DecodeDate(now);
+    WriteFileAtomically(DataFileName(DataPath, today.year, today.month), EncodeDataFile(points));
+
+    TMainForm_Sky window(Sim());
+    QStringList boxes; // every box shown, closed at once
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&boxes] {
+        if (auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes << shown->text();
+            shown->done(0);
+        }
+    });
+    closer.start(10);
+    window.resize(1200, 800);
+    window.show();
+    FindNamed<QTabWidget>(window, "PageControl")
+        ->setCurrentWidget(FindNamed<QWidget>(window, "TabSheetSKY"));
+    auto stored = [] { return ReadHistoryTail().Count; };
+    ASSERT_TRUE(WaitFor([&] { return stored() >= points.size() + 2; }, 60)) << stored();
+    ASSERT_TRUE(WaitFor([&] { return !ReadFileText(share + "/weather.txt").empty(); }));
+    EXPECT_GE(ClarityIIData.LastGoodData, now);
+    {
+        // The readings join the history before its undated points.
+        std::lock_guard<std::mutex> lock(DataStation.Lock);
+        EXPECT_GE(DataStation.Points[DataStation.Points.size() - 14].DateSysteme, now);
+    }
+    // The sky graph shows the sound points of its hour: more than 50 dots of 5 x 5 pixels.
+    TGraphicSpecial *sky = window.graphPages().graph(GraphField::ImageSkyCl);
+    ASSERT_NE(sky, nullptr);
+    const QImage &picture = sky->currentPicture();
+    int red = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            red += (picture.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u ? 1 : 0;
+    EXPECT_GT(red, 50 * 12);
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(MainWindowTest, RepeatedSaveFailuresShowOneBoxAndLogEach) {
