@@ -6,6 +6,7 @@
 #include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeSensorHead.h"
 #include "tests/support/FtpTestServer.h"
+#include "tests/support/HeadWeather.h"
 #include "tests/support/MonitorProgram.h"
 #include "tests/support/MonthFiles.h"
 #include "tests/support/MountNamespace.h"
@@ -52,23 +53,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace HeadWeather;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Fault = FakeSensorHead::Fault;
-
-// What the fake head measures; a stored point with other values holds bytes of another reply.
-constexpr double kAmbient = 17.25, kHumidity = 45.0, kGustMs = 3.0;
-constexpr std::uint8_t kSector = 4, kDryingPower = 7;
-
-void SetTheWeather(FakeHeadModel &model) {
-    model.change([](FakeHeadModel::State &s) {
-        s.ambient = kAmbient;
-        s.humidity = kHumidity;
-        s.gustMs = kGustMs;
-        s.sector = kSector;
-        s.dryingPower = kDryingPower;
-    });
-}
 
 // The fake head measuring the test's weather, and the monitor in a home of its own.
 struct Station {
@@ -80,32 +68,6 @@ struct Station {
     FakeHeadModel model{head};
     MonitorProgram monitor;
 };
-
-// The head's values, or what is wrong with the point.
-std::string FromTheHead(const TcapteursInfos &p) {
-    if (std::string bad = PlausibleValues(p); !bad.empty())
-        return bad;
-    if (std::fabs(p.ValueTempDeg - kAmbient) > 0.2 || std::fabs(p.Humidity - kHumidity) > 1.0)
-        return "ambient " + FloatToStr(p.ValueTempDeg) + " humidity " + FloatToStr(p.Humidity);
-    if (!p.ValidWindGUST || std::fabs(p.WindSpeedMax_ms - kGustMs) > 0.05 ||
-        std::fabs(p.DirSpeedMax_deg - 22.5 * kSector) > 0.01)
-        return "gust " + FloatToStr(p.WindSpeedMax_ms) + " m/s " + FloatToStr(p.DirSpeedMax_deg);
-    if (p.PowerRainDet != kDryingPower)
-        return "heater " + std::to_string(p.PowerRainDet);
-    return {};
-}
-
-// The monitor's settings: the head on COM1, every reading kept, a save every 3 s (1 minute at
-// 20 times the speed), the weather file of layout II at `weatherFile`.
-void Configure(const std::string &device, const std::string &weatherFile) {
-    WritePortMapping(1, device);
-    auto &store = DatabaseRegistry;
-    store.write(RegSetting::PortCom, Word{1});
-    store.write(RegSetting::IntSAVDATAS_Min, std::int32_t{1});
-    store.write(RegSetting::UnderSampleDataFactor, Word{1});
-    store.write(RegSetting::BoltWoodFileName, weatherFile);
-    store.write(RegSetting::FileVAvuvArezovVersion, VavuvArezovII_File);
-}
 
 // Every reading observatory software was shown is in the files.
 void ExpectEveryPublishedReadingStored(const WeatherFileWatch &watch,
@@ -183,7 +145,7 @@ TEST_P(LineFaults, NoneStoresABadValueAndThePollsComeBackAfterEach) {
     MonitorProgram &monitor = station.monitor;
     ASSERT_TRUE(monitor.busRunning());
     const std::string weatherFile = monitor.home() + "/recfile.txt";
-    Configure(head.slavePath(), weatherFile);
+    ConfigureHeadOnCom1(head.slavePath(), weatherFile);
     monitor.start();
     ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
     WeatherFileWatch watch(weatherFile);
@@ -243,7 +205,7 @@ TEST(PortFaults, APortThatGoesAndComesBackIsOpenedAgainByItself) {
     const std::string link = monitor.home() + "/ttyHead";
     fs::create_symlink(head->slavePath(), link);
     const std::string weatherFile = monitor.home() + "/recfile.txt";
-    Configure(link, weatherFile);
+    ConfigureHeadOnCom1(link, weatherFile);
     monitor.start();
     ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
     WeatherFileWatch watch(weatherFile);
@@ -303,7 +265,7 @@ TEST(DiskFaults, AFullDiskFailsTheSavesWithoutLosingAReadingAndTheSavesAfterItKe
         GTEST_SKIP() << documents->error();
     const MountNamespace &space = *documents;
     const std::string weatherFile = home + "/docs/recfile.txt";
-    Configure(head.slavePath(), weatherFile);
+    ConfigureHeadOnCom1(head.slavePath(), weatherFile);
     monitor.start({}, space.enterCommand());
     ASSERT_TRUE(monitor.waitForLog("Periodic datasave done", 1, 40s)) << monitor.log();
     WeatherFileWatch watch(monitor.seen(weatherFile));
@@ -341,7 +303,7 @@ TEST(SettingsFaults, ASettingsFileThatCannotBeWrittenStopsNothingAndTheCloseSays
     MonitorProgram &monitor = station.monitor;
     const std::string &home = monitor.home();
     const std::string weatherFile = home + "/recfile.txt";
-    Configure(head.slavePath(), weatherFile);
+    ConfigureHeadOnCom1(head.slavePath(), weatherFile);
     const std::string settingsFile = DatabaseRegistry.FileName();
     const std::string settings = ReadFileText(settingsFile);
     ASSERT_FALSE(settings.empty());
@@ -413,7 +375,7 @@ TEST(WeatherFileFaults, FifosPlantedAtTheFileAndItsOldTemporaryNameStopNothing) 
     const std::string weatherFile = shared + "/recfile.txt";
     ASSERT_EQ(::mkfifo(weatherFile.c_str(), 0666), 0);
     ASSERT_EQ(::mkfifo((weatherFile + ".tmp").c_str(), 0666), 0);
-    Configure(head.slavePath(), weatherFile);
+    ConfigureHeadOnCom1(head.slavePath(), weatherFile);
     monitor.start();
     ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
     const std::size_t polls = monitor.logCount("Start getting [Weather Data]");
@@ -476,7 +438,7 @@ TEST(KilledDuringSaves, EveryMonthFileStaysLoadableWithEveryReadingOfTheLastComp
     FakeSensorHead &head = station.head;
     MonitorProgram &monitor = station.monitor;
     const std::string weatherFile = monitor.home() + "/recfile.txt";
-    Configure(head.slavePath(), weatherFile);
+    ConfigureHeadOnCom1(head.slavePath(), weatherFile);
     WriteLongHistory(monitor.dataFolder());
     std::mt19937 random(18);
     std::uniform_int_distribution<int> delayMs(0, 12);
@@ -572,7 +534,7 @@ TEST(FileFaults, AMonthThatCannotBeReadKeepsNoOtherMonthFromTheSaves) {
     FakeSensorHead &head = station.head;
     MonitorProgram &monitor = station.monitor;
     const std::string weatherFile = monitor.home() + "/recfile.txt";
-    Configure(head.slavePath(), weatherFile);
+    ConfigureHeadOnCom1(head.slavePath(), weatherFile);
     const std::string thisMonth = ThisMonthFile(monitor.dataFolder());
     const std::string lastMonth = LastMonthFile(monitor.dataFolder());
     std::vector<TcapteursInfos> stored = EarlierThisMonth();
@@ -626,7 +588,7 @@ TEST(FileFaults, ADamagedTailIsKeptAsideOnANearlyFullDiskWhateverStandsAtItsName
         GTEST_SKIP() << documents->error();
     const MountNamespace &space = *documents;
     const std::string weatherFile = home + "/docs/recfile.txt";
-    Configure(head.slavePath(), weatherFile);
+    ConfigureHeadOnCom1(head.slavePath(), weatherFile);
     const std::string thisMonth = ThisMonthFile(monitor.dataFolder());
     const std::vector<TcapteursInfos> stored = EarlierThisMonth();
     std::vector<std::uint8_t> image = EncodeDataFile(stored);
@@ -671,7 +633,7 @@ TEST(FileFaults, AFifoAtTheMonthFileHoldsNoOrderOfTheDownloadBack) {
     FakeSensorHead &head = station.head;
     MonitorProgram &monitor = station.monitor;
     const std::string weatherFile = monitor.home() + "/recfile.txt";
-    Configure(head.slavePath(), weatherFile);
+    ConfigureHeadOnCom1(head.slavePath(), weatherFile);
     std::vector<FakeMemoryPoint> records(3);
     for (std::size_t i = 0; i < records.size(); ++i) {
         records[i].time = Now() - static_cast<double>(3 - i) * OneMinute;
@@ -718,7 +680,7 @@ TEST(FileFaults, FifosAtTheDayLogAndTheFtpLogStopNeitherThePollsNorThePublishing
     FakeSensorHead &head = station.head;
     MonitorProgram &monitor = station.monitor;
     const std::string weatherFile = monitor.home() + "/recfile.txt";
-    Configure(head.slavePath(), weatherFile);
+    ConfigureHeadOnCom1(head.slavePath(), weatherFile);
     {
         using namespace RegSetting;
         DatabaseRegistry.write(WebpublishEnabled, true);
@@ -756,7 +718,7 @@ TEST(FileFaults, AMonthFileLargerThanAnyMonthIsReadUpToItsBoundAndKeptAsideUncop
     FakeSensorHead &head = station.head;
     MonitorProgram &monitor = station.monitor;
     const std::string weatherFile = monitor.home() + "/recfile.txt";
-    Configure(head.slavePath(), weatherFile);
+    ConfigureHeadOnCom1(head.slavePath(), weatherFile);
     const std::string thisMonth = ThisMonthFile(monitor.dataFolder());
     const std::vector<TcapteursInfos> stored = EarlierThisMonth();
     fs::create_directories(monitor.dataFolder());

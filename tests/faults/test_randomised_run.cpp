@@ -8,6 +8,7 @@
 #include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeHeadRecorder.h"
 #include "tests/support/FakeSensorHead.h"
+#include "tests/support/HeadWeather.h"
 #include "tests/support/MonitorProgram.h"
 #include "tests/support/MonthFiles.h"
 #include "tests/support/TestFiles.h"
@@ -43,67 +44,14 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Fault = FakeSensorHead::Fault;
 
-// What the head measures live. Its records differ: no supply voltage, a humidity of their own.
-constexpr double kAmbient = 17.25, kHumidity = 45.0, kGustMs = 3.0, kSupplyVolts = 12.0;
-constexpr std::uint8_t kSector = 4, kDryingPower = 7;
-constexpr std::uint8_t kLightGain = 10, kLightDivider = 2;
-constexpr double kCountsPerSecond = 500;
-
 unsigned SeedOfThisRun() {
     if (const char *seed = std::getenv("BRUMACAST_RANDOM_SEED"))
         return static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
     return std::random_device{}();
 }
 
-void SetTheWeather(FakeHeadModel &model) {
-    model.change([](FakeHeadModel::State &s) {
-        s.ambient = kAmbient;
-        s.humidity = kHumidity;
-        s.gustMs = kGustMs;
-        s.sector = kSector;
-        s.dryingPower = kDryingPower;
-        s.supplyVolts = kSupplyVolts;
-        s.lightGain = kLightGain;
-        s.lightDivider = kLightDivider;
-        s.countsPerSecond = kCountsPerSecond;
-    });
-}
-
-// The head on COM1, every reading kept, a save every 3 s, the weather file at `weatherFile`.
-void Configure(const std::string &device, const std::string &weatherFile) {
-    WritePortMapping(1, device);
-    auto &store = DatabaseRegistry;
-    store.write(RegSetting::PortCom, Word{1});
-    store.write(RegSetting::IntSAVDATAS_Min, std::int32_t{1});
-    store.write(RegSetting::UnderSampleDataFactor, Word{1});
-    store.write(RegSetting::BoltWoodFileName, weatherFile);
-    store.write(RegSetting::FileVAvuvArezovVersion, VavuvArezovII_File);
-}
-
 bool Near(double value, double expected, double tolerance) {
     return std::fabs(value - expected) <= tolerance;
-}
-
-// A live reading: the head's weather and light, or what is wrong with it.
-std::string LiveValuesWrong(const TcapteursInfos &p) {
-    if (!Near(p.ValueTempDeg, kAmbient, 0.2) || !Near(p.Humidity, kHumidity, 1.0))
-        return "ambient " + FloatToStr(p.ValueTempDeg) + " humidity " + FloatToStr(p.Humidity);
-    if (!p.ValidWindGUST || !Near(p.WindSpeedMax_ms, kGustMs, 0.05) ||
-        !Near(p.DirSpeedMax_deg, 22.5 * kSector, 0.01))
-        return "gust " + FloatToStr(p.WindSpeedMax_ms) + " m/s " + FloatToStr(p.DirSpeedMax_deg);
-    if (p.PowerRainDet != kDryingPower || !Near(p.PowerVolts, kSupplyVolts, 0.1))
-        return "heater " + std::to_string(p.PowerRainDet) + " supply " + FloatToStr(p.PowerVolts);
-    // The light fields are the light poll's, or, after a download, the gain and divider of the
-    // newest record read (1 and 1 here) until the next light poll; never another reply's bytes.
-    const bool lightPolls = p.GainLight == kLightGain && p.DividLight == kLightDivider;
-    const bool records = p.GainLight == 1 && p.DividLight == 1;
-    if (p.LightValueAbs != 0 && !lightPolls && !records)
-        return "light counter " + std::to_string(p.LightValueAbs) + " gain " +
-               std::to_string(p.GainLight) + " divider " + std::to_string(p.DividLight);
-    if (p.ValidLight &&
-        !Near(p.Lumex, std::log10(kCountsPerSecond * kLightDivider / kLightGain), 0.1))
-        return "light level " + FloatToStr(p.Lumex);
-    return {};
 }
 
 // A record of the head's memory: one the head made, or what is wrong with it.
@@ -283,7 +231,7 @@ TEST(RandomisedRun, EveryReadingAndEveryUnreadRecordIsStoredOnceWithTheHeadsValu
     MonitorProgram monitor(MakeTestFolder("random"));
     ASSERT_TRUE(monitor.busRunning());
     const std::string weatherFile = monitor.home() + "/recfile.txt";
-    Configure(head.slavePath(), weatherFile);
+    ConfigureHeadOnCom1(head.slavePath(), weatherFile);
     WeatherFileWatch watch(weatherFile);
     FakeHeadRecorder recorder(model, 250ms);
 
@@ -314,7 +262,7 @@ TEST(RandomisedRun, EveryReadingAndEveryUnreadRecordIsStoredOnceWithTheHeadsValu
         twice += images.insert(image).second ? 0 : 1;
         const bool isLive = p.PowerVolts != 0;
         (isLive ? live : records) += 1;
-        const std::string bad = isLive ? LiveValuesWrong(p) : RecordValuesWrong(p, made);
+        const std::string bad = isLive ? FromTheHead(p) : RecordValuesWrong(p, made);
         if (!bad.empty() && wrong++ == 0)
             firstWrong = DateTimeToStr(p.DateSysteme) + ": " + bad;
     }
