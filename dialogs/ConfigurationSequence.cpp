@@ -224,6 +224,10 @@ void ConfigurationSequence::OnWriteOptions_threadOver(TThread_Communicate &list)
                 TrText("Messages", "Ok, paramètres de configuration envoyés au Kestrix !"), false);
             m_hooks.StartPolls();
         } else if (outcome.Failed) {
+            // The setup did not reach the head, but one bad reply must not leave the monitor
+            // idle: the polls go on (the head's records made meanwhile are downloaded first), and
+            // the configuration can be sent again.
+            m_hooks.StartPolls();
             m_hooks.ShowComStatus(outcome.Error, true);
             m_hooks.ShowError(outcome.Error);
         } else {
