@@ -141,19 +141,6 @@ TEST_F(ConfigurationSequenceTest, StoreThatCannotBeWrittenIsSaidAndTheHeadStillG
     EXPECT_EQ(m_window.starts, 1);
 }
 
-TEST_F(ConfigurationSequenceTest, ASetupTheHeadDoesNotAnswerSaysSoAndThePollsGoOn) {
-    open();
-    m_model.failOrder(0x32, 1, FakeSensorHead::Fault::NoAnswer);
-    ConfigForm form = *m_window.shown;
-    form.NumberEditSeuilCloudy = "-30";
-    confirm(form);
-    ASSERT_EQ(m_window.errors.size(), 1u);
-    ASSERT_FALSE(m_window.statuses.empty());
-    EXPECT_TRUE(m_window.statuses.back().second) << m_window.statuses.back().first;
-    EXPECT_EQ(m_window.stops, 1);
-    EXPECT_EQ(m_window.starts, 1);
-}
-
 TEST_F(ConfigurationSequenceTest, SimulationRestartsThePolls) {
     SimulationMode = true;
     m_port->CloseCom();

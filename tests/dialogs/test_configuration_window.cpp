@@ -322,14 +322,15 @@ TEST_F(ConfigurationWindow, NewPortMovesTheLinkToTheOtherHead) {
     EXPECT_NE(log.find("Opened COM2"), std::string::npos);
 }
 
-TEST_F(ConfigurationWindow, FailedSendingLeavesThePollsOffWithTheErrorShown) {
+// The setup is not taken: the error is shown, and the polls go on all the same.
+TEST_F(ConfigurationWindow, FailedSendingShowsTheErrorAndThePollsGoOn) {
     m_head.answer(0x32, [](const FakeSensorHead::Request &) { return FakeSensorHead::Reply{}; });
     TFormConfigBrumac *dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     confirm(*dialog);
-    EXPECT_FALSE(m_window->TimerMain.isActive());
-    EXPECT_FALSE(m_window->TimerLight.isActive());
-    EXPECT_FALSE(m_window->TimerSAVDataPeriodic.isActive());
+    EXPECT_TRUE(m_window->TimerMain.isActive());
+    EXPECT_TRUE(m_window->TimerLight.isActive());
+    EXPECT_TRUE(m_window->TimerSAVDataPeriodic.isActive());
     EXPECT_NE(comStatus(), QStringLiteral("Ok, paramètres de configuration envoyés au Kestrix !"));
     EXPECT_EQ(child<QLabel>(*m_window, "PanelRS232Stat")->palette().color(QPalette::Window),
               QColor(255, 0, 0));
