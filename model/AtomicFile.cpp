@@ -433,6 +433,10 @@ bool FileExists(const std::string &fileName) {
     return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string NumberedName(const std::string &base, int n) {
+    return n == 0 ? base : base + std::to_string(n);
+}
+
 bool NameTaken(const std::string &name) {
     struct stat st {};
     return ::lstat(name.c_str(), &st) == 0 || errno != ENOENT;
@@ -444,16 +448,12 @@ namespace {
 // that a folder full of such names ends in an error rather than a long search.
 constexpr int kFreeNameAttempts = 10000;
 
-std::string candidateName(const std::string &base, int n) {
-    return n == 0 ? base : base + std::to_string(n);
-}
-
 // Calls place(candidate) with base, base1... until it succeeds or fails for another reason than
 // the name being taken (EEXIST): the name taken, or the error.
 template <typename Place>
 std::string placeUnderFreeName(const std::string &base, int &error, Place place) {
     for (int n = 0; n < kFreeNameAttempts; ++n) {
-        const std::string candidate = candidateName(base, n);
+        const std::string candidate = NumberedName(base, n);
         if (place(candidate))
             return candidate;
         error = errno;

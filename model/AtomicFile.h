@@ -53,6 +53,8 @@ void ReadWholeFile(const std::string &fileName, std::vector<std::uint8_t> &bytes
 bool ReadFileHead(const std::string &fileName, std::size_t maxBytes,
                   std::vector<std::uint8_t> &bytes);
 
+// The names tried in turn for what is kept beside a file: base (n = 0), then base + "1", "2"...
+std::string NumberedName(const std::string &base, int n);
 // A second name for the file fileName, beside it: base, or base + "1", "2"... when an entry of
 // any kind stands there (a link never replaces anything). A hard link: it needs no room on the
 // disk and the file keeps its own name. Returns the name taken; raises EInOutError when no link

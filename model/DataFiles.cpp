@@ -195,7 +195,7 @@ bool keptAlready(const std::string &name, std::span<const std::uint8_t> head,
         return false;
     std::vector<std::uint8_t> kept;
     for (int n = 0;; ++n) {
-        const std::string candidate = n == 0 ? base : base + std::to_string(n);
+        const std::string candidate = NumberedName(base, n);
         struct stat st {};
         if (::lstat(candidate.c_str(), &st) != 0)
             return false; // the names are taken in turn: none further
