@@ -1092,6 +1092,14 @@ std::vector<TcapteursInfos> ReadDataFile(const std::string &name) {
     return points;
 }
 
+std::set<std::int64_t> MonthsNotSaved(const TTDataStation &Data) {
+    std::lock_guard dataLock(Data.Lock);
+    std::set<std::int64_t> months;
+    for (const auto &[key, change] : Data.UnsavedMonths)
+        months.insert(key);
+    return months;
+}
+
 std::size_t SaveBuffersKeptBytes() {
     // Not owned only when this thread is inside a save: the buffers are still its own to read.
     PumpingLock filesLock(CS_DataFiles);

@@ -90,6 +90,10 @@ void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Dat
 // when there were any.
 bool SaveDataFilesOrLeaveToNextSave(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data);
 
+// Months (MonthIndex) holding points not yet on disk: not in their monthly file, nor in a file
+// kept beside it that the next load merges. Takes Data.Lock.
+std::set<std::int64_t> MonthsNotSaved(const TTDataStation &Data);
+
 // Bytes the saves keep between them for reuse: about the file images of the last save, however
 // many saves came before.
 std::size_t SaveBuffersKeptBytes();
