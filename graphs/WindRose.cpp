@@ -40,6 +40,17 @@ double toRadians(double degrees) {
     return degrees * std::numbers::pi / 180.0;
 }
 
+// A gust the rose can place: valid, with a speed and a direction that are numbers. Any other is
+// a missing value, as a gust the head did not measure.
+bool placeable(const TcapteursInfos &p) {
+    return p.ValidWindGUST && std::isfinite(p.WindSpeedMax_ms) &&
+           IsWindDirection(p.DirSpeedMax_deg);
+}
+
+// How far past the rim the newest gust's arrow reaches at most, in rims: well past the picture's
+// corners, so that a gust the rose cannot hold still points out of it.
+constexpr double kArrowReach = 8;
+
 } // namespace
 
 void WindRose::SpeedDirToXY(double Speed, double Dir, int &X, int &Y) const {
@@ -117,7 +128,7 @@ void WindRose::paint(double startSeconds) {
         if (DisplayGUST) {
             for (std::size_t i = lastDay; i < dated; ++i) {
                 const TcapteursInfos &p = points[i];
-                if (!p.ValidWindGUST || !(newestDate - p.DateSysteme < 1.0))
+                if (!placeable(p) || !(newestDate - p.DateSysteme < 1.0))
                     continue;
                 MaxSpeed_kmh = std::max(MaxSpeed_kmh, MsToKmh(p.WindSpeedMax_ms));
             }
@@ -131,7 +142,7 @@ void WindRose::paint(double startSeconds) {
     if (DisplayGUST && dated > 0) {
         for (std::size_t i = lastDay; i < dated; ++i) {
             const TcapteursInfos &p = points[i];
-            if (!p.ValidWindGUST)
+            if (!placeable(p))
                 continue;
             const double age = newestDate - p.DateSysteme;
             const double v = MsToKmh(p.WindSpeedMax_ms);
@@ -149,11 +160,12 @@ void WindRose::paint(double startSeconds) {
                 c.ellipse(x - 2, y - 2, x + 2, y + 2);
         }
         const TcapteursInfos &newest = points[dated - 1];
-        if (newest.ValidWindGUST) {
+        if (placeable(newest)) {
             const double kmh = MsToKmh(newest.WindSpeedMax_ms);
             if (newest.WindSpeedMax_ms > 0) {
                 int x = 0, y = 0;
-                SpeedDirToXY(kmh, toRadians(newest.DirSpeedMax_deg), x, y);
+                SpeedDirToXY(std::min(kmh, kArrowReach * MaxSpeed_kmh),
+                             toRadians(newest.DirSpeedMax_deg), x, y);
                 c.pen.color = kWhite;
                 c.pen.width = 2;
                 DrawArrowHead(Xc, Yc, x, y, 20, c, pmCopy);

@@ -162,6 +162,10 @@ std::size_t FirstPointWithin(const std::vector<TcapteursInfos> &points, double d
     return static_cast<std::size_t>(first - points.begin());
 }
 
+bool IsWindDirection(double degrees) {
+    return degrees >= -1 && degrees <= 360;
+}
+
 bool IsInDisplayRange(std::ptrdiff_t index) {
     std::lock_guard<std::mutex> lock(DataStation.Lock);
     return IsInDisplayRange(DataStation.Points, index);

@@ -59,6 +59,10 @@ inline std::size_t DisplayRangeStart(const std::vector<TcapteursInfos> &points) 
     return FirstPointWithin(points, SetupInfos.RangeDateDisplay);
 }
 
+// A gust direction in degrees as the head gives it: -1 when it has none, else from 0 to a whole
+// turn. A value that is not a number or lies outside (a damaged record) is no direction.
+bool IsWindDirection(double degrees);
+
 // Running median over the latest NbSamples values (the main window smooths the
 // sky-minus-ambient temperature with 5).
 class TMedianObject {

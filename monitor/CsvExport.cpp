@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -24,8 +25,10 @@ constexpr std::size_t kTypicalLine = 104;
 constexpr std::size_t kLinesPerRun = 50000;
 constexpr std::size_t kMaxRuns = 4;
 
+// A value that is not a number is a missing one: an empty field.
 char *field(char *p, double value, int decimals) {
-    p = WriteFixed(p, value, decimals);
+    if (std::isfinite(value))
+        p = WriteFixed(p, value, decimals);
     *p++ = ';';
     return p;
 }
@@ -42,8 +45,8 @@ char *writeLine(char *p, const TcapteursInfos &point) {
     *p++ = ';';
     p = field(p, (point.Lumex + 3) * 10, 2);
     p = field(p, LightToMagnitude(point.Lumex), 2);
-    // The gust fields are written as stored, valid or not.
-    p = field(p, point.DirSpeedMax_deg, 1);
+    // The gust fields are written as stored, valid or not; a direction no head gives is none.
+    p = field(p, IsWindDirection(point.DirSpeedMax_deg) ? point.DirSpeedMax_deg : NAN, 1);
     p = field(p, MsToKmh(point.WindSpeedMax_ms), 1);
     p = field(p, point.Humidity, 1);
     *p++ = '\r';

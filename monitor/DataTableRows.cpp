@@ -6,14 +6,16 @@
 #include "model/NumberText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace {
 
 const std::string kUnknown = "???";
 
+// A value that is not a number is a missing one: its cell stays empty.
 std::string oneDecimal(double value) {
-    return Format("%1.1f", value);
+    return std::isfinite(value) ? Format("%1.1f", value) : std::string();
 }
 
 } // namespace
@@ -85,12 +87,16 @@ std::string DataTableCell(const TDataTableSnapshot &table, const TTDataStation &
                               : p.ValueSkyDeg);
     case 4:
         return p.RainStatus == 1 ? TrText("DataTable", "OUI") : TrText("DataTable", "NON");
-    case 5:
+    case 5: {
         if (!p.ValidLight)
             return kUnknown;
-        return Format("%1.2f", table.Options.MagniDisplay ? LightToMagnitude(p.Lumex) : p.Lumex);
+        const double light = table.Options.MagniDisplay ? LightToMagnitude(p.Lumex) : p.Lumex;
+        return std::isfinite(light) ? Format("%1.2f", light) : std::string();
+    }
     case 6:
-        return p.ValidWindGUST ? oneDecimal(p.DirSpeedMax_deg) : kUnknown;
+        if (!p.ValidWindGUST)
+            return kUnknown;
+        return IsWindDirection(p.DirSpeedMax_deg) ? oneDecimal(p.DirSpeedMax_deg) : std::string();
     case 7:
         return p.ValidWindGUST ? oneDecimal(MsToKmh(p.WindSpeedMax_ms)) : kUnknown;
     case 8:

@@ -42,7 +42,8 @@ TDataTableSnapshot TakeDataTableSnapshot(const TTDataStation &Data,
 
 std::array<std::string, kDataTableColumns> DataTableHeaders(const TDataTableOptions &options);
 // The cell of row `row` (1 = the newest point) as the history holds its point now (under
-// Data.Lock); empty beyond the rows walked or the end of the history.
+// Data.Lock); empty beyond the rows walked or the end of the history, and for a value that is
+// not a number.
 std::string DataTableCell(const TDataTableSnapshot &table, const TTDataStation &Data,
                           std::size_t row, int column);
 // A point's date as the table shows it; "????" for a date that is not usable (a damaged record).
