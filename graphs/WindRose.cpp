@@ -116,17 +116,19 @@ void WindRose::paint(double startSeconds) {
     c.ellipse(Xc - Rayon, Yc - Rayon, Xc + Rayon + 1, Yc + Rayon + 1);
 
     const std::vector<TcapteursInfos> &points = DataStation.Points;
-    // Ages count from the newest dated point; the undated ones after it show nothing.
-    const std::size_t dated = DatedPointsEnd(points);
-    const double newestDate = dated == 0 ? 0.0 : points[dated - 1].DateSysteme;
-    // Only gusts of the last day and of the display range count or show: the last dated points,
-    // found from the end. Every point from there up to `dated` is in the display range.
+    // Ages count from the newest point. The points dated after it (while the PC's clock was
+    // ahead) are no gust of the day before it, and the undated ones have no age: none shows.
+    const TDateTime now = Now();
+    const std::size_t newestEnd = NewestPointEnd(points, now);
+    const double newestDate = newestEnd == 0 ? 0.0 : points[newestEnd - 1].DateSysteme;
+    // Only gusts of the last day and of the display range count or show: the last points up to
+    // the newest, found by halving.
     const std::size_t lastDay =
-        FirstPointWithin(points, std::min(SetupInfos.RangeDateDisplay, 1.0));
+        FirstPointWithin(points, std::min(SetupInfos.RangeDateDisplay, 1.0), now);
     if (Autoscale) {
         MaxSpeed_kmh = 0;
         if (DisplayGUST) {
-            for (std::size_t i = lastDay; i < dated; ++i) {
+            for (std::size_t i = lastDay; i < newestEnd; ++i) {
                 const TcapteursInfos &p = points[i];
                 if (!placeable(p) || !(newestDate - p.DateSysteme < 1.0))
                     continue;
@@ -139,8 +141,8 @@ void WindRose::paint(double startSeconds) {
         MaxSpeed_kmh = Def_MaxSpeed_kmh;
     }
 
-    if (DisplayGUST && dated > 0) {
-        for (std::size_t i = lastDay; i < dated; ++i) {
+    if (DisplayGUST && newestEnd > 0) {
+        for (std::size_t i = lastDay; i < newestEnd; ++i) {
             const TcapteursInfos &p = points[i];
             if (!placeable(p))
                 continue;
@@ -159,7 +161,7 @@ void WindRose::paint(double startSeconds) {
             else
                 c.ellipse(x - 2, y - 2, x + 2, y + 2);
         }
-        const TcapteursInfos &newest = points[dated - 1];
+        const TcapteursInfos &newest = points[newestEnd - 1];
         if (placeable(newest)) {
             const double kmh = MsToKmh(newest.WindSpeedMax_ms);
             if (newest.WindSpeedMax_ms > 0) {

@@ -89,15 +89,17 @@ std::string CsvHeaderLine() {
 }
 
 std::vector<std::string> CsvExportPieces(const std::vector<TcapteursInfos> &points) {
-    // The points written, newest first. Those without a usable date, after the newest dated
-    // one, are left out: a line is a reading at its time.
+    // The points written, newest first, those dated after the newest point (while the PC's
+    // clock was ahead) included. Those without a usable date are left out: a line is a reading
+    // at its time.
     std::vector<const TcapteursInfos *> written;
     const std::size_t dated = DatedPointsEnd(points);
+    const TDateTime newest = NewestPointDate(points);
     for (std::size_t i = dated; i > 0; --i) {
         const TcapteursInfos &p = points[i - 1];
         if (!p.ValidLight)
             continue;
-        if (!IsWithinDays(p, points[dated - 1].DateSysteme, SetupInfos.RangeDateDisplay))
+        if (!IsWithinDays(p, newest, SetupInfos.RangeDateDisplay))
             break;
         written.push_back(&p);
     }
