@@ -4,6 +4,7 @@
 
 #include "model/Records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -71,6 +72,12 @@ inline bool FitsPixel(std::int64_t value) {
 }
 // A transform result as a 32-bit pixel; raises ERangeError for a value that does not fit.
 int CheckedPixel(std::int64_t value);
+// A column as a 32-bit pixel: one that does not fit (a date years away from a window of minutes)
+// lies far outside the frame on its side, as a value that is not a number does.
+inline int ColumnPixel(std::int64_t column) {
+    constexpr std::int64_t kFar = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(column, -kFar, kFar));
+}
 
 // The window selected by the rectangle between two pixels (any two opposite corners); DX and DY
 // are kept from `current`.

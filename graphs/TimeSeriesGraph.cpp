@@ -95,6 +95,9 @@ void TimeSeriesGraph::paintAll(const std::vector<TcapteursInfos> &points, double
     c.pen = CanvasPen{};
     c.brush = CanvasBrush{};
     c.font = Canvas::defaultFont();
+    // One reading of the clock for the whole picture: it tells the newest point.
+    m_paintNow = Now();
+    m_newestEnd = NewestPointEnd(points, m_paintNow);
     try {
         if (Translate)
             followNewest(points);
@@ -118,25 +121,29 @@ void TimeSeriesGraph::paintAll(const std::vector<TcapteursInfos> &points, double
 }
 
 void TimeSeriesGraph::followNewest(const std::vector<TcapteursInfos> &points) {
-    // Points without a usable date (the history's last ones) have no place on the time axis.
-    const auto dated = static_cast<std::ptrdiff_t>(DatedPointsEnd(points));
-    if (dated == 0)
+    // The window follows the newest point: a point dated after the PC's clock would take it
+    // away from the readings to come. Points without a usable date have no place on the axis.
+    if (m_newestEnd == 0)
         return;
     const double span = Tg.MaxX - Tg.MinX;
-    const double newest = points[static_cast<std::size_t>(dated - 1)].DateSysteme;
+    const double newest = points[m_newestEnd - 1].DateSysteme;
     if (newest > Tg.MaxX - 0.1 * span) {
         const double shift = newest - (Tg.MaxX - 0.1 * span);
         Tg.MinX += shift;
         Tg.MaxX += shift;
     }
-    // The points not before the window's start: the last ones of the history.
-    const double start = Tg.MinX;
+    // The values of the points the window shows, among the dated ones.
+    const auto dated = static_cast<std::ptrdiff_t>(DatedPointsEnd(points));
+    const double start = Tg.MinX, end = Tg.MaxX;
     const std::ptrdiff_t first = FirstWhere(std::ptrdiff_t{0}, dated, [&](std::ptrdiff_t i) {
         return !(points[static_cast<std::size_t>(i)].DateSysteme < start);
     });
+    const std::ptrdiff_t last = FirstWhere(first, dated, [&](std::ptrdiff_t i) {
+        return points[static_cast<std::size_t>(i)].DateSysteme > end;
+    });
     double minimum = 1.7e308, maximum = -1.7e308;
     int count = 0;
-    for (std::ptrdiff_t i = dated - 1; i >= first; --i) {
+    for (std::ptrdiff_t i = last - 1; i >= first; --i) {
         double v = 0;
         if (!PlottedValue(points[static_cast<std::size_t>(i)], TypeData, v) || !std::isfinite(v))
             continue; // no window can hold a value that is not a finite number
@@ -156,10 +163,9 @@ void TimeSeriesGraph::paintBackground(const std::vector<TcapteursInfos> &points)
     c.pen.color = kBlack;
     c.brush = {kBlack, BrushStyle::Solid};
     c.rectangle(0, 0, Width(), Height());
-    const std::size_t dated = DatedPointsEnd(points);
-    if (dated == 0)
+    if (m_newestEnd == 0)
         return;
-    const std::string text = DateTimeToStr(points[dated - 1].DateSysteme);
+    const std::string text = DateTimeToStr(points[m_newestEnd - 1].DateSysteme);
     c.fontColor = kWhite;
     c.textOut(Width() - Borders.right - c.textWidth(text), Borders.top - c.textHeight(text) - 3,
               text);
@@ -288,9 +294,11 @@ PlotFrame TimeSeriesGraph::plotFrame() const {
 template <typename Shown>
 SeriesWalk TimeSeriesGraph::seriesWalk(const std::vector<TcapteursInfos> &points,
                                        Shown shown) const {
-    // The undated points after the display range have no column: never visited.
+    // The display range runs on past the newest point to the last dated one: a point dated
+    // after the PC's clock is drawn where its date puts it. The undated points after them have
+    // no column: never visited.
     const auto size = static_cast<std::ptrdiff_t>(DatedPointsEnd(points));
-    const auto rangeStart = static_cast<std::ptrdiff_t>(DisplayRangeStart(points));
+    const auto rangeStart = static_cast<std::ptrdiff_t>(DisplayRangeStart(points, m_paintNow));
     if (!m_skipHidden || !ColumnsGrowWithDates(Tg))
         return WholeSeriesWalk(rangeStart, size);
     const TgraphicSetupSky tg = Tg;
@@ -400,14 +408,14 @@ private:
 };
 
 // Point i of a graph of `kind` in pixels, with strips when the kind has them (`withStrips`) and
-// they are due; false when the point is not shown. Raises the range error for a pixel out of 32
-// bits, in the order the pixels are worked out: column, small dots, strips, row.
+// they are due; false when the point is not shown. A column out of 32 bits lies outside the
+// frame; a row out of 32 bits raises the range error, small dots first.
 template <TTypeDataGraph kind>
 bool seriesPoint(const std::vector<TcapteursInfos> &points, std::ptrdiff_t i,
                  const TgraphicSetupSky &tg, const GraphMargins &m, ColumnCursor &columns,
                  bool withStrips, bool stripsDue, SeriesPoint &point) {
     const TcapteursInfos &p = points[static_cast<std::size_t>(i)];
-    point.x = pixel(columns.at(i));
+    point.x = ColumnPixel(columns.at(i));
     double value = 0;
     if (!PlottedValue(p, kind, value))
         return false;
@@ -425,8 +433,8 @@ bool seriesPoint(const std::vector<TcapteursInfos> &points, std::ptrdiff_t i,
             right = left + 1;
         if (left > right)
             std::swap(left, right);
-        point.stripLeft = pixel(left);
-        point.stripRight = pixel(right);
+        point.stripLeft = ColumnPixel(left);
+        point.stripRight = ColumnPixel(right);
     }
     point.y = pixel(ValueToPixY(tg, m, value));
     return true;
@@ -531,7 +539,7 @@ void TimeSeriesGraph::paintGustMedian(const std::vector<TcapteursInfos> &points)
     std::ptrdiff_t i = newest;
     try {
         for (; i >= oldest; --i) {
-            const int x = CheckedPixel(
+            const int x = ColumnPixel(
                 DateToPixX(Tg, Borders, points[static_cast<std::size_t>(i)].DateSysteme));
             double median = 0;
             if (window.holdsNotANumber()) {
@@ -602,7 +610,8 @@ void TimeSeriesGraph::logPointError(const std::vector<TcapteursInfos> &points, s
             LogMessage(Format("Error ValueTempFceDeg-> %2.2f", p.ValueTempFceDeg));
             break;
         case WinData:
-            if (p.ValidWindGUST && IsInDisplayRange(points, static_cast<std::ptrdiff_t>(index)))
+            if (p.ValidWindGUST &&
+                IsInDisplayRange(points, static_cast<std::ptrdiff_t>(index), m_paintNow))
                 LogMessage("Error WindSpeedMax_ms -> " + Format("%2.2f", p.WindSpeedMax_ms));
             else
                 LogMessage("Wind data not Valid...");
@@ -670,10 +679,12 @@ void TimeSeriesGraph::DoAutoScale(double DeltaTime) {
         if (!*alive)
             return;
         const std::vector<TcapteursInfos> &points = DataStation.Points;
-        const std::size_t dated = DatedPointsEnd(points);
-        for (std::size_t i = DisplayRangeStart(points); i < dated; ++i) {
+        // The points up to the newest one: one dated after the PC's clock would stretch the
+        // window to its date.
+        const std::size_t newestEnd = NewestPointEnd(points, now);
+        for (std::size_t i = DisplayRangeStart(points, now); i < newestEnd; ++i) {
             const TcapteursInfos &p = points[i];
-            if (!IsWithinDays(p, points[dated - 1].DateSysteme, SetupInfos.RangeDateDisplay))
+            if (!IsWithinDays(p, points[newestEnd - 1].DateSysteme, SetupInfos.RangeDateDisplay))
                 continue;
             if (DeltaTime > 0 && !(now - p.DateSysteme < DeltaTime))
                 continue;

@@ -166,5 +166,8 @@ private:
     bool insidePlot(int x, int y) const;
 
     bool m_skipHidden = true;
+    // Of the painting under way: the PC's clock and the index one past the newest point.
+    TDateTime m_paintNow = 0;
+    std::size_t m_newestEnd = 0;
     std::vector<SeriesOp> m_ops; // kept between paintings: no allocation per painting
 };

@@ -40,6 +40,17 @@ double toRadians(double degrees) {
     return degrees * std::numbers::pi / 180.0;
 }
 
+// A gust the rose can place: valid, with a speed and a direction that are numbers. Any other is
+// a missing value, as a gust the head did not measure.
+bool placeable(const TcapteursInfos &p) {
+    return p.ValidWindGUST && std::isfinite(p.WindSpeedMax_ms) &&
+           IsWindDirection(p.DirSpeedMax_deg);
+}
+
+// How far past the rim the newest gust's arrow reaches at most, in rims: well past the picture's
+// corners, so that a gust the rose cannot hold still points out of it.
+constexpr double kArrowReach = 8;
+
 } // namespace
 
 void WindRose::SpeedDirToXY(double Speed, double Dir, int &X, int &Y) const {
@@ -105,19 +116,21 @@ void WindRose::paint(double startSeconds) {
     c.ellipse(Xc - Rayon, Yc - Rayon, Xc + Rayon + 1, Yc + Rayon + 1);
 
     const std::vector<TcapteursInfos> &points = DataStation.Points;
-    // Ages count from the newest dated point; the undated ones after it show nothing.
-    const std::size_t dated = DatedPointsEnd(points);
-    const double newestDate = dated == 0 ? 0.0 : points[dated - 1].DateSysteme;
-    // Only gusts of the last day and of the display range count or show: the last dated points,
-    // found from the end. Every point from there up to `dated` is in the display range.
+    // Ages count from the newest point. The points dated after it (while the PC's clock was
+    // ahead) are no gust of the day before it, and the undated ones have no age: none shows.
+    const TDateTime now = Now();
+    const std::size_t newestEnd = NewestPointEnd(points, now);
+    const double newestDate = newestEnd == 0 ? 0.0 : points[newestEnd - 1].DateSysteme;
+    // Only gusts of the last day and of the display range count or show: the last points up to
+    // the newest, found by halving.
     const std::size_t lastDay =
-        FirstPointWithin(points, std::min(SetupInfos.RangeDateDisplay, 1.0));
+        FirstPointWithin(points, std::min(SetupInfos.RangeDateDisplay, 1.0), now);
     if (Autoscale) {
         MaxSpeed_kmh = 0;
         if (DisplayGUST) {
-            for (std::size_t i = lastDay; i < dated; ++i) {
+            for (std::size_t i = lastDay; i < newestEnd; ++i) {
                 const TcapteursInfos &p = points[i];
-                if (!p.ValidWindGUST || !(newestDate - p.DateSysteme < 1.0))
+                if (!placeable(p) || !(newestDate - p.DateSysteme < 1.0))
                     continue;
                 MaxSpeed_kmh = std::max(MaxSpeed_kmh, MsToKmh(p.WindSpeedMax_ms));
             }
@@ -128,10 +141,10 @@ void WindRose::paint(double startSeconds) {
         MaxSpeed_kmh = Def_MaxSpeed_kmh;
     }
 
-    if (DisplayGUST && dated > 0) {
-        for (std::size_t i = lastDay; i < dated; ++i) {
+    if (DisplayGUST && newestEnd > 0) {
+        for (std::size_t i = lastDay; i < newestEnd; ++i) {
             const TcapteursInfos &p = points[i];
-            if (!p.ValidWindGUST)
+            if (!placeable(p))
                 continue;
             const double age = newestDate - p.DateSysteme;
             const double v = MsToKmh(p.WindSpeedMax_ms);
@@ -148,12 +161,13 @@ void WindRose::paint(double startSeconds) {
             else
                 c.ellipse(x - 2, y - 2, x + 2, y + 2);
         }
-        const TcapteursInfos &newest = points[dated - 1];
-        if (newest.ValidWindGUST) {
+        const TcapteursInfos &newest = points[newestEnd - 1];
+        if (placeable(newest)) {
             const double kmh = MsToKmh(newest.WindSpeedMax_ms);
             if (newest.WindSpeedMax_ms > 0) {
                 int x = 0, y = 0;
-                SpeedDirToXY(kmh, toRadians(newest.DirSpeedMax_deg), x, y);
+                SpeedDirToXY(std::min(kmh, kArrowReach * MaxSpeed_kmh),
+                             toRadians(newest.DirSpeedMax_deg), x, y);
                 c.pen.color = kWhite;
                 c.pen.width = 2;
                 DrawArrowHead(Xc, Yc, x, y, 20, c, pmCopy);

@@ -5,6 +5,7 @@
 #include "model/InterfaceText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -30,17 +31,35 @@ private:
     double m_run = 0;
 };
 
+// The temperature integral of a stretch of time (trapezoid rule) and the time it covers: an
+// interval with a temperature that is not a number is time without a temperature.
+struct TemperatureIntegral {
+    double area = 0;
+    double time = 0;
+    bool any = false;
+
+    void interval(const TcapteursInfos &previous, const TcapteursInfos &current, double dt) {
+        const double a = previous.ValueTempDeg, b = current.ValueTempDeg;
+        if (!std::isfinite(a) || !std::isfinite(b))
+            return;
+        area += (a + b) / 2 * dt;
+        time += dt;
+        any = true;
+    }
+};
+
 // The figures of the day or of the night.
 struct LightPeriod {
     double duration = 0;
-    double temperatureArea = 0;
+    TemperatureIntegral temperature;
     double clearTime = 0;
     int blocks = 0;
     bool blocksFound = false;
     ClearBlockCounter counter;
 
-    void interval(bool previousClear, bool clear, double area, double dt) {
-        temperatureArea += area;
+    void interval(const TcapteursInfos &previous, const TcapteursInfos &current, bool previousClear,
+                  bool clear, double dt) {
+        temperature.interval(previous, current, dt);
         duration += dt;
         if (!clear)
             return;
@@ -62,11 +81,6 @@ double medianOf(TADouble &values) {
     return (*std::max_element(values.begin(), half) + *half) / 2;
 }
 
-// Trapezoid rule over one interval.
-double temperatureArea(const TcapteursInfos &previous, const TcapteursInfos &current, double dt) {
-    return (static_cast<double>(previous.ValueTempDeg) + current.ValueTempDeg) / 2 * dt;
-}
-
 } // namespace
 
 void ComputeStatistics(std::span<const TcapteursInfos> points, TSkyStatistics &Stats,
@@ -76,8 +90,10 @@ void ComputeStatistics(std::span<const TcapteursInfos> points, TSkyStatistics &S
     const auto inPeriod = [&](const TcapteursInfos &p) {
         return Start <= p.DateSysteme && p.DateSysteme <= End;
     };
+    // Values that are not numbers are missing: such a sky is not clear, such a light level
+    // neither day nor night, such a humidity or gust not counted.
     const auto clear = [&](const TcapteursInfos &p) {
-        return p.DeltaTempDeg < thresholds.SeuilCloudy;
+        return std::isfinite(p.DeltaTempDeg) && p.DeltaTempDeg < thresholds.SeuilCloudy;
     };
 
     // One walk over the in-period points: every one counts for the whole period, those with a
@@ -85,22 +101,22 @@ void ComputeStatistics(std::span<const TcapteursInfos> points, TSkyStatistics &S
     // spans the unlit ones; one from day to night or back counts in neither).
     const TcapteursInfos *previous = nullptr, *previousLit = nullptr;
     bool previousIsDay = false;
-    double temperatureIntegral = 0, clearTime = 0, humiditySum = 0, gustSum = 0;
+    TemperatureIntegral temperature;
+    double clearTime = 0, humiditySum = 0, gustSum = 0;
     double humidityMin = 100, humidityMax = 0, gustMax = 0;
-    std::size_t pointCount = 0;
+    std::size_t humidityCount = 0;
     TADouble gusts;
     ClearBlockCounter wholePeriod;
     LightPeriod day, night;
     for (const TcapteursInfos &p : points) {
         if (!inPeriod(p))
             continue;
-        ++pointCount;
         const bool isClear = clear(p);
         if (previous != nullptr) {
             // Equal times give intervals of zero length: they still count.
             const double dt = p.DateSysteme - previous->DateSysteme;
             ++Stats.NbIntervals;
-            temperatureIntegral += temperatureArea(*previous, p, dt);
+            temperature.interval(*previous, p, dt);
             if (p.RainStatus == 1)
                 Stats.RainDuration += dt;
             if (isClear) {
@@ -110,30 +126,34 @@ void ComputeStatistics(std::span<const TcapteursInfos> points, TSkyStatistics &S
             }
         }
         previous = &p;
-        humidityMin = std::min<double>(humidityMin, p.Humidity);
-        humidityMax = std::max<double>(humidityMax, p.Humidity);
-        humiditySum += p.Humidity;
-        if (p.ValidWindGUST) {
+        if (std::isfinite(p.Humidity)) {
+            ++humidityCount;
+            humidityMin = std::min<double>(humidityMin, p.Humidity);
+            humidityMax = std::max<double>(humidityMax, p.Humidity);
+            humiditySum += p.Humidity;
+        }
+        if (p.ValidWindGUST && std::isfinite(p.WindSpeedMax_ms)) {
             gustSum += p.WindSpeedMax_ms;
             gusts.push_back(p.WindSpeedMax_ms);
             gustMax = std::max<double>(gustMax, p.WindSpeedMax_ms);
         }
 
-        if (!p.ValidLight)
+        const double magnitude = p.ValidLight ? LightToMagnitude(p.Lumex) : NAN;
+        if (!std::isfinite(magnitude))
             continue;
-        const bool isDay = LightToMagnitude(p.Lumex) <= thresholds.SeuilDawn;
+        const bool isDay = magnitude <= thresholds.SeuilDawn;
         if (previousLit != nullptr && isDay == previousIsDay) {
             const double dt = p.DateSysteme - previousLit->DateSysteme;
-            (isDay ? day : night)
-                .interval(clear(*previousLit), isClear, temperatureArea(*previousLit, p, dt), dt);
+            (isDay ? day : night).interval(*previousLit, p, clear(*previousLit), isClear, dt);
         }
         previousLit = &p;
         previousIsDay = isDay;
     }
-    if (pointCount > 0) {
+    Stats.HumidityValid = humidityCount > 0;
+    if (humidityCount > 0) {
         Stats.HumidityMin = humidityMin;
         Stats.HumidityMax = humidityMax;
-        Stats.HumidityAvg = humiditySum / static_cast<double>(pointCount);
+        Stats.HumidityAvg = humiditySum / static_cast<double>(humidityCount);
     } else {
         Stats.HumidityMin = Stats.HumidityMax = Stats.HumidityAvg = 0;
     }
@@ -144,7 +164,8 @@ void ComputeStatistics(std::span<const TcapteursInfos> points, TSkyStatistics &S
     }
     // Time without data counts as neither warm nor clear.
     const double period = End - Start;
-    Stats.TempAvg = temperatureIntegral / period;
+    Stats.TempValid = temperature.any;
+    Stats.TempAvg = temperature.area / period;
     Stats.ClearPercent = clearTime / period * 100;
 
     Stats.DayClearBlocks = day.blocks;
@@ -153,15 +174,18 @@ void ComputeStatistics(std::span<const TcapteursInfos> points, TSkyStatistics &S
     Stats.NightBlocksFound = night.blocksFound;
     Stats.DayDuration = day.duration;
     Stats.NightDuration = night.duration;
+    // The mean temperature of the day or the night is that of the time it was known.
     if (day.duration > 0) {
-        Stats.DayTempValid = true;
-        Stats.DayTempAvg = day.temperatureArea / day.duration;
+        Stats.DayTempValid = day.temperature.time > 0;
+        if (Stats.DayTempValid)
+            Stats.DayTempAvg = day.temperature.area / day.temperature.time;
         Stats.DayClearValid = true;
         Stats.DayClearPercent = day.clearTime / day.duration * 100;
     }
     if (night.duration > 0) {
-        Stats.NightTempValid = true;
-        Stats.NightTempAvg = night.temperatureArea / night.duration;
+        Stats.NightTempValid = night.temperature.time > 0;
+        if (Stats.NightTempValid)
+            Stats.NightTempAvg = night.temperature.area / night.temperature.time;
         Stats.NightClearValid = true;
         Stats.NightClearPercent = night.clearTime / night.duration * 100;
     }

@@ -29,13 +29,16 @@ struct TSkyStatistics {
     bool NightTempValid = false;
     double DayTempAvg = 0;
     bool DayTempValid = false;
-    double TempAvg = 0; // temperature integral over (End - Start)
+    double TempAvg = 0;     // temperature integral over (End - Start)
+    bool TempValid = false; // an interval had a temperature at both ends
     double HumidityMin = 0;
     double HumidityMax = 0;
     double HumidityAvg = 0;
+    bool HumidityValid = false; // a point had a humidity
     double GustAvg = 0;
     double GustMax = 0;
     double GustMedian = 0;
+    bool operator==(const TSkyStatistics &) const = default;
 };
 
 // The two limits the statistics use: sky minus ambient below SeuilCloudy is clear; a sky
@@ -49,8 +52,9 @@ struct TStatisticsThresholds {
 constexpr double kClearBlockDays = 1.0 / 12.0;
 
 // Fills Stats from the points whose DateSysteme lies in [Start, End] (both ends included);
-// points must be in time order. Raises ERangeError when End is not after Start: every
-// whole-period figure divides by End - Start.
+// points must be in time order. A value that is not a number (or an infinity) is a missing one:
+// the figures count only the others, and a figure without any is not valid. Raises ERangeError when
+// End is not after Start: every whole-period figure divides by End - Start.
 void ComputeStatistics(std::span<const TcapteursInfos> points, TSkyStatistics &Stats,
                        TDateTime Start, TDateTime End, const TStatisticsThresholds &thresholds);
 // The same over the history, with the thresholds of SetupInfos; takes Data.Lock for the walk.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 double DaysToSeconds(double days) {
     return days * 24 * 3600;
@@ -137,22 +138,47 @@ std::size_t DatedPointsEnd(const std::vector<TcapteursInfos> &points) {
     return static_cast<std::size_t>(end - points.begin());
 }
 
-bool IsWithinDays(const TcapteursInfos &point, TDateTime newest, double days) {
-    return IsUsableDate(point.DateSysteme) && newest - point.DateSysteme <= days;
+std::size_t LeadingUndatedEnd(const std::vector<TcapteursInfos> &points) {
+    const auto end = std::partition_point(points.begin(), points.end(), [](const auto &p) {
+        return p.DateSysteme < kFirstUsableDate;
+    });
+    return static_cast<std::size_t>(end - points.begin());
 }
 
-bool IsInDisplayRange(const std::vector<TcapteursInfos> &points, std::ptrdiff_t index) {
+std::size_t NewestPointEnd(const std::vector<TcapteursInfos> &points, TDateTime now) {
+    // One weather period of grace: a reading stamped a few seconds ahead (by the head's clock,
+    // or by the PC's just before a time server set it back) is still the newest reading.
+    const TDateTime latest = now + SetupInfos.InterValQuickPoolSec * OneSecond;
+    const auto end = std::partition_point(points.begin(), points.end(),
+                                          [&](const auto &p) { return p.DateSysteme <= latest; });
+    if (end == points.begin() || !IsUsableDate((end - 1)->DateSysteme))
+        return 0;
+    return static_cast<std::size_t>(end - points.begin());
+}
+
+TDateTime NewestPointDate(const std::vector<TcapteursInfos> &points, TDateTime now) {
+    const std::size_t end = NewestPointEnd(points, now);
+    return end == 0 ? -std::numeric_limits<double>::infinity() : points[end - 1].DateSysteme;
+}
+
+bool IsWithinDays(const TcapteursInfos &point, TDateTime newest, double days) {
+    return IsUsableDate(point.DateSysteme) &&
+           (point.DateSysteme > newest || newest - point.DateSysteme <= days);
+}
+
+bool IsInDisplayRange(const std::vector<TcapteursInfos> &points, std::ptrdiff_t index,
+                      TDateTime now) {
     if (points.empty() || index < 0 || index >= static_cast<std::ptrdiff_t>(points.size()))
         throw ERangeError();
-    const std::size_t end = DatedPointsEnd(points);
-    return end > 0 && IsWithinDays(points[static_cast<std::size_t>(index)],
-                                   points[end - 1].DateSysteme, SetupInfos.RangeDateDisplay);
+    return IsWithinDays(points[static_cast<std::size_t>(index)], NewestPointDate(points, now),
+                        SetupInfos.RangeDateDisplay);
 }
 
-std::size_t FirstPointWithin(const std::vector<TcapteursInfos> &points, double days) {
-    const std::size_t end = DatedPointsEnd(points);
-    if (end == 0)
-        return 0;
+std::size_t FirstPointWithin(const std::vector<TcapteursInfos> &points, double days,
+                             TDateTime now) {
+    const std::size_t end = NewestPointEnd(points, now);
+    if (end == 0) // every dated point lies after the clock: none is within
+        return DatedPointsEnd(points) == 0 ? 0 : LeadingUndatedEnd(points);
     const double newest = points[end - 1].DateSysteme;
     // The same test as IsInDisplayRange, so both agree to the last bit; the points outside come
     // first, the history being in time order.
@@ -160,6 +186,10 @@ std::size_t FirstPointWithin(const std::vector<TcapteursInfos> &points, double d
     const auto first = std::partition_point(
         points.begin(), last, [&](const auto &p) { return !IsWithinDays(p, newest, days); });
     return static_cast<std::size_t>(first - points.begin());
+}
+
+bool IsWindDirection(double degrees) {
+    return degrees >= -1 && degrees <= 360;
 }
 
 bool IsInDisplayRange(std::ptrdiff_t index) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -24,8 +25,10 @@ constexpr std::size_t kTypicalLine = 104;
 constexpr std::size_t kLinesPerRun = 50000;
 constexpr std::size_t kMaxRuns = 4;
 
+// A value that is not a number is a missing one: an empty field.
 char *field(char *p, double value, int decimals) {
-    p = WriteFixed(p, value, decimals);
+    if (std::isfinite(value))
+        p = WriteFixed(p, value, decimals);
     *p++ = ';';
     return p;
 }
@@ -42,8 +45,8 @@ char *writeLine(char *p, const TcapteursInfos &point) {
     *p++ = ';';
     p = field(p, (point.Lumex + 3) * 10, 2);
     p = field(p, LightToMagnitude(point.Lumex), 2);
-    // The gust fields are written as stored, valid or not.
-    p = field(p, point.DirSpeedMax_deg, 1);
+    // The gust fields are written as stored, valid or not; a direction no head gives is none.
+    p = field(p, IsWindDirection(point.DirSpeedMax_deg) ? point.DirSpeedMax_deg : NAN, 1);
     p = field(p, MsToKmh(point.WindSpeedMax_ms), 1);
     p = field(p, point.Humidity, 1);
     *p++ = '\r';
@@ -86,15 +89,17 @@ std::string CsvHeaderLine() {
 }
 
 std::vector<std::string> CsvExportPieces(const std::vector<TcapteursInfos> &points) {
-    // The points written, newest first. Those without a usable date, after the newest dated
-    // one, are left out: a line is a reading at its time.
+    // The points written, newest first, those dated after the newest point (while the PC's
+    // clock was ahead) included. Those without a usable date are left out: a line is a reading
+    // at its time.
     std::vector<const TcapteursInfos *> written;
     const std::size_t dated = DatedPointsEnd(points);
+    const TDateTime newest = NewestPointDate(points);
     for (std::size_t i = dated; i > 0; --i) {
         const TcapteursInfos &p = points[i - 1];
         if (!p.ValidLight)
             continue;
-        if (!IsWithinDays(p, points[dated - 1].DateSysteme, SetupInfos.RangeDateDisplay))
+        if (!IsWithinDays(p, newest, SetupInfos.RangeDateDisplay))
             break;
         written.push_back(&p);
     }

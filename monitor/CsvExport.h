@@ -15,10 +15,10 @@ std::string CsvFileName(const std::string &chosen);
 // the interface).
 std::string CsvHeaderLine();
 
-// The file's text (UTF-8, CR LF, "." decimals, ";" after every field). Walks from the newest
-// point: a point without a valid light level is skipped, the first one with a valid light level
-// outside the display range (SetupInfos.RangeDateDisplay from the newest point) ends the walk.
-// Raises ERangeError for a point whose date no calendar holds.
+// The file's text (UTF-8, CR LF, "." decimals, ";" after every field, empty for a value that is
+// not a number). Walks from the last dated point: a point without a valid light level is
+// skipped, the first one with a valid light level outside the display range
+// (SetupInfos.RangeDateDisplay before the newest point, NewestPointEnd) ends the walk.
 std::string CsvExportText(const std::vector<TcapteursInfos> &points);
 // The same text in pieces to write one after the other: the header, then runs of lines made
 // side by side on a few threads for a long history.

@@ -6,14 +6,16 @@
 #include "model/NumberText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace {
 
 const std::string kUnknown = "???";
 
+// A value that is not a number is a missing one: its cell stays empty.
 std::string oneDecimal(double value) {
-    return Format("%1.1f", value);
+    return std::isfinite(value) ? Format("%1.1f", value) : std::string();
 }
 
 } // namespace
@@ -32,14 +34,18 @@ TDataTableSnapshot TakeDataTableSnapshot(const TTDataStation &Data,
                                      [](const auto &p) { return IsUsableDate(p.DateSysteme); });
     table.Oldest = (oldest != points.end() ? *oldest : points.front()).DateSysteme;
     table.NewestIndex = points.size();
-    // The undated points of the history's end come first, so that they can be seen and deleted;
-    // the display range is counted from the newest dated point before them.
+    // Every point without a usable date is listed, so that it can be seen and deleted: those of
+    // the history's end first, those before year 1 (its first points) last. The display range
+    // is counted from the newest point; the points dated after it (while the PC's clock was
+    // ahead) come before it.
     const std::size_t dated = DatedPointsEnd(points);
+    table.Leading = dated == 0 ? 0 : LeadingUndatedEnd(points);
     table.InRange = table.Walked = points.size() - dated;
+    table.InRange += table.Leading;
     if (dated == 0)
         return table;
-    const TDateTime newest = points[dated - 1].DateSysteme;
-    for (std::size_t i = 0; i < dated; ++i)
+    const TDateTime newest = NewestPointDate(points);
+    for (std::size_t i = table.Leading; i < dated; ++i)
         if (IsWithinDays(points[i], newest, table.RangeDays))
             ++table.InRange;
     for (std::size_t i = dated; i > 0 && IsWithinDays(points[i - 1], newest, table.RangeDays); --i)
@@ -62,9 +68,13 @@ std::array<std::string, kDataTableColumns> DataTableHeaders(const TDataTableOpti
 
 std::string DataTableCell(const TDataTableSnapshot &table, const TTDataStation &Data,
                           std::size_t row, int column) {
-    if (row < 1 || row > table.Walked)
+    std::size_t index = 0; // 0-based
+    if (row >= 1 && row <= table.Walked)
+        index = table.NewestIndex - row;
+    else if (row > table.Walked && row <= table.Walked + table.Leading)
+        index = table.Leading - (row - table.Walked);
+    else
         return {};
-    const std::size_t index = table.NewestIndex - row; // 0-based
     TcapteursInfos p;
     {
         std::lock_guard lock(Data.Lock);
@@ -74,7 +84,7 @@ std::string DataTableCell(const TDataTableSnapshot &table, const TTDataStation &
     }
     switch (column) {
     case 0:
-        return std::to_string(table.NewestIndex - row + 1);
+        return std::to_string(index + 1);
     case 1:
         return DataTableDateText(p.DateSysteme);
     case 2:
@@ -85,12 +95,16 @@ std::string DataTableCell(const TDataTableSnapshot &table, const TTDataStation &
                               : p.ValueSkyDeg);
     case 4:
         return p.RainStatus == 1 ? TrText("DataTable", "OUI") : TrText("DataTable", "NON");
-    case 5:
+    case 5: {
         if (!p.ValidLight)
             return kUnknown;
-        return Format("%1.2f", table.Options.MagniDisplay ? LightToMagnitude(p.Lumex) : p.Lumex);
+        const double light = table.Options.MagniDisplay ? LightToMagnitude(p.Lumex) : p.Lumex;
+        return std::isfinite(light) ? Format("%1.2f", light) : std::string();
+    }
     case 6:
-        return p.ValidWindGUST ? oneDecimal(p.DirSpeedMax_deg) : kUnknown;
+        if (!p.ValidWindGUST)
+            return kUnknown;
+        return IsWindDirection(p.DirSpeedMax_deg) ? oneDecimal(p.DirSpeedMax_deg) : std::string();
     case 7:
         return p.ValidWindGUST ? oneDecimal(MsToKmh(p.WindSpeedMax_ms)) : kUnknown;
     case 8:

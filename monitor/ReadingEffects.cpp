@@ -21,10 +21,10 @@ HistoryTail ReadHistoryTail() {
     HistoryTail tail;
     const std::vector<TcapteursInfos> &points = DataStation.Points;
     tail.Count = points.size();
-    // The newest reading is the newest dated point: the undated points a damaged file left at
-    // the history's end are no reading of the last poll.
-    if (const std::size_t dated = DatedPointsEnd(points); dated > 0)
-        tail.LastRainStatus = points[dated - 1].RainStatus;
+    // The newest reading is the newest point: neither the undated points a damaged file left
+    // at the history's end nor one dated after the PC's clock is a reading of the last poll.
+    if (const std::size_t newest = NewestPointEnd(points); newest > 0)
+        tail.LastRainStatus = points[newest - 1].RainStatus;
     return tail;
 }
 

@@ -46,7 +46,8 @@ struct ReadingOutcome {
     bool WriteWeatherFile = false; // after the records are filled
 };
 
-// What the evaluation needs to know of the history: its size and the newest dated point's rain.
+// What the evaluation needs to know of the history: its size and the newest point's rain (the
+// newest one not after the PC's clock, NewestPointEnd).
 struct HistoryTail {
     std::size_t Count = 0;
     Byte LastRainStatus = 0;

@@ -52,12 +52,17 @@ TStatisticsView MakeStatisticsView(const TSkyStatistics &s, TStatisticsPeriod pe
     view.MesNight = Format(daysFormat, s.NightDuration);
     view.MesDay = Format(daysFormat, s.DayDuration);
 
+    // A figure without any value (every one was not a number) is not available, as the day or
+    // the night of a period without one.
     const std::string na = TrText("Statistics", "N/D"), none = "-";
+    const auto humidity = [&](double value) {
+        return s.HumidityValid ? Format("%1.1f %%", value) : na;
+    };
     view.GridShown = true;
     view.Grid = {{
         {"", TrText("Statistics", "Jour/Nuit"), TrText("Statistics", "Nuit"),
          TrText("Statistics", "Jour")},
-        {TrText("Statistics", " Température (Moyenne)"), temperature(s.TempAvg),
+        {TrText("Statistics", " Température (Moyenne)"), s.TempValid ? temperature(s.TempAvg) : na,
          s.NightTempValid ? temperature(s.NightTempAvg) : na,
          s.DayTempValid ? temperature(s.DayTempAvg) : na},
         {TrText("Statistics", " % ciel sans nuages"), percent(s.ClearPercent),
@@ -71,10 +76,9 @@ TStatisticsView MakeStatisticsView(const TSkyStatistics &s, TStatisticsPeriod pe
          s.NightBlocksFound ? blockShare(s.NightClearBlocks, s.NightDuration) : na,
          s.DayBlocksFound ? blockShare(s.DayClearBlocks, s.DayDuration) : na},
         {TrText("Statistics", " Nb d'heures pluie/neige"), DaysToText(s.RainDuration), none, none},
-        {TrText("Statistics", "Humidité Moyenne (%)"), Format("%1.1f %%", s.HumidityAvg), none,
-         none},
-        {TrText("Statistics", "Humidité Max (%)"), Format("%1.1f %%", s.HumidityMax), none, none},
-        {TrText("Statistics", "Humidité Min (%)"), Format("%1.1f %%", s.HumidityMin), none, none},
+        {TrText("Statistics", "Humidité Moyenne (%)"), humidity(s.HumidityAvg), none, none},
+        {TrText("Statistics", "Humidité Max (%)"), humidity(s.HumidityMax), none, none},
+        {TrText("Statistics", "Humidité Min (%)"), humidity(s.HumidityMin), none, none},
         {TrText("Statistics", "Vent (Moyenne)"), kmh(s.GustAvg), none, none},
         {TrText("Statistics", "Vent (Maximum)"), kmh(s.GustMax), none, none},
         {TrText("Statistics", "Vent (Median)"), kmh(s.GustMedian), none, none},

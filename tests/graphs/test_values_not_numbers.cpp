@@ -1,6 +1,6 @@
 // A month file holding values or dates that are not numbers, or infinities, as older versions and
 // other tools may have written them: every graph and the wind rose paint each of the sound points,
-// before and after "Auto", and show no error box.
+// before and after "Auto", and show no error box; the rose leaves out a gust it cannot place.
 #include "graphs/GraphScale.h"
 #include "graphs/TimeSeriesGraph.h"
 #include "graphs/WindRose.h"
@@ -229,5 +229,57 @@ TEST_F(ValuesNotNumbersTest, PointsWithoutAUsableDateHideNoOtherPoint) {
         EXPECT_FALSE(rose.takePaintError().has_value());
         EXPECT_GT(countColour(rose.picture(), rose.picture().rect(), rgb(255, 64, 64)), 20);
         EXPECT_GT(countColour(rose.picture(), rose.picture().rect(), rgb(255, 0, 0)), 20);
+    }
+}
+
+TEST_F(ValuesNotNumbersTest, TheWindRoseLeavesOutAGustThatIsNoNumber) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *what;
+        double speed, direction; // m/s, degrees
+        bool placed;             // a gust the rose can place
+    } faults[] = {
+        {"speed not a number", nan, 90, false},
+        {"speed +infinity", inf, 90, false},
+        {"speed -infinity", -inf, 90, false},
+        {"direction not a number", 30, nan, false},
+        {"direction +infinity", 30, inf, false},
+        {"direction 1e30", 30, 1e30, false},
+        {"direction -1e30", 30, -1e30, false},
+        // A number, if not a wind: the arrow points out of the picture.
+        {"speed 1e30 m/s", 1e30, 90, true},
+    };
+    const QRgb kGustText = rgb(255, 0, 0);
+    for (const auto &fault : faults) {
+        // On the newest point, then on one of the last two hours (a disc).
+        for (const int back : {1, 3}) {
+            SCOPED_TRACE(std::string(fault.what) + (back == 1 ? " newest" : " older"));
+            std::vector<TcapteursInfos> points = soundMonth();
+            for (std::size_t k = 1; k <= 8; ++k) // the last two hours, all round the compass
+                points[points.size() - k].DirSpeedMax_deg = static_cast<Single>(k * 45);
+            TcapteursInfos &p = points[points.size() - static_cast<std::size_t>(back)];
+            p.WindSpeedMax_ms = static_cast<Single>(fault.speed);
+            p.DirSpeedMax_deg = static_cast<Single>(fault.direction);
+            loadMonth(points);
+            for (const bool autoscale : {true, false}) {
+                WindRose rose(400, 400);
+                rose.DisplayGUST = true;
+                rose.Autoscale = autoscale;
+                rose.Def_MaxSpeed_kmh = 200;
+                rose.Display();
+                EXPECT_FALSE(rose.takePaintError().has_value());
+                const QImage &img = rose.picture();
+                // The letters, the scale and the other gusts of the last two hours are drawn.
+                EXPECT_GT(countColour(img, QRect(188, 5, 24, 16), rgb(255, 255, 255)), 30);
+                EXPECT_GT(countColour(img, QRect(200, 380, 200, 20), rgb(255, 255, 255)), 30);
+                if (!(autoscale && fault.placed)) { // else the storm's rim puts them at the centre
+                    EXPECT_GT(countColour(img, img.rect(), rgb(255, 64, 64)), 100);
+                }
+                // The newest gust's texts, unless it is the one the rose cannot place.
+                const bool texts = back != 1 || fault.placed;
+                EXPECT_EQ(countColour(img, QRect(0, 340, 200, 60), kGustText) > 20, texts);
+            }
+        }
     }
 }

@@ -1,5 +1,5 @@
 // Clear-sky statistics on small histories: the two-hour block rule, day and night, the
-// whole-period figures, empty and refused periods.
+// whole-period figures, values that are not numbers, empty and refused periods.
 #include "model/ClearSkyStatistics.h"
 
 #include "model/Conversions.h"
@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,85 @@ TEST(Statistics, WholePeriodFiguresDivideByThePeriod) {
     EXPECT_NEAR(stats.GustAvg, 15.0 / 4, 1e-9);
     EXPECT_EQ(stats.GustMax, 6);
     EXPECT_EQ(stats.GustMedian, 3.5); // 2, 3, 4, 6
+}
+
+TEST(Statistics, ValuesThatAreNoNumbersAreMissingValues) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Clear and cloudy, night and day, with gusts, a humidity and a temperature that vary.
+    const std::vector<TcapteursInfos> sound = [] {
+        std::vector<TcapteursInfos> points =
+            Sky("NNNNNNNNNNNNNNNNNNNNnnnnnnnnnnCCCCCccccDDDDDDDDDDDDDDDDDDDDddddd");
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            points[i].Humidity = static_cast<Single>(40 + i % 13);
+            points[i].ValueTempDeg = static_cast<Single>(i % 2 == 0 ? 8 : 12);
+            points[i].ValidWindGUST = true;
+            points[i].WindSpeedMax_ms = static_cast<Single>(1 + i % 5);
+        }
+        return points;
+    }();
+    // Each damage of every 4th point, and what the point is with the value missing.
+    using Edit = void (*)(TcapteursInfos &, double);
+    const struct {
+        const char *what;
+        Edit damage, missing;
+    } fields[] = {
+        {"light", [](TcapteursInfos &p, double v) { p.Lumex = v; },
+         [](TcapteursInfos &p, double) { p.ValidLight = false; }},
+        {"gust", [](TcapteursInfos &p, double v) { p.WindSpeedMax_ms = Single(v); },
+         [](TcapteursInfos &p, double) { p.ValidWindGUST = false; }},
+        {"sky", [](TcapteursInfos &p, double v) { p.DeltaTempDeg = Single(v); },
+         [](TcapteursInfos &p, double) { p.DeltaTempDeg = -5; }}, // cloudy
+    };
+    for (const auto &field : fields) {
+        for (const double value : {nan, inf, -inf}) {
+            SCOPED_TRACE(std::string(field.what) + " " + std::to_string(value));
+            std::vector<TcapteursInfos> damaged = sound, missing = sound;
+            for (std::size_t i = 0; i < sound.size(); i += 4) {
+                field.damage(damaged[i], value);
+                field.missing(missing[i], value);
+            }
+            EXPECT_TRUE(Compute(damaged) == Compute(missing));
+        }
+    }
+    // Humidity and temperature: the figures of the values that are numbers.
+    for (const double value : {nan, inf, -inf}) {
+        std::vector<TcapteursInfos> damaged = sound;
+        double low = 100, high = 0, sum = 0;
+        int count = 0;
+        for (std::size_t i = 0; i < damaged.size(); ++i) {
+            if (i % 4 == 0) {
+                damaged[i].Humidity = Single(value);
+                damaged[i].ValueTempDeg = Single(value);
+                continue;
+            }
+            low = std::min<double>(low, damaged[i].Humidity);
+            high = std::max<double>(high, damaged[i].Humidity);
+            sum += damaged[i].Humidity;
+            ++count;
+        }
+        const TSkyStatistics stats = Compute(damaged);
+        EXPECT_TRUE(stats.HumidityValid && stats.TempValid);
+        EXPECT_EQ(stats.HumidityMin, low);
+        EXPECT_EQ(stats.HumidityMax, high);
+        EXPECT_NEAR(stats.HumidityAvg, sum / count, 1e-9);
+        EXPECT_TRUE(stats.NightTempValid && stats.DayTempValid);
+        EXPECT_NEAR(stats.NightTempAvg, 10, 1e-9); // each known interval from 8 to 12 or back
+        EXPECT_NEAR(stats.DayTempAvg, 10, 1e-9);
+        EXPECT_GT(stats.TempAvg, 0);
+        EXPECT_LT(stats.TempAvg, 10 * damaged.size() * kStep);
+
+        // None of them a number: not available, the rest as before.
+        for (TcapteursInfos &p : damaged)
+            p.Humidity = p.ValueTempDeg = Single(value);
+        const TSkyStatistics none = Compute(damaged);
+        EXPECT_FALSE(none.HumidityValid || none.TempValid || none.NightTempValid ||
+                     none.DayTempValid);
+        EXPECT_EQ(none.HumidityMin, 0);
+        EXPECT_EQ(none.HumidityMax, 0);
+        EXPECT_GT(none.NightDuration, 0);
+        EXPECT_EQ(none.ClearPercent, stats.ClearPercent);
+    }
 }
 
 TEST(Statistics, EqualTimesAreIntervalsOfZeroLength) {

@@ -200,6 +200,44 @@ TEST(ModelUtilities, DatedPointsEndIsOnePastTheNewestDatedPoint) {
         EXPECT_EQ(DatedPointsEnd(c.points), c.end) << c.what;
 }
 
+TEST(ModelUtilities, TheNewestPointIsTheNewestNotAfterTheClock) {
+    DataDeclaraInit(); // a weather period of 20 s
+    const double now = 46000.5;
+    const double minute = 1.0 / 1440, second = minute / 60;
+    const double y2100 = 73051, y9999 = 2958465.99999;
+    const struct {
+        const char *what;
+        std::vector<TcapteursInfos> points;
+        std::size_t end;
+    } cases[] = {
+        {"empty", {}, 0},
+        {"all before the clock", history({46000, 46000.4}), 2},
+        {"one within a weather period", history({46000.4, now + 10 * second}), 2},
+        {"one a minute ahead", history({46000.4, now + minute}), 1},
+        {"a year ahead, 2100, 9999, no number", history({46000.4, now + 365, y2100, y9999, kNaN}),
+         1},
+        {"before year 1 first", history({-kInf, -693594, 46000.4}), 3},
+        {"every dated point ahead", history({-kInf, now + 1, kNaN}), 0},
+        {"none dated", history({-kInf, kNaN}), 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NewestPointEnd(c.points, now), c.end) << c.what;
+
+    // The display range counts back from the newest point and holds every point after it.
+    SetupInfos.RangeDateDisplay = 0.3;
+    const auto ahead = history({45999, 46000.2, 46000.4, now + minute, y2100, y9999, kNaN});
+    EXPECT_EQ(FirstPointWithin(ahead, 0.3, now), 1u);
+    for (std::size_t i = 0; i < ahead.size(); ++i)
+        EXPECT_EQ(IsInDisplayRange(ahead, static_cast<std::ptrdiff_t>(i), now), i >= 1 && i < 6)
+            << i;
+    // Without a newest point, every dated point lies after it.
+    const auto allAhead = history({-kInf, now + 1, y2100, kNaN});
+    EXPECT_EQ(FirstPointWithin(allAhead, 0.3, now), 1u);
+    EXPECT_TRUE(IsInDisplayRange(allAhead, 2, now));
+    EXPECT_FALSE(IsInDisplayRange(allAhead, 0, now));
+    DataDeclaraInit();
+}
+
 TEST(ModelUtilities, MedianObject) {
     TMedianObject median(5);
     double value = -1;

@@ -1,5 +1,6 @@
-// The CSV export: header and lines byte for byte whatever the locale, the walk from the newest
-// point, the file name rule, and the file replaced whole or the failure reported.
+// The CSV export: header and lines byte for byte whatever the locale, empty fields for values
+// that are not numbers, the walk from the newest point, the file name rule, and the file replaced
+// whole or the failure reported.
 #include "monitor/CsvExport.h"
 
 #include "model/Conversions.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <string>
 
 namespace {
@@ -66,6 +68,27 @@ TEST_F(CsvExport, WalkSkipsUnlitPointsAndEndsAtTheFirstLitPointOutOfRange) {
     EXPECT_EQ(CountOccurrences(CsvExportText(points), "\r\n"), 4u);
     EXPECT_EQ(CsvExportText({}), kHeader);
     EXPECT_EQ(CsvExportText({ShownReading(now, false)}), kHeader);
+}
+
+TEST_F(CsvExport, ValuesThatAreNoNumbersAreEmptyFields) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<TcapteursInfos> points = {ShownReading(EncodeDateTime(2024, 3, 5, 20, 0, 0)),
+                                          ShownReading(EncodeDateTime(2024, 3, 5, 21, 0, 0)),
+                                          ShownReading(EncodeDateTime(2024, 3, 5, 21, 7, 9))};
+    points[2].ValueTempDeg = static_cast<Single>(nan); // and the sky minus it
+    points[2].Lumex = inf;                             // valid: both light fields
+    points[2].DirSpeedMax_deg = static_cast<Single>(-inf);
+    points[2].WindSpeedMax_ms = static_cast<Single>(nan);
+    points[2].Humidity = static_cast<Single>(inf);
+    points[1].ValueSkyDeg = static_cast<Single>(-inf);
+    points[1].DirSpeedMax_deg = 1e30f; // no direction a head gives
+    points[0].Lumex = nan;
+    EXPECT_EQ(CsvExportText(points),
+              kHeader + "05/03/2024 21:07:09;45356.879965;;-18.50;;0;;;;;;\r\n"
+                        "05/03/2024 21:00:00;45356.875000;8.25;;;0;35.00;11.15;;9.0;67.5;\r\n"
+                        "05/03/2024 20:00:00;45356.833333;8.25;-18.50;-26.75;0;;;225.0;9.0;67.5;"
+                        "\r\n");
 }
 
 TEST_F(CsvExport, LongHistoryMadeInRunsKeepsItsOrder) {

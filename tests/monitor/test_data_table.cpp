@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 const TDateTime kNow = EncodeDateTime(2024, 3, 5, 21, 7, 9);
@@ -103,6 +105,39 @@ TEST_F(DataTable, CellsAndHeadersFollowTheDisplayChoices) {
     EXPECT_EQ(DataTableCell(table, history, 1, 3), "-26.8");
     EXPECT_EQ(DataTableCell(table, history, 1, 5), "11.15");
     EXPECT_EQ(DataTableHeaders(choices)[5], "Magnitude");
+}
+
+TEST_F(DataTable, ValuesThatAreNoNumbersLeaveTheirCellsEmpty) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *what;
+        void (*damage)(TcapteursInfos &, double);
+        double value;
+        int column;
+    } cases[] = {
+        {"temperature", [](TcapteursInfos &p, double v) { p.ValueTempDeg = Single(v); }, nan, 2},
+        {"sky", [](TcapteursInfos &p, double v) { p.ValueSkyDeg = Single(v); }, inf, 3},
+        {"light", [](TcapteursInfos &p, double v) { p.Lumex = v; }, nan, 5},
+        {"light", [](TcapteursInfos &p, double v) { p.Lumex = v; }, -inf, 5},
+        {"direction", [](TcapteursInfos &p, double v) { p.DirSpeedMax_deg = Single(v); }, nan, 6},
+        {"direction", [](TcapteursInfos &p, double v) { p.DirSpeedMax_deg = Single(v); }, 1e30, 6},
+        {"gust", [](TcapteursInfos &p, double v) { p.WindSpeedMax_ms = Single(v); }, inf, 7},
+        {"humidity", [](TcapteursInfos &p, double v) { p.Humidity = Single(v); }, -inf, 8},
+    };
+    for (const TDataTableOptions options : {TDataTableOptions{}, TDataTableOptions{true, true}}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.value));
+            history.Points = {Reading(kNow)};
+            const std::vector<std::string> sound = row(TakeDataTableSnapshot(history, options), 1);
+            c.damage(history.Points[0], c.value);
+            std::vector<std::string> expected = sound;
+            expected[static_cast<std::size_t>(c.column)].clear();
+            if (c.what == std::string("temperature") && options.SkyMinusGround)
+                expected[3].clear(); // the sky minus it
+            EXPECT_EQ(row(TakeDataTableSnapshot(history, options), 1), expected);
+        }
+    }
 }
 
 TEST_F(DataTable, ModelServesTheSnapshotRowByRow) {

@@ -94,6 +94,25 @@ TEST_F(StatisticsView, SixIntervalsFillTheBoxesAndTheGrid) {
     EXPECT_EQ(view.Grid, expected);
 }
 
+TEST_F(StatisticsView, FiguresWithoutAnyValueThatIsANumberAreNotAvailable) {
+    std::vector<TcapteursInfos> points = Night(7);
+    const Single values[] = {NAN, INFINITY, -INFINITY};
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i].ValueTempDeg = points[i].Humidity = values[i % 3];
+        points[i].WindSpeedMax_ms = values[(i + 1) % 3];
+    }
+    const TStatisticsView view = viewOf(points);
+    ASSERT_TRUE(view.GridShown);
+    EXPECT_EQ(view.Grid[1],
+              (std::array<std::string, 4>{" Température (Moyenne)", "N/D", "N/D", "N/D"}));
+    for (std::size_t row = 6; row <= 8; ++row)
+        EXPECT_EQ(view.Grid[row][1], "N/D") << row;
+    // No gust is a number: the figures of a period without a valid gust.
+    for (std::size_t row = 9; row <= 11; ++row)
+        EXPECT_EQ(view.Grid[row][1], "0.0 km/h") << row;
+    EXPECT_EQ(view.Grid[2][2], "100.0 %"); // the sky still counts
+}
+
 TEST_F(StatisticsView, BlocksAndRainTexts) {
     TSkyStatistics stats;
     stats.NbIntervals = 100;
