@@ -594,8 +594,8 @@ void TMainForm_Sky::TimerMainTimer() {
         // this poll sets it again first. After a failed order it downloads what the head
         // recorded unread first. A list that fails before the clock is set leaves both to the
         // next poll.
-        WeatherPoll poll = PlanWeatherPoll(HeadClockUtcOffset(), LocalUtcOffsetSeconds(),
-                                           headMemoryPlan());
+        WeatherPoll poll =
+            PlanWeatherPoll(HeadClockUtcOffset(), LocalUtcOffsetSeconds(), headMemoryPlan());
         if (!poll.Note.empty())
             LogMessage(poll.Note);
         const bool downloads = poll.Orders.front() == TCom_DownLoadData;
@@ -610,7 +610,7 @@ HeadMemoryPlan TMainForm_Sky::headMemoryPlan() const {
     const auto memory = InstalledHeadMemory();
     if (memory->DownloadAtThisWeatherPoll())
         return HeadMemoryPlan::Download;
-    if (memory->ResetOwed())
+    if (memory->RetryResetAtThisWeatherPoll())
         return HeadMemoryPlan::ResetOwed;
     return HeadMemoryPlan::Nothing;
 }
@@ -648,6 +648,7 @@ void TMainForm_Sky::TimerSAVDataPeriodicTimer() {
     try {
         SaveDataFiles(DataPath, 2, DataStation);
         m_saveFailures.allSaved();
+        InstalledHeadMemory()->NoteHistorySaved();
         LogMessage("Periodic datasave done");
     } catch (const EMonthsNotSaved &e) {
         // Every other month is saved. Each failing month is shown once, then logged at each

@@ -233,8 +233,7 @@ bool ShutdownCoordinator::setHeadClock() {
     list->Start();
     if (waitForList(*list, m_bounds.ClockWait)) {
         const auto memory = InstalledHeadMemory();
-        return list->Outcome().Succeeded() && !memory->HoldsUnreadRecords() &&
-               !memory->ResetOwed();
+        return list->Outcome().Succeeded() && !memory->HoldsUnreadRecords() && !memory->ResetOwed();
     }
     LogMessage(Format("Thread set date still waiting after %d s: the head's clock is not set",
                       secondsOf(m_bounds.ClockWait)));

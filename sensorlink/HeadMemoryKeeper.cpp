@@ -70,6 +70,16 @@ bool HeadMemoryKeeper::ResetOwed() const {
     return !m_unread && m_resetOwed;
 }
 
+bool HeadMemoryKeeper::RetryResetAtThisWeatherPoll() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return !m_unread && m_resetOwed && m_savedSinceLeftOut;
+}
+
+void HeadMemoryKeeper::NoteHistorySaved() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_savedSinceLeftOut = true;
+}
+
 bool HeadMemoryKeeper::DownloadAtThisWeatherPoll() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_unread && (!m_noDownloadBefore || m_now() >= *m_noDownloadBefore);
@@ -101,8 +111,8 @@ std::optional<TDateTime> HeadMemoryKeeper::DownloadStarts() {
     return m_coveredUntil;
 }
 
-std::optional<TcapteursInfos> HeadMemoryKeeper::PointStoredForRecord(
-    const RecordBytes &record) const {
+std::optional<TcapteursInfos>
+HeadMemoryKeeper::PointStoredForRecord(const RecordBytes &record) const {
     std::lock_guard<std::mutex> guard(m_lock);
     const auto found = m_stored.find(record);
     if (found == m_stored.end())
@@ -159,6 +169,7 @@ bool HeadMemoryKeeper::ResetMemory(const std::function<void()> &sendClockOrder) 
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_resetOwed = true;
+            m_savedSinceLeftOut = false;
         }
         leaveOut(notOnDisk);
         return false;

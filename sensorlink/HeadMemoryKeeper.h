@@ -41,6 +41,10 @@ public:
     bool HoldsUnreadRecords() const;
     // Every record is read, but the clock order that should reset the memory was left out.
     bool ResetOwed() const;
+    // Whether the weather poll starting now tries that clock order again: owed, and the history
+    // saved whole since it was left out (a month that cannot be written is not tried at every
+    // poll, the periodic save tries it).
+    bool RetryResetAtThisWeatherPoll() const;
     // Whether the weather poll starting now downloads: records are unread, and no download
     // failed lately. After a failed download the weather polls are the readings' alone for as
     // long as it made them wait, twice that after a second failure in a row, and so on up to
@@ -54,6 +58,8 @@ public:
     void MarkUnread();
     // A weather reading taken from the head, stamped by the head's own clock.
     void NoteLiveReading(TDateTime headTime);
+    // A save wrote every month that held points not on disk.
+    void NoteHistorySaved();
 
     // The download, in the communication thread.
     // Marks the memory unread until DownloadEnded; returns the head's time up to which the live
@@ -83,6 +89,7 @@ private:
     mutable std::mutex m_lock;
     bool m_unread = true;
     bool m_resetOwed = false;
+    bool m_savedSinceLeftOut = false;
     std::optional<TDateTime> m_lastLive;     // since the clock was last set
     std::optional<TDateTime> m_coveredUntil; // while unread
     std::map<RecordBytes, TcapteursInfos> m_stored;

@@ -214,8 +214,8 @@ private:
             // One damaged slot (never written, or written half) must not stop the download: the
             // records after it would stay unread, and the head unreset, until its memory wraps.
             const TArrayByte bytes(reply.begin(),
-                                   reply.begin() + std::min<std::size_t>(reply.size(),
-                                                                         EEPROMRecordSize));
+                                   reply.begin() +
+                                       std::min<std::size_t>(reply.size(), EEPROMRecordSize));
             LogMessage("EEPROM record at index " + std::to_string(n) + " cannot be decoded <" +
                        HexBytes(bytes) + "> -> " + e.what() + " : skipped");
             ++m_skipped;

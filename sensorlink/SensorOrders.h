@@ -39,8 +39,7 @@ class TSensorOrders final : public TOrderExecutor {
 public:
     // `memory` is the keeper of the head's memory; the light order reads the PC's time on
     // `clock`.
-    explicit TSensorOrders(std::shared_ptr<HeadMemoryKeeper> memory,
-                           PcClock clock = SystemPcTime)
+    explicit TSensorOrders(std::shared_ptr<HeadMemoryKeeper> memory, PcClock clock = SystemPcTime)
         : m_memory(std::move(memory))
         , m_clock(std::move(clock)) {}
     void Run(Tcommand order, TOrderContext &context) override;

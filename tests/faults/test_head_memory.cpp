@@ -119,8 +119,7 @@ TEST_P(HeadMemoryAndAMonthThatCannotBeWritten, TheHeadKeepsTheRecordsUntilTheyAr
     ASSERT_TRUE(WaitFor([&] { return head.requestsSince(OrderCode::Readings, {}) >= 3; }, 30));
     const std::size_t clocksWhileBlocked = SetDates(head);
     EXPECT_EQ(clocksWhileBlocked, 0u) << monitor.log();
-    EXPECT_GE(monitor.logCount("Clock order left out, the head keeps its records: points of "),
-              1u);
+    EXPECT_GE(monitor.logCount("Clock order left out, the head keeps its records: points of "), 1u);
     // A power cut: nothing the monitor holds in memory survives.
     monitor.kill();
 
@@ -220,7 +219,8 @@ TEST_P(HeadMemoryThatCannotBeRead, TheStartUpEndsAndTheReadingsGoOn) {
     ASSERT_TRUE(monitor.busRunning());
     WeatherFileWatch watch(Configure(monitor, head.slavePath()));
     // Made after any reading the monitor takes before the fault: none of them is covered.
-    const std::vector<FakeMemoryPoint> records = RecordsEnding(Now() + 30 * OneSecond, 10, OneSecond);
+    const std::vector<FakeMemoryPoint> records =
+        RecordsEnding(Now() + 30 * OneSecond, 10, OneSecond);
     const auto recordThem = [&] {
         model.recordPoints(records);
         c.fault(model);
@@ -234,9 +234,14 @@ TEST_P(HeadMemoryThatCannotBeRead, TheStartUpEndsAndTheReadingsGoOn) {
         recordThem();
         model.failOrder(OrderCode::States, 1, Fault::NoAnswer);
     }
+    // A download that cannot read the memory costs the readings its six tries of a record
+    // (some 28 s), once: the polls after it are the readings' for as long.
+    if (c.recordsStored == 0) {
+        ASSERT_TRUE(monitor.waitForLog("EEPROM download failed", 1, 60s)) << monitor.log();
+    }
     const auto from = Clock::now();
     const std::size_t before = watch.readingSeconds().size();
-    WaitFor([&] { return Clock::now() - from >= 45s; }, 90, 50);
+    WaitFor([&] { return Clock::now() - from >= 20s; }, 30, 50);
     const std::size_t readings = watch.readingSeconds().size() - before;
     ASSERT_TRUE(monitor.terminate()) << monitor.log();
 
@@ -244,13 +249,11 @@ TEST_P(HeadMemoryThatCannotBeRead, TheStartUpEndsAndTheReadingsGoOn) {
     EXPECT_TRUE(files.passed()) << files.report();
     const std::size_t stored = StoredOnce(records, files.points);
     std::cout << "[ figures  ] " << c.name << ": " << readings
-              << " readings published in 45 s (weather period 1 s), " << stored
+              << " readings published in 20 s (weather period 1 s), " << stored
               << " of 10 records stored once, " << monitor.logCount("Startup failed")
               << " failed start-ups\n";
     EXPECT_EQ(monitor.logCount("Startup failed"), 0u);
-    // A download that fails (six tries of a record, with their pauses: some 28 s) costs the
-    // readings that while, and leaves the polls to them for as long.
-    EXPECT_GE(readings, 12u);
+    EXPECT_GE(readings, 12u); // at 1 s a poll, a few late on a loaded machine
     EXPECT_EQ(stored, c.recordsStored);
 }
 
@@ -272,18 +275,15 @@ INSTANTIATE_TEST_SUITE_P(
         MemoryFault{"ASlotOfAllFFAtStart", true,
                     [](FakeHeadModel &m) { m.writeRecordBytes(4, AllFF()); }, 9},
         MemoryFault{"AMonth13InARun", false,
-                    [](FakeHeadModel &m) { m.writeRecordBytes(4, Month13(FakeMemoryPoint{})); },
-                    9},
-        MemoryFault{"MemoryReadsUnansweredAtStart", true,
-                    [](FakeHeadModel &m) {
-                        m.failOrder(OrderCode::ReadRecord, 100000, Fault::NoAnswer);
-                    },
-                    0},
-        MemoryFault{"MemoryReadsUnansweredInARun", false,
-                    [](FakeHeadModel &m) {
-                        m.failOrder(OrderCode::ReadRecord, 100000, Fault::NoAnswer);
-                    },
-                    0}),
+                    [](FakeHeadModel &m) { m.writeRecordBytes(4, Month13(FakeMemoryPoint{})); }, 9},
+        MemoryFault{
+            "MemoryReadsUnansweredAtStart", true,
+            [](FakeHeadModel &m) { m.failOrder(OrderCode::ReadRecord, 100000, Fault::NoAnswer); },
+            0},
+        MemoryFault{
+            "MemoryReadsUnansweredInARun", false,
+            [](FakeHeadModel &m) { m.failOrder(OrderCode::ReadRecord, 100000, Fault::NoAnswer); },
+            0}),
     [](const ::testing::TestParamInfo<MemoryFault> &info) { return info.param.name; });
 
 // A head whose clock gives a poll the time stamp of the one before (stopped a while here, as

@@ -41,7 +41,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <system_error>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +48,7 @@
 #include <limits>
 #include <sstream>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 

@@ -55,6 +55,10 @@ TEST(HeadMemoryKeeper, TheClockOrderGoesOutOnlyWhenEveryRecordIsReadAndTheHistor
     EXPECT_FALSE(k.reset());
     EXPECT_EQ(k.steps, (std::vector<std::string>{"save"}));
     EXPECT_TRUE(k.memory.ResetOwed());
+    // The weather polls try it again once a save has written the history whole.
+    EXPECT_FALSE(k.memory.RetryResetAtThisWeatherPoll());
+    k.memory.NoteHistorySaved();
+    EXPECT_TRUE(k.memory.RetryResetAtThisWeatherPoll());
     EXPECT_NE(todaysLog().find("Clock order left out, the head keeps its records: points of "
                                "2026_12 are not on disk yet"),
               std::string::npos);
@@ -65,6 +69,7 @@ TEST(HeadMemoryKeeper, TheClockOrderGoesOutOnlyWhenEveryRecordIsReadAndTheHistor
     EXPECT_TRUE(k.reset());
     EXPECT_EQ(k.steps, (std::vector<std::string>{"save", "clock"}));
     EXPECT_FALSE(k.memory.ResetOwed());
+    EXPECT_FALSE(k.memory.RetryResetAtThisWeatherPoll());
 
     // A failed order, a sleep: unread again until the next download.
     k.memory.MarkUnread();
@@ -114,7 +119,8 @@ TEST(HeadMemoryKeeper, AfterAFailedDownloadTheReadingsHaveThePollsForLongerEachT
     EXPECT_EQ(downloads(121).find('D'), 120u);
     for (int i = 0; i < 8; ++i)
         failAfter(30s);
-    const std::size_t longest = std::chrono::seconds(HeadMemoryKeeper::kLongestWaitForDownload).count();
+    const std::size_t longest =
+        std::chrono::seconds(HeadMemoryKeeper::kLongestWaitForDownload).count();
     EXPECT_EQ(downloads(static_cast<int>(longest) + 1).find('D'), longest);
     // A download that reads everything ends the waiting; nothing is unread then.
     failAfter(30s);

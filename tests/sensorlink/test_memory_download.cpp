@@ -151,8 +151,9 @@ TEST_F(MemoryDownload, RecordsThatCannotBeDecodedAreSkippedAndTheRestIsRead) {
         FakeRecordBytes bytes;
         std::string logged;
     } cases[] = {
-        {"all FF", FakeRecordBytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+        {"all FF",
+         FakeRecordBytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
          "EEPROM record at index 4 cannot be decoded <FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF "
          "FF FF> -> "},
         {"month 13", month13, "EEPROM record at index 4 cannot be decoded <24 93 05 12 00 00 "},
