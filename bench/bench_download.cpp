@@ -62,6 +62,7 @@ void downloadFullMemory(benchmark::State &state, const std::vector<TcapteursInfo
     port.OpenCom(7, false);
     TCalibrationPD calibration;
     TOrderContext context(port, {}, calibration);
+    HeadMemoryKeeper memory;
 
     std::int64_t records = 0;
     for (auto _ : state) {
@@ -69,7 +70,7 @@ void downloadFullMemory(benchmark::State &state, const std::vector<TcapteursInfo
             std::lock_guard<std::mutex> lock(DataStation.Lock);
             DataStation.Points = history;
         }
-        SensorOrder::DownLoadData(context);
+        SensorOrder::DownLoadData(context, memory);
         records += EEPROMMaxRecords;
     }
     state.counters["records_per_s"] =

@@ -9,7 +9,7 @@
 #include "model/NumberText.h"
 #include "sensorlink/ComObjRs232.h"
 #include "sensorlink/ComThread.h"
-#include "sensorlink/HeadMemory.h"
+#include "sensorlink/SensorOrders.h"
 
 #include <QPointer>
 
@@ -152,9 +152,9 @@ void ConfigurationSequence::apply(ConfigPlan plan) {
         LogMessage("Retrieved infos and restart");
         std::vector<Tcommand> orders = plan.Orders;
         // Setting the clock resets the head's memory pointer: records it still holds unread
-        // (a start-up download that failed, a wake) are read first, and a failed read stops the
-        // list before the clock order.
-        if (!SimulationMode && HeadMemoryHoldsUnreadRecords())
+        // (a start-up download that failed, a wake) are read first; the keeper of the memory
+        // leaves the clock order out unless they all were, and are on disk.
+        if (!SimulationMode && InstalledHeadMemory()->HoldsUnreadRecords())
             orders.insert(orders.begin(), TCom_DownLoadData);
         startList(std::move(orders), &ConfigurationSequence::OnWriteOptions_threadOver);
     } catch (const std::exception &e) {

@@ -35,7 +35,7 @@
 #include "sensorlink/ComObjRs232.h"
 #include "sensorlink/ComThread.h"
 #include "sensorlink/HeadClock.h"
-#include "sensorlink/HeadMemory.h"
+#include "sensorlink/SensorOrders.h"
 #include "webpublish/FtpLoaderThread.h"
 #include "webpublish/WebPassword.h"
 
@@ -474,7 +474,14 @@ void TMainForm_Sky::startList(std::vector<Tcommand> orders,
             if (handler != nullptr)
                 (self.data()->*handler)(list);
         };
-    TThread_Communicate::StartList(std::move(orders), this, ComObjRs232, std::move(end));
+    try {
+        TThread_Communicate::StartList(std::move(orders), this, ComObjRs232, std::move(end));
+    } catch (...) {
+        // No thread, so no end handler: the poll it was marked for is over all the same.
+        if (ended != nullptr)
+            (m_scheduler.*ended)();
+        throw;
+    }
 }
 
 void TMainForm_Sky::downloadListEnded() {
@@ -587,15 +594,36 @@ void TMainForm_Sky::TimerMainTimer() {
         // this poll sets it again first. After a failed order it downloads what the head
         // recorded unread first. A list that fails before the clock is set leaves both to the
         // next poll.
-        WeatherPoll poll = PlanWeatherPoll(HeadClockUtcOffset(), LocalUtcOffsetSeconds(),
-                                           HeadMemoryHoldsUnreadRecords());
+        WeatherPoll poll =
+            PlanWeatherPoll(HeadClockUtcOffset(), LocalUtcOffsetSeconds(), headMemoryPlan());
         if (!poll.Note.empty())
             LogMessage(poll.Note);
         const bool downloads = poll.Orders.front() == TCom_DownLoadData;
-        startList(std::move(poll.Orders),
+        startPoll(std::move(poll.Orders),
                   downloads ? &TMainForm_Sky::AffDataAfterDownload_threadOver
                             : &TMainForm_Sky::AffData_threadOver,
                   &PollingScheduler::weatherPollEnded);
+    }
+}
+
+HeadMemoryPlan TMainForm_Sky::headMemoryPlan() const {
+    const auto memory = InstalledHeadMemory();
+    if (memory->DownloadAtThisWeatherPoll())
+        return HeadMemoryPlan::Download;
+    if (memory->RetryResetAtThisWeatherPoll())
+        return HeadMemoryPlan::ResetOwed;
+    return HeadMemoryPlan::Nothing;
+}
+
+void TMainForm_Sky::startPoll(std::vector<Tcommand> orders,
+                              void (TMainForm_Sky::*handler)(TThread_Communicate &),
+                              void (PollingScheduler::*ended)()) {
+    try {
+        startList(std::move(orders), handler, ended);
+    } catch (const std::exception &e) {
+        // Its mark is cleared (startList): the next period starts a poll again.
+        LogMessage(std::string("Poll not started -> ") + e.what());
+        ShowComStatus(e.what(), true);
     }
 }
 
@@ -612,7 +640,7 @@ void TMainForm_Sky::TimerLightTimer() {
         LogMessage("Light poll left out: the last one has not ended yet");
         return;
     }
-    startList({TCom_GetLightLevel}, nullptr, &PollingScheduler::lightPollEnded);
+    startPoll({TCom_GetLightLevel}, nullptr, &PollingScheduler::lightPollEnded);
 }
 
 void TMainForm_Sky::TimerSAVDataPeriodicTimer() {
@@ -620,6 +648,7 @@ void TMainForm_Sky::TimerSAVDataPeriodicTimer() {
     try {
         SaveDataFiles(DataPath, 2, DataStation);
         m_saveFailures.allSaved();
+        InstalledHeadMemory()->NoteHistorySaved();
         LogMessage("Periodic datasave done");
     } catch (const EMonthsNotSaved &e) {
         // Every other month is saved. Each failing month is shown once, then logged at each

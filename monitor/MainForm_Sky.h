@@ -161,10 +161,17 @@ private:
     // The same for a notice that is no failure.
     void showNotice(const std::string &text);
     void showBox(const std::string &text, bool error);
-    // ended, when given, runs first when the list has ended.
+    // ended, when given, runs first when the list has ended, or at once when its thread could
+    // not start (what kept it from starting is raised then).
     void startList(std::vector<Tcommand> orders,
                    void (TMainForm_Sky::*handler)(TThread_Communicate &),
                    void (PollingScheduler::*ended)() = nullptr);
+    // The same for a poll, whose failure to start is logged and shown: the next one tries again.
+    void startPoll(std::vector<Tcommand> orders,
+                   void (TMainForm_Sky::*handler)(TThread_Communicate &),
+                   void (PollingScheduler::*ended)());
+    // What the keeper of the head's memory asks of the weather poll starting now.
+    HeadMemoryPlan headMemoryPlan() const;
 
     std::unique_ptr<Ui::TMainForm_Sky> ui;
     std::unique_ptr<GraphPages> m_graphPages; // goes before the form it works on

@@ -45,16 +45,20 @@ std::string utcOffsetText(int seconds) {
 
 } // namespace
 
-WeatherPoll PlanWeatherPoll(std::optional<int> clockSetAt, int offsetNow, bool unreadRecords) {
+WeatherPoll PlanWeatherPoll(std::optional<int> clockSetAt, int offsetNow, HeadMemoryPlan memory) {
     WeatherPoll poll;
     // Records made while the head was not read are downloaded, and the clock set so that the
-    // next download starts from here, before the readings go on.
-    poll.Orders = unreadRecords
-                      ? std::vector<Tcommand>{TCom_DownLoadData, TCom_SetDate, TCom_getSensorInfos}
-                      : std::vector<Tcommand>{TCom_getSensorInfos};
+    // next download starts from here, before the readings go on. A clock order left out before
+    // (its records not on disk yet) is tried again.
+    if (memory == HeadMemoryPlan::Download)
+        poll.Orders = {TCom_DownLoadData, TCom_SetDate, TCom_getSensorInfos};
+    else if (memory == HeadMemoryPlan::ResetOwed)
+        poll.Orders = {TCom_SetDate, TCom_getSensorInfos};
+    else
+        poll.Orders = {TCom_getSensorInfos};
     if (!clockSetAt || *clockSetAt == offsetNow)
         return poll;
-    if (!unreadRecords)
+    if (poll.Orders.front() != TCom_DownLoadData && poll.Orders.front() != TCom_SetDate)
         poll.Orders.insert(poll.Orders.begin(), TCom_SetDate);
     poll.Note = "Local time now " + utcOffsetText(offsetNow) + ", the head's clock was set at " +
                 utcOffsetText(*clockSetAt) + " -> set date before this poll";

@@ -63,12 +63,19 @@ struct WeatherPoll {
     std::vector<Tcommand> Orders;
     std::string Note; // logged when not empty
 };
+// What the head's memory asks of a weather poll, as its keeper says.
+enum class HeadMemoryPlan {
+    Nothing,   // read and reset: the readings alone
+    Download,  // records unread: download them, then the clock order
+    ResetOwed, // read, but the clock order that resets the memory was left out: try it again
+};
 // The reading, after the head's clock when the PC's offset from UTC is no longer the one the
 // clock was set at (clockSetAt; none when this program never set it), so the reading carries
 // the right time. While the head's memory holds records not read (an order failed: the head
 // went on recording unread), they are downloaded first and the clock set after them, which
-// resets the memory the next download reads.
-WeatherPoll PlanWeatherPoll(std::optional<int> clockSetAt, int offsetNow, bool unreadRecords);
+// resets the memory the next download reads; the keeper of the memory sends that clock order
+// only when it may.
+WeatherPoll PlanWeatherPoll(std::optional<int> clockSetAt, int offsetNow, HeadMemoryPlan memory);
 
 // "date -> age" of a reading, as the countdown labels show it.
 std::string ReadingAgeText(TDateTime when, TDateTime now);

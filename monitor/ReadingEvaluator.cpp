@@ -193,7 +193,12 @@ ReadingOutcome ReadingEvaluator::evaluate(const TcapteursInfos &reading, const T
 
     if (--m_pollsUntilStore == 0) {
         m_pollsUntilStore = m_factor;
-        out.StorePoint = true;
+        // The head stamps its readings to the second by its own clock: one set back between two
+        // polls (the clock order after a download, a clock that ran fast) gives a reading the
+        // stamp of the one stored before it, a second of the history that is stored already.
+        out.StorePoint = !m_lastStored || reading.DateSysteme != *m_lastStored;
+        if (out.StorePoint)
+            m_lastStored = reading.DateSysteme;
     }
 
     out.WriteWeatherFile = setup.FileVAvuvArezovVersion != VavuvArezov_NOFile;

@@ -6,6 +6,7 @@
 #include "monitor/PanelState.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ struct ReadingAction {
 struct ReadingOutcome {
     ReadingView View;
     std::vector<ReadingAction> Actions;
-    bool StorePoint = false;       // append the reading to the history
+    bool StorePoint = false;       // append the reading to the history (once per time stamp)
     bool WriteWeatherFile = false; // after the records are filled
 };
 
@@ -91,6 +92,7 @@ private:
     TToggle_bool m_goodCondition;
     Word m_factor;
     Word m_pollsUntilStore;
+    std::optional<TDateTime> m_lastStored; // time stamp of the last reading stored
     bool m_relaySignalled = false;
     bool m_programFailureShown = false; // for the closing under way
 };

@@ -13,7 +13,7 @@
 #include "model/Records.h"
 #include "sensorlink/ComObjRs232.h"
 #include "sensorlink/ComThread.h"
-#include "sensorlink/HeadMemory.h"
+#include "sensorlink/SensorOrders.h"
 
 #include <QCoreApplication>
 
@@ -226,18 +226,15 @@ bool ShutdownCoordinator::saveAndEmptyHistory() {
 }
 
 bool ShutdownCoordinator::setHeadClock() {
-    if (HeadMemoryHoldsUnreadRecords()) {
-        // Setting the clock resets the head's memory pointer: the records not downloaded yet
-        // would be gone. The head keeps them, and the next start or wake downloads them.
-        LogMessage("Thread set date skipped: records of the head's memory are still unread, "
-                   "the next download reads them");
-        return false;
-    }
+    // The clock order goes out only when the keeper of the head's memory lets it: records still
+    // unread, or points not on disk, leave it out and the head keeps them for the next start.
     auto list =
         std::make_unique<TThread_Communicate>(ClockOrders(), m_hooks.Receiver, m_port, false);
     list->Start();
-    if (waitForList(*list, m_bounds.ClockWait))
-        return true;
+    if (waitForList(*list, m_bounds.ClockWait)) {
+        const auto memory = InstalledHeadMemory();
+        return list->Outcome().Succeeded() && !memory->HoldsUnreadRecords() && !memory->ResetOwed();
+    }
     LogMessage(Format("Thread set date still waiting after %d s: the head's clock is not set",
                       secondsOf(m_bounds.ClockWait)));
     // The list may still get the port later: it must outlive this frame.
@@ -296,7 +293,7 @@ void ShutdownCoordinator::runSuspendSteps() {
     LogMessage("");
     // The head records while the PC sleeps: until the wake's download has read those records,
     // no clock setting may erase them.
-    MarkHeadMemoryUnread();
+    InstalledHeadMemory()->MarkUnread();
     setState(State::Suspended);
 }
 

@@ -98,9 +98,9 @@ private:
     bool runCloseSteps(CloseCause cause);
     void runSuspendSteps();
     void runResumeSteps();
-    // Runs the clock-setting list, waiting at most ClockWait; false when it was abandoned, or
-    // skipped because the head's memory holds records not downloaded yet (the clock setting
-    // would erase them).
+    // Runs the clock-setting list, waiting at most ClockWait; true when the head's clock was set,
+    // false when the list failed or was abandoned, or the keeper of the head's memory left the
+    // order out (records not downloaded yet, or points not on disk: the order would erase them).
     bool setHeadClock();
     // False when the data files are busy further up this thread's stack (nothing written).
     bool saveHistory();

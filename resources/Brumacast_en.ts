@@ -347,8 +347,8 @@
         <translation>Checksum error!!</translation>
     </message>
     <message>
-        <source>Erreur de lecture des données EEPROM, erreur de conversion, index : </source>
-        <translation>Error reading the EEPROM data, conversion error, index: </translation>
+        <source>Erreur de lecture des données EEPROM, index : </source>
+        <translation>Error reading the EEPROM data, index: </translation>
     </message>
     <message>
         <source>Lecture des données EEPROM interrompue, index : </source>

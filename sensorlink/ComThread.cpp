@@ -16,6 +16,7 @@
 #include <set>
 
 TGuardedText LastComError;
+void (*BeforeOrderListThreadStartHook)() = nullptr;
 std::atomic<std::uint16_t> NbThreadComRunning{0};
 
 namespace {
@@ -132,10 +133,11 @@ TThread_Communicate::~TThread_Communicate() {
 TThread_Communicate *TThread_Communicate::StartList(std::vector<Tcommand> orders, QObject *receiver,
                                                     std::shared_ptr<TComObjRs232> port,
                                                     TEndHandler onTerminate) {
-    auto *list = new TThread_Communicate(std::move(orders), receiver, std::move(port), true);
+    auto list =
+        std::make_unique<TThread_Communicate>(std::move(orders), receiver, std::move(port), true);
     list->SetOnTerminate(std::move(onTerminate));
-    list->Start();
-    return list;
+    list->Start(); // a list whose thread could not start is freed here
+    return list.release();
 }
 
 void TThread_Communicate::Start() {
@@ -149,6 +151,8 @@ void TThread_Communicate::Start() {
     // Counted from here: a wait for the lists can never slip in before the thread has begun.
     NbThreadComRunning.fetch_add(1);
     try {
+        if (BeforeOrderListThreadStartHook != nullptr)
+            BeforeOrderListThreadStartHook();
         m_thread = std::thread([this] {
             Execute();
             // The thread's very last act. Once the count is 0 the program may end and tear
@@ -157,6 +161,12 @@ void TThread_Communicate::Start() {
         });
     } catch (...) {
         NbThreadComRunning.fetch_sub(1);
+        {
+            // Never started: a wait for it returns at once, and Start() may try again.
+            std::lock_guard<std::mutex> guard(m_state->lock);
+            m_state->started = false;
+        }
+        m_state->endedChanged.notify_all();
         throw;
     }
 }

@@ -67,6 +67,10 @@ private:
     std::string m_text;
 };
 
+// Test seam: when set, called just before a list's thread is created; what it raises is raised
+// by Start() as a thread that cannot be created (EAGAIN) would be.
+extern void (*BeforeOrderListThreadStartHook)();
+
 // Message of the latest failed list, emptied by each list as it takes the port. Only a copy
 // for whoever wants the latest text: an end handler judges its own list's Outcome().
 extern TGuardedText LastComError;

@@ -11,7 +11,7 @@
 #include "model/Log.h"
 #include "model/NumberText.h"
 #include "sensorlink/ComMessages.h"
-#include "sensorlink/HeadMemory.h"
+#include "sensorlink/HeadMemoryKeeper.h"
 #include "sensorlink/MemoryRecord.h"
 
 #include <algorithm>
@@ -28,8 +28,7 @@
 namespace {
 
 std::string readErrorText() {
-    return TrText("Messages",
-                  "Erreur de lecture des données EEPROM, erreur de conversion, index : ");
+    return TrText("Messages", "Erreur de lecture des données EEPROM, index : ");
 }
 
 constexpr int kRecordAttempts = 6;
@@ -81,12 +80,12 @@ TArrayByte readRecord(TOrderContext &context, std::uint32_t n) {
 
 class Download {
 public:
-    explicit Download(TOrderContext &context)
-        : m_context(context) {}
+    Download(TOrderContext &context, HeadMemoryKeeper &memory)
+        : m_context(context)
+        , m_memory(memory) {}
 
     void run() {
-        MarkHeadMemoryUnread();
-        m_coveredUntil = LiveReadingsCoverUntil();
+        m_coveredUntil = m_memory.DownloadStarts();
         MemoryState state = readState();
         LogMessage("EEPROM nb records     = " + std::to_string(state.pointer / EEPROMRecordSize));
         LogMessage("EEPROM rec int. (sec) = " + std::to_string(state.interval));
@@ -102,8 +101,7 @@ public:
             m_hardware = SetupInfos.SetupInfos_HW;
         }
         if (plan.total == 0) {
-            MarkHeadMemoryRead();
-            KeepOnlyRecordsRead({});
+            m_memory.DownloadEnded({});
             return;
         }
 
@@ -119,8 +117,7 @@ public:
             throw;
         }
         saveWhatWasRead();
-        MarkHeadMemoryRead();
-        KeepOnlyRecordsRead(m_records);
+        m_memory.DownloadEnded(m_records);
         m_context.PostMessage(WM_COMPROGRESS, m_total, m_total);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -190,6 +187,9 @@ private:
         if (m_covered > 0)
             LogMessage("EEPROM records of a time the live readings cover = " +
                        std::to_string(m_covered));
+        if (m_skipped > 0)
+            LogMessage("EEPROM records that could not be decoded, skipped = " +
+                       std::to_string(m_skipped));
         if (m_read.empty())
             return;
         SaveDataFilesOrLeaveToNextSave(DataPath, 0, DataStation);
@@ -211,9 +211,16 @@ private:
             DecodeMemoryRecord(reply, m_interval, m_hardware, point);
             record = RecordBytesOf(reply);
         } catch (const std::exception &e) {
-            LogMessage("EEPROM read error (not a COM error) at index [=" + std::to_string(n) +
-                       "] -> " + e.what());
-            throw Exception(readErrorText() + std::to_string(n) + " -> " + e.what());
+            // One damaged slot (never written, or written half) must not stop the download: the
+            // records after it would stay unread, and the head unreset, until its memory wraps.
+            const TArrayByte bytes(reply.begin(),
+                                   reply.begin() +
+                                       std::min<std::size_t>(reply.size(), EEPROMRecordSize));
+            LogMessage("EEPROM record at index " + std::to_string(n) + " cannot be decoded <" +
+                       HexBytes(bytes) + "> -> " + e.what() + " : skipped");
+            ++m_skipped;
+            countOne();
+            return;
         }
         m_point = point;
         {
@@ -230,10 +237,14 @@ private:
             const std::optional<TcapteursInfos> before = storedBefore(record, point);
             m_readAgain += before ? 1 : 0;
             m_read.push_back(before.value_or(point));
-            NoteRecordStored(record, m_read.back());
+            m_memory.NoteRecordStored(record, m_read.back());
             if (m_read.size() - m_merged >= kMergeEvery)
                 mergeIntoHistory();
         }
+        countOne();
+    }
+
+    void countOne() {
         ++m_count;
         if (m_count % 10 == 0)
             m_context.PostMessage(WM_COMPROGRESS, m_count, m_total);
@@ -250,7 +261,7 @@ private:
     // one).
     std::optional<TcapteursInfos> storedBefore(const RecordBytes &record,
                                                const TcapteursInfos &point) {
-        if (std::optional<TcapteursInfos> known = PointStoredForRecord(record))
+        if (std::optional<TcapteursInfos> known = m_memory.PointStoredForRecord(record))
             return known;
         const DateParts day = DecodeDate(point.DateSysteme);
         const std::string file = DataFileName(DataPath, day.year, day.month);
@@ -293,6 +304,7 @@ private:
     }
 
     TOrderContext &m_context;
+    HeadMemoryKeeper &m_memory;
     TcapteursInfos m_point;
     TSetupInfos_Hardware m_hardware;
     std::uint16_t m_interval = 0;
@@ -302,6 +314,7 @@ private:
     std::size_t m_merged = 0;           // of which the first ones are in the history
     std::uint32_t m_readAgain = 0;      // records found stored before
     std::uint32_t m_covered = 0;        // records of a time the live readings cover
+    std::uint32_t m_skipped = 0;        // records that could not be decoded
     std::optional<TDateTime> m_coveredUntil;
     std::vector<RecordBytes> m_records;                         // every record read
     std::map<std::string, std::vector<TcapteursInfos>> m_files; // by file name
@@ -313,15 +326,15 @@ bool MemoryDownloadRunning() {
     return g_downloadsRunning.load() > 0;
 }
 
-void SensorOrder::DownLoadData(TOrderContext &context) {
+void SensorOrder::DownLoadData(TOrderContext &context, HeadMemoryKeeper &memory) {
     if (SimulationMode) {
-        MarkHeadMemoryRead(); // no head: nothing is ever stored for later
+        memory.DownloadEnded({}); // no head: nothing is ever stored for later
         return;
     }
     LogMessage("Start get EEPROM Datas");
     const RunningDownload running;
     try {
-        Download(context).run();
+        Download(context, memory).run();
     } catch (...) {
         LogMessage("End retrieving EEPROM Datas");
         throw;

@@ -116,10 +116,13 @@ void DecodeMemoryRecord(PayloadBytes record, std::uint16_t intervalSeconds,
     point.Lumex = 0;
     if (!point.ValidLight)
         return;
+    if (intervalSeconds == 0) {
+        // No rate without the time it was counted over: the record keeps its other values.
+        point.ValidLight = false;
+        return;
+    }
     point.DividLight = LightDividerOfCode(r2 >> 6);
     point.GainLight = LightGainOfCode(r3 >> 6);
-    if (intervalSeconds == 0)
-        throw Exception("Floating point division by zero");
     const double rate =
         static_cast<double>(counter) / intervalSeconds * point.DividLight / point.GainLight;
     point.Lumex = LightLog10(rate, hw.OffsetLevelLight, point.ValidLight);

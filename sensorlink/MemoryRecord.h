@@ -56,7 +56,7 @@ Byte LightGainOfCode(unsigned code);
 
 // Decodes one record into `point`, which holds the previous point's values: the light counter
 // value is never written, and gain and divider stay when the record has no light value.
-// An impossible date raises EConvertError; a light value with an interval of 0 raises.
+// An impossible date raises EConvertError; with an interval of 0 the record has no light value.
 void DecodeMemoryRecord(PayloadBytes record, std::uint16_t intervalSeconds,
                         const TSetupInfos_Hardware &hw, TcapteursInfos &point);
 

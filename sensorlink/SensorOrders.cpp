@@ -8,7 +8,6 @@
 #include "model/NumberText.h"
 #include "sensorlink/ComMessages.h"
 #include "sensorlink/HeadClock.h"
-#include "sensorlink/HeadMemory.h"
 #include "sensorlink/LightLevel.h"
 #include "sensorlink/OrderCodec.h"
 #include "sensorlink/Simulation.h"
@@ -92,7 +91,7 @@ void readVersion(TOrderContext &context) {
 // Each reply is decoded into a copy and the copy published whole: a reply that fails to decode
 // leaves the live reading as it was. Only order lists write the reading, one at a time (they
 // hold the port), so the copy cannot miss another writer's values.
-void readWeather(TOrderContext &context) {
+void readWeather(TOrderContext &context, HeadMemoryKeeper &memory) {
     TcapteursInfos reading;
     double rhCorrection = 0;
     {
@@ -125,7 +124,7 @@ void readWeather(TOrderContext &context) {
         LogMessage(Format("PowerIn (V)           = %1.2f", reading.PowerVolts));
     }
     WriteInfoDataFile(reading);
-    NoteLiveReading(reading.DateSysteme);
+    memory.NoteLiveReading(reading.DateSysteme);
 }
 
 void logLightDetails(const TcapteursInfos &r, const LightLevelResult &level) {
@@ -179,6 +178,31 @@ void readLight(TOrderContext &context, const PcClock &clock) {
         logLightDetails(live, level);
 }
 
+// Sets the head's clock, which resets its memory pointer: only the keeper of the memory calls
+// it, when it may.
+void sendClockOrder(TOrderContext &context) {
+    LogMessage("Begin set date and reset EEPROM pointer");
+    std::int32_t interval = 0;
+    {
+        std::lock_guard<std::mutex> data(CS_Data);
+        interval = SetupInfos.SetupInfos_HW.InterVal_Rec_EEPROM.DefaultValue;
+    }
+    // Taken with the time sent: a later change of it means the head's clock must be set again.
+    const int utcOffset = LocalUtcOffsetSeconds();
+    sendOrder(context, SetDateRequest(Now(), interval));
+    NoteHeadClockSet(utcOffset);
+    {
+        std::lock_guard<std::mutex> data(CS_Data);
+        auto &hw = SetupInfos.SetupInfos_HW;
+        // The head has just reset its memory pointer.
+        hw.AdresseEEPROM.Value = 0;
+        hw.AdresseEEPROM.Valid = true;
+        hw.InterVal_Rec_EEPROM.Value = interval;
+    }
+    LogMessage(
+        Format("Set PC Date & reset EEPROM pointer, recording EE intervall = %d sec", interval));
+}
+
 } // namespace
 
 void SensorOrder::GetVersion(TOrderContext &context) {
@@ -196,7 +220,7 @@ void SensorOrder::GetVersion(TOrderContext &context) {
     }
 }
 
-void SensorOrder::getSensorInfos(TOrderContext &context) {
+void SensorOrder::getSensorInfos(TOrderContext &context, HeadMemoryKeeper &memory) {
     if (SimulationMode) {
         TcapteursInfos reading;
         {
@@ -211,7 +235,7 @@ void SensorOrder::getSensorInfos(TOrderContext &context) {
     }
     LogMessage("Start getting [Weather Data]");
     try {
-        readWeather(context);
+        readWeather(context, memory);
     } catch (...) {
         LogMessage("End getting [Weather Data]");
         throw;
@@ -242,30 +266,10 @@ void SensorOrder::GetDate(TOrderContext &context) {
     }
 }
 
-void SensorOrder::SetDate(TOrderContext &context) {
+void SensorOrder::SetDate(TOrderContext &context, HeadMemoryKeeper &memory) {
     if (SimulationMode)
         return;
-    LogMessage("Begin set date and reset EEPROM pointer");
-    std::int32_t interval = 0;
-    {
-        std::lock_guard<std::mutex> data(CS_Data);
-        interval = SetupInfos.SetupInfos_HW.InterVal_Rec_EEPROM.DefaultValue;
-    }
-    // Taken with the time sent: a later change of it means the head's clock must be set again.
-    const int utcOffset = LocalUtcOffsetSeconds();
-    sendOrder(context, SetDateRequest(Now(), interval));
-    NoteHeadClockSet(utcOffset);
-    NoteHeadMemoryReset();
-    {
-        std::lock_guard<std::mutex> data(CS_Data);
-        auto &hw = SetupInfos.SetupInfos_HW;
-        // The head has just reset its memory pointer.
-        hw.AdresseEEPROM.Value = 0;
-        hw.AdresseEEPROM.Valid = true;
-        hw.InterVal_Rec_EEPROM.Value = interval;
-    }
-    LogMessage(
-        Format("Set PC Date & reset EEPROM pointer, recording EE intervall = %d sec", interval));
+    memory.ResetMemory([&context] { sendClockOrder(context); });
 }
 
 void SensorOrder::GetVersion_Wait(TOrderContext &context) {
@@ -352,8 +356,23 @@ void TSensorOrders::Run(Tcommand order, TOrderContext &context) {
     } catch (...) {
         // A reading missed or the head not heard: it records on meanwhile, and what it records
         // now is only in its memory until a download reads it.
-        MarkHeadMemoryUnread();
+        m_memory->MarkUnread();
         throw;
+    }
+}
+
+void TSensorOrders::downloadLeavingTheReadingsGo(TOrderContext &context) {
+    try {
+        SensorOrder::DownLoadData(context, *m_memory);
+    } catch (const std::exception &e) {
+        if (context.Closing())
+            throw; // the close or the sleep stops the list here
+        // The records stay in the head, unread, and no clock order resets it until a download
+        // has read them all: the readings need not wait for that.
+        m_memory->DownloadFailed();
+        LogMessage(std::string("EEPROM download failed, the records stay in the head -> ") +
+                   e.what());
+        context.PostMessage(WM_COMERROR, 0, 0, e.what());
     }
 }
 
@@ -362,13 +381,13 @@ void TSensorOrders::runOrder(Tcommand order, TOrderContext &context) {
     case TCom_GetVersion:
         return SensorOrder::GetVersion(context);
     case TCom_getSensorInfos:
-        return SensorOrder::getSensorInfos(context);
+        return SensorOrder::getSensorInfos(context, *m_memory);
     case TCom_DownLoadData:
-        return SensorOrder::DownLoadData(context);
+        return downloadLeavingTheReadingsGo(context);
     case TCom_GetDate:
         return SensorOrder::GetDate(context);
     case TCom_SetDate:
-        return SensorOrder::SetDate(context);
+        return SensorOrder::SetDate(context, *m_memory);
     case TCom_GetVersion_Wait:
         return SensorOrder::GetVersion_Wait(context);
     case TCom_GetLightLevel:
@@ -384,6 +403,23 @@ void TSensorOrders::runOrder(Tcommand order, TOrderContext &context) {
     }
 }
 
+namespace {
+std::mutex g_installedLock;
+std::shared_ptr<HeadMemoryKeeper> g_installedMemory;
+} // namespace
+
 void InstallSensorOrders() {
-    SetOrderExecutor(std::make_shared<TSensorOrders>());
+    auto memory = std::make_shared<HeadMemoryKeeper>();
+    {
+        std::lock_guard<std::mutex> guard(g_installedLock);
+        g_installedMemory = memory;
+    }
+    SetOrderExecutor(std::make_shared<TSensorOrders>(std::move(memory)));
+}
+
+std::shared_ptr<HeadMemoryKeeper> InstalledHeadMemory() {
+    std::lock_guard<std::mutex> guard(g_installedLock);
+    if (!g_installedMemory)
+        g_installedMemory = std::make_shared<HeadMemoryKeeper>();
+    return g_installedMemory;
 }

@@ -10,8 +10,8 @@
 #include "model/Log.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
-#include "sensorlink/HeadMemory.h"
 #include "sensorlink/PortTable.h"
+#include "sensorlink/SensorOrders.h"
 #include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeSensorHead.h"
 #include "tests/support/ModalBoxes.h"
@@ -246,7 +246,7 @@ TEST_F(ConfigurationWindow, RecordsStillUnreadAreDownloadedBeforeTheClockIsSet) 
     for (std::size_t i = 0; i < records.size(); ++i)
         records[i].time = Now() - static_cast<double>(records.size() + 60 - i) * OneMinute;
     m_model.recordPoints(records);
-    MarkHeadMemoryUnread();
+    InstalledHeadMemory()->MarkUnread();
 
     TFormConfigBrumac *dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
@@ -261,7 +261,7 @@ TEST_F(ConfigurationWindow, RecordsStillUnreadAreDownloadedBeforeTheClockIsSet) 
                 kept += std::abs(p.DateSysteme - r.time) < 1.0 / 86400 ? 1 : 0;
     }
     EXPECT_EQ(kept, records.size());
-    EXPECT_FALSE(HeadMemoryHoldsUnreadRecords());
+    EXPECT_FALSE(InstalledHeadMemory()->HoldsUnreadRecords());
 }
 
 TEST_F(ConfigurationWindow, ChangedGainSendsTheGainOrder) {

@@ -626,8 +626,8 @@ TEST(FileFaults, ADamagedTailIsKeptAsideOnANearlyFullDiskWhateverStandsAtItsName
 
 // This month's file is a FIFO while the head holds three records of this month: the download's
 // look-up of the records stored before never waits on it. The start-up goes on (the records
-// stay in memory for the saves to try again), the polls and the clock order follow, and the
-// close is prompt.
+// stay in memory for the saves to try again), the polls follow, the close is prompt, and no
+// clock order erases the head's records while their month is not on disk.
 TEST(FileFaults, AFifoAtTheMonthFileHoldsNoOrderOfTheDownloadBack) {
     Station station("download-fifo");
     FakeSensorHead &head = station.head;
@@ -650,7 +650,7 @@ TEST(FileFaults, AFifoAtTheMonthFileHoldsNoOrderOfTheDownloadBack) {
     const auto transcript = head.transcript();
     EXPECT_EQ(std::count_if(transcript.begin(), transcript.end(),
                             [](const auto &r) { return r.code() == OrderCode::SetDate; }),
-              1)
+              0)
         << monitor.log();
     const std::size_t polls = ReadingRequests(head);
     EXPECT_TRUE(WaitFor([&] { return ReadingRequests(head) >= polls + 3; }, 20, 20))

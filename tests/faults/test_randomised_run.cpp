@@ -15,6 +15,7 @@
 #include "tests/support/TestHome.h"
 #include "tests/support/WeatherFileWatch.h"
 
+#include "model/DataFiles.h"
 #include "model/DataRecordCodec.h"
 #include "model/DateTime.h"
 #include "model/NumberText.h"
@@ -25,11 +26,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -40,6 +43,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Fault = FakeSensorHead::Fault;
@@ -49,6 +53,10 @@ unsigned SeedOfThisRun() {
         return static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
     return std::random_device{}();
 }
+
+// A reading covers the records of the seconds around it: the polls come every second (20 times
+// the speed), a few late when the line is slow.
+constexpr long long kReadingsCoverSeconds = 3;
 
 bool Near(double value, double expected, double tolerance) {
     return std::fabs(value - expected) <= tolerance;
@@ -86,18 +94,29 @@ public:
     // One event, then the monitor publishes readings again by itself. False when it did not.
     bool step() {
         const int draw = pick(0, 99);
-        if (draw < 35)
+        if (draw < 25)
             return lineFaults();
-        if (draw < 50)
+        if (draw < 35)
             return lateRepliesInTheLightPollsSecond();
-        if (draw < 65)
+        if (draw < 47)
             return silence();
-        if (draw < 72 && m_clockJumps < 2)
+        if (draw < 52 && m_clockJumps < 2)
             return headClockJump();
+        if (draw < 60)
+            return monthThatCannotBeWritten();
+        if (draw < 68)
+            return recordsThatCannotBeDecoded();
+        if (draw < 75)
+            return memoryReadsThatFail();
+        if (draw < 83)
+            return powerCutAfterAFailedOrder();
         return restart();
     }
     // Records made while nobody could read the head, so each must be in the files.
     const std::vector<Span> &unreadable() const { return m_unreadable; }
+    // Times readings published may have been lost: the last ones before a power cut, which
+    // only memory held.
+    const std::vector<Span> &powerCuts() const { return m_powerCuts; }
     std::string story() const { return m_story; }
     double longestClose() const { return m_longestClose; }
 
@@ -177,6 +196,72 @@ private:
         return newReadings(3);
     }
 
+    // A directory at the file name of the month the head is in, from a start to a close (the
+    // month's file held aside meanwhile, and put back after): nothing of the month can be
+    // written, and no clock order may erase what the head recorded then.
+    bool monthThatCannotBeWritten() {
+        if (!stop(SIGTERM))
+            return false;
+        const DateParts month = DecodeDate(m_model.clockNow());
+        const std::string file = DataFileName(m_monitor.dataFolder(), month.year, month.month);
+        const std::string aside = m_monitor.home() + "/month-held-aside";
+        std::error_code error;
+        fs::rename(file, aside, error);
+        const bool held = !error;
+        fs::create_directory(file);
+        tell("a directory at " + fs::path(file).filename().string() + ", restart");
+        const auto stopped = Clock::now();
+        if (!start())
+            return false;
+        m_unreadable.push_back({stopped, Clock::now()});
+        const auto from = Clock::now();
+        WaitFor([&] { return Clock::now() - from >= std::chrono::milliseconds(pick(2000, 6000)); },
+                20, 20);
+        if (!stop(SIGTERM))
+            return false;
+        fs::remove_all(file);
+        if (held)
+            fs::rename(aside, file);
+        return restartAfter(Clock::now(), "the directory gone, restart");
+    }
+
+    // Slots the head wrote half (all FF) among its records; a failed order then has them read.
+    bool recordsThatCannotBeDecoded() {
+        FakeRecordBytes damaged;
+        damaged.fill(0xFF);
+        const int halfWritten = pick(1, 3);
+        for (int i = 0; i < halfWritten; ++i)
+            m_model.appendRecordBytes(damaged);
+        m_model.failOrder(OrderCode::Light, 1, Fault::NoAnswer);
+        tell(std::to_string(halfWritten) + " records that cannot be decoded");
+        return newReadings(3);
+    }
+
+    // The memory's reads unanswered for a download or two (some 28 s each) while the other
+    // orders answer.
+    bool memoryReadsThatFail() {
+        const int reads = pick(6, 9);
+        m_model.failOrder(OrderCode::ReadRecord, reads, Fault::NoAnswer);
+        m_model.failOrder(OrderCode::Light, 1, Fault::NoAnswer);
+        tell(std::to_string(reads) + " memory reads unanswered");
+        return newReadings(3);
+    }
+
+    // A failed order, then the power goes a few seconds after the clock order that follows it
+    // (or after the poll that left it out): nothing memory held survives, and nothing the clock
+    // order erased from the head may have been only there.
+    bool powerCutAfterAFailedOrder() {
+        const auto failed = Clock::now();
+        m_model.failOrder(OrderCode::Light, 1, Fault::NoAnswer);
+        WaitFor([&] { return m_head.requestsSince(OrderCode::SetDate, failed) > 0; }, 10, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pick(0, 3000)));
+        m_monitor.kill();
+        const auto killed = Clock::now();
+        // The periodic save comes every 3 s (a minute at 20 times the speed).
+        m_powerCuts.push_back({killed - 5s, killed});
+        return restartAfter(killed, "power cut after a failed order, restart");
+    }
+
     bool restart() {
         const int signal = pick(0, 1) == 0 ? SIGTERM : SIGINT;
         if (!stop(signal))
@@ -194,7 +279,12 @@ private:
             what += ", unanswered first clock order";
         }
         m_head.padReplies(pick(0, 2) == 0 ? 2 : 0);
-        tell(what + ", restart");
+        return restartAfter(stopped, what + ", restart");
+    }
+
+    // Starts the monitor stopped at `stopped`, and notes what the head recorded meanwhile.
+    bool restartAfter(Clock::time_point stopped, const std::string &what) {
+        tell(what);
         if (!start())
             return false;
         // Unread until the clean start-up read the head's pointer for the last time before its
@@ -204,9 +294,12 @@ private:
             firstPoll ? m_head.lastRequestBefore(OrderCode::SetDate, *firstPoll) : std::nullopt;
         const auto lastPointer =
             clock ? m_head.lastRequestBefore(OrderCode::Version, *clock) : std::nullopt;
-        if (!lastPointer || *lastPointer < stopped)
+        // Without a clock order (its records not on disk yet), what the head recorded stays in
+        // it for a later download: unread until the first poll all the same.
+        const auto readUntil = lastPointer ? lastPointer : firstPoll;
+        if (!readUntil || *readUntil < stopped)
             return false;
-        m_unreadable.push_back({stopped, *lastPointer});
+        m_unreadable.push_back({stopped, *readUntil});
         return true;
     }
 
@@ -216,6 +309,7 @@ private:
     MonitorProgram &m_monitor;
     const WeatherFileWatch &m_watch;
     std::vector<Span> m_unreadable;
+    std::vector<Span> m_powerCuts;
     std::string m_story;
     std::size_t m_starts = 0;
     int m_clockJumps = 0;
@@ -246,7 +340,16 @@ TEST(RandomisedRun, EveryReadingAndEveryUnreadRecordIsStoredOnceWithTheHeadsValu
     }
     recorder.stop();
     ASSERT_TRUE(run.stop(SIGTERM)) << monitor.log();
+    // A last start, the faults over, reads whatever the head still holds (a clock order left out
+    // leaves it there).
+    for (const std::uint8_t code :
+         {OrderCode::ReadRecord, OrderCode::Light, OrderCode::Version, OrderCode::SetDate})
+        model.failOrder(code, 0, Fault::None);
+    ASSERT_TRUE(run.start()) << monitor.log();
+    ASSERT_TRUE(run.stop(SIGTERM)) << monitor.log();
     std::cout << "[ figures  ] " << events << " events: " << run.story() << "\n";
+    if (std::getenv("DUMPLOG"))
+        std::cout << monitor.log();
 
     const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder(), PlausibleValues);
     EXPECT_TRUE(files.passed()) << "seed " << seed << ": " << files.report();
@@ -273,9 +376,15 @@ TEST(RandomisedRun, EveryReadingAndEveryUnreadRecordIsStoredOnceWithTheHeadsValu
     std::set<long long> stored;
     for (const long long second : SecondsOf(files.points))
         stored.insert(second);
-    std::size_t missing = 0;
-    for (const long long second : watch.readingSeconds())
-        missing += stored.count(second) == 0 ? 1 : 0;
+    std::size_t missing = 0, cutOff = 0;
+    for (const auto &[second, seenAt] : watch.readingsSeen()) {
+        if (stored.count(second) != 0)
+            continue;
+        bool lostToAPowerCut = false;
+        for (const Span &cut : run.powerCuts())
+            lostToAPowerCut = lostToAPowerCut || cut.holds(seenAt);
+        (lostToAPowerCut ? cutOff : missing) += 1;
+    }
     EXPECT_EQ(missing, 0u) << "seed " << seed << ": " << watch.readingSeconds().size()
                            << " readings published";
 
@@ -294,12 +403,49 @@ TEST(RandomisedRun, EveryReadingAndEveryUnreadRecordIsStoredOnceWithTheHeadsValu
     EXPECT_EQ(unreadKeptOnce, unreadRecords) << "seed " << seed << ": " << run.story();
     EXPECT_EQ(all.more, 0u) << "seed " << seed;
 
+    // No second the head recorded is lost: each record is in the files, or a reading of its
+    // time is (the readings cover what the head recorded while they were taken). Only a record
+    // made between a download's last look at the head's pointer and the clock order after it
+    // can be erased unread: the head gives no way to read it.
+    std::vector<Span> unreadableByAnyone;
+    for (const FakeSensorHead::Request &request : head.transcript())
+        if (request.code() == OrderCode::SetDate)
+            if (const auto pointer = head.lastRequestBefore(OrderCode::Version, request.time))
+                unreadableByAnyone.push_back({*pointer, request.time + 50ms});
+    std::vector<long long> readingSeconds;
+    for (const TcapteursInfos &p : files.points)
+        if (p.PowerVolts != 0)
+            readingSeconds.push_back(std::llround(p.DateSysteme * 86400.0));
+    std::sort(readingSeconds.begin(), readingSeconds.end());
+    std::size_t secondsLost = 0;
+    std::string firstLost;
+    for (const FakeHeadRecord &record : made) {
+        if (TimesStored(files.points, record.point) > 0)
+            continue;
+        const long long second = std::llround(record.point.time * 86400.0);
+        const auto near = std::lower_bound(readingSeconds.begin(), readingSeconds.end(),
+                                           second - kReadingsCoverSeconds);
+        if (near != readingSeconds.end() && *near <= second + kReadingsCoverSeconds)
+            continue;
+        bool unreadable = false;
+        for (const Span &span : unreadableByAnyone)
+            unreadable = unreadable || span.holds(record.madeAt);
+        if (unreadable)
+            continue;
+        if (secondsLost++ == 0)
+            firstLost = DateTimeToStr(record.point.time);
+    }
+    EXPECT_EQ(secondsLost, 0u) << "seed " << seed << ", first at " << firstLost << ": "
+                               << run.story() << (std::getenv("DUMPLOG") ? monitor.log() : "");
+
     std::cout << "[ figures  ] " << files.points.size() << " points in " << files.files
               << " files (" << live << " readings, " << records << " records); "
               << watch.readingSeconds().size() << " readings published, " << missing << " missing; "
               << made.size() << " records made, " << unreadRecords << " while unread, "
-              << unreadKeptOnce << " of them stored once, " << all.more
-              << " stored twice; longest close " << run.longestClose() << " s\n";
+              << unreadKeptOnce << " of them stored once, " << all.more << " stored twice, "
+              << secondsLost << " seconds of records lost; " << cutOff
+              << " readings published just before a power cut not stored; longest close "
+              << run.longestClose() << " s\n";
 }
 
 } // namespace

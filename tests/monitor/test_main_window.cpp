@@ -40,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,7 @@
 #include <limits>
 #include <sstream>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -559,4 +561,33 @@ TEST_F(MainWindowTest, AWeatherFileThatCannotBeWrittenIsShownWithItsCause) {
     ASSERT_EQ(::chown(weather.c_str(), ::geteuid(), ::getegid()), 0);
     ASSERT_TRUE(WaitFor([&] { return panel->text() == QStringLiteral("Ok"); }));
     EXPECT_NE(ReadFileText(weather), forged);
+}
+
+// A poll whose thread cannot be made (the system out of threads for a moment, EAGAIN) leaves no
+// mark behind: the polls after it start again, the weather ones and the light ones alike.
+namespace {
+std::atomic<int> g_threadStartsToRefuse{0};
+
+void RefuseSomeThreadStarts() {
+    if (g_threadStartsToRefuse.fetch_sub(1) > 0)
+        throw std::system_error(EAGAIN, std::generic_category(), "thread not created");
+}
+} // namespace
+
+TEST_F(MainWindowTest, APollWhoseThreadCannotStartStopsNoLaterPoll) {
+    DatabaseRegistry.write(RegSetting::UnderSampleDataFactor, Word{1});
+    TMainForm_Sky window(Sim());
+    const auto stored = [] { return ReadHistoryTail().Count; };
+    ASSERT_TRUE(WaitFor([&] { return stored() >= 2; }));
+
+    g_threadStartsToRefuse = 4;
+    BeforeOrderListThreadStartHook = RefuseSomeThreadStarts;
+    ASSERT_TRUE(WaitFor([] { return g_threadStartsToRefuse.load() <= 0; }));
+    const std::size_t before = stored();
+    const bool goesOn = WaitFor([&] { return stored() >= before + 3; }, 20);
+    BeforeOrderListThreadStartHook = nullptr;
+    EXPECT_TRUE(goesOn) << stored() - before << " readings stored after the refused starts";
+    const std::string log = TodayLog();
+    EXPECT_GE(CountOccurrences(log, "Poll not started -> thread not created"), 4u);
+    EXPECT_EQ(ErrorBoxes(window), 0);
 }

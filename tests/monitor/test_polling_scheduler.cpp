@@ -32,30 +32,35 @@ TEST(PollingScheduler, WeatherPollSetsTheHeadsClockFirstOnceTheUtcOffsetChanged)
     const std::vector<Tcommand> reading = {TCom_getSensorInfos};
     const std::vector<Tcommand> clock = {TCom_SetDate, TCom_getSensorInfos};
     const std::vector<Tcommand> download = {TCom_DownLoadData, TCom_SetDate, TCom_getSensorInfos};
+    using enum HeadMemoryPlan;
     struct Row {
         const char *what;
         std::optional<int> setAt;
         int now;
-        bool unread;
+        HeadMemoryPlan memory;
         std::vector<Tcommand> orders;
         const char *note;
     };
     const Row rows[] = {
-        {"never set (simulation)", std::nullopt, 7200, false, reading, ""},
-        {"same offset", 3600, 3600, false, reading, ""},
-        {"same offset, records unread since an order failed", 3600, 3600, true, download, ""},
-        {"spring", 3600, 7200, false, clock,
+        {"never set (simulation)", std::nullopt, 7200, Nothing, reading, ""},
+        {"same offset", 3600, 3600, Nothing, reading, ""},
+        {"same offset, records unread since an order failed", 3600, 3600, Download, download, ""},
+        {"same offset, the last clock order left out", 3600, 3600, ResetOwed, clock, ""},
+        {"spring", 3600, 7200, Nothing, clock,
          "Local time now UTC+02:00, the head's clock was set at UTC+01:00 -> set date before "
          "this poll"},
-        {"autumn, records unread", 7200, 3600, true, download,
+        {"autumn, records unread", 7200, 3600, Download, download,
          "Local time now UTC+01:00, the head's clock was set at UTC+02:00 -> set date before "
          "this poll"},
-        {"west of UTC, half hours", -12600, -9000, false, clock,
+        {"autumn, the last clock order left out", 7200, 3600, ResetOwed, clock,
+         "Local time now UTC+01:00, the head's clock was set at UTC+02:00 -> set date before "
+         "this poll"},
+        {"west of UTC, half hours", -12600, -9000, Nothing, clock,
          "Local time now UTC-02:30, the head's clock was set at UTC-03:30 -> set date before "
          "this poll"},
     };
     for (const Row &row : rows) {
-        const WeatherPoll poll = PlanWeatherPoll(row.setAt, row.now, row.unread);
+        const WeatherPoll poll = PlanWeatherPoll(row.setAt, row.now, row.memory);
         EXPECT_EQ(poll.Orders, row.orders) << row.what;
         EXPECT_EQ(poll.Note, row.note) << row.what;
     }

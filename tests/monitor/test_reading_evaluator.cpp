@@ -38,9 +38,12 @@ protected:
         clarity2 = {};
         clarity = {};
     }
-    ReadingOutcome feed(ReadingEvaluator &e, const TcapteursInfos &r, HistoryTail tail = {}) {
+    // Each reading fed is a poll of its own: 20 s after the one before.
+    ReadingOutcome feed(ReadingEvaluator &e, TcapteursInfos r, HistoryTail tail = {}) {
+        r.DateSysteme += 20 * OneSecond * static_cast<double>(polls++);
         return e.evaluate(r, SetupInfos, tail, clarity2, clarity);
     }
+    int polls = 0;
     static std::vector<std::string> sounds(const ReadingOutcome &o) {
         std::vector<std::string> names;
         for (const auto &a : o.Actions)
@@ -297,6 +300,26 @@ TEST_F(EvaluatorTest, StoresOneReadingInFactorAndZeroMeansDefault) {
         for (bool expected : row.stored)
             EXPECT_EQ(feed(e, GoodReading()).StorePoint, expected);
     }
+}
+
+// The head stamps its readings to the second by its own clock; one set back between two polls
+// gives a reading the stamp of the last one stored, and that second of the history is stored
+// already. Set back further (the autumn change), the readings are new seconds and are stored.
+TEST_F(EvaluatorTest, AReadingWithTheTimeStampOfTheLastOneStoredIsNotStoredAgain) {
+    ReadingEvaluator e(1);
+    TcapteursInfos r = GoodReading();
+    const auto store = [&](TDateTime at) {
+        r.DateSysteme = at;
+        const ReadingOutcome o = e.evaluate(r, SetupInfos, {}, clarity2, clarity);
+        EXPECT_TRUE(o.WriteWeatherFile); // published all the same
+        return o.StorePoint;
+    };
+    const TDateTime t = GoodReading().DateSysteme;
+    EXPECT_TRUE(store(t));
+    EXPECT_FALSE(store(t));
+    EXPECT_TRUE(store(t + OneSecond));
+    EXPECT_TRUE(store(t + OneSecond - OneHour));
+    EXPECT_TRUE(store(t + OneSecond)); // not the last one stored
 }
 
 TEST_F(EvaluatorTest, NoWeatherFileWhenNoneConfigured) {

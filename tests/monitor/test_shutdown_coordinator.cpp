@@ -17,7 +17,6 @@
 #include "model/Log.h"
 #include "model/Records.h"
 #include "sensorlink/ComThread.h"
-#include "sensorlink/HeadMemory.h"
 #include "sensorlink/OrderCodec.h"
 #include "sensorlink/SensorOrders.h"
 
@@ -65,7 +64,7 @@ public:
     }
 
 private:
-    TSensorOrders m_orders;
+    TSensorOrders m_orders{InstalledHeadMemory()};
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_hang = false;
@@ -94,10 +93,11 @@ protected:
         logsInTestFolder();
         DataPath = MakeTestFolder("data") + "/";
         AppPath = MakeTestFolder("app") + "/";
+        InstallSensorOrders(); // knowing nothing of the head's memory yet
         executor = std::make_shared<HangingPoll>();
         SetOrderExecutor(executor);
         port = openOn(head, 5, fastTimings());
-        MarkHeadMemoryRead(); // as after the start-up download
+        InstalledHeadMemory()->DownloadEnded({}); // as after the start-up download
         hooks.Receiver = &messages;
         hooks.StopMeasuringTimers = [this] { ++timersStopped; };
         hooks.ResumeListEnded = [this](TThread_Communicate &list) {
@@ -321,7 +321,9 @@ TEST_F(ShutdownTest, CloseOrSuspendDuringAMemoryDownloadKeepsWhatWasReadAndLeave
         EXPECT_GE(kept, 20u);
         const std::string log = todaysLog();
         EXPECT_NE(log.find("Lecture des données EEPROM interrompue"), std::string::npos);
-        EXPECT_NE(log.find("records of the head's memory are still unread"), std::string::npos);
+        EXPECT_NE(log.find("Clock order left out, the head keeps its records: some are still "
+                           "unread"),
+                  std::string::npos);
         if (!suspend)
             continue;
         // The wake reads the whole memory again, then sets the clock.
@@ -331,7 +333,7 @@ TEST_F(ShutdownTest, CloseOrSuspendDuringAMemoryDownloadKeepsWhatWasReadAndLeave
         EXPECT_TRUE(resumeOutcomes.back().Succeeded()) << resumeOutcomes.back().Error;
         EXPECT_EQ(savedThisMonth().size(), memory.size());
         EXPECT_EQ(requestsOf(OrderCode::SetDate), clocksBefore + 1);
-        EXPECT_FALSE(HeadMemoryHoldsUnreadRecords());
+        EXPECT_FALSE(InstalledHeadMemory()->HoldsUnreadRecords());
     }
 }
 
@@ -458,7 +460,8 @@ TEST_F(ShutdownTest, ACloseServedInsideASaveLeavesTheHistoryToThatSave) {
         ASSERT_TRUE(outerSave.owns());
         EXPECT_TRUE(coordinator.logOff("SIGTERM"));
         EXPECT_EQ(DataStation.Points.size(), 2u); // not emptied: nothing was written yet
-        EXPECT_EQ(requestsOf(OrderCode::SetDate), 1u);
+        // Nor is the head's clock set: that would erase its records of the readings' time.
+        EXPECT_EQ(requestsOf(OrderCode::SetDate), 0u);
     }
     SaveDataFiles(DataPath, 2, DataStation); // the outer save goes on
     EXPECT_EQ(savedThisMonth().size(), 2u);

@@ -414,7 +414,8 @@ TEST_F(ProgramShutdown, ALongDownloadCutBySigtermLeavesTheRestInTheHeadForTheNex
     ReportFigures("SIGTERM", readBefore, kept);
 
     EXPECT_FALSE(clockSet);
-    EXPECT_NE(log().find("records of the head's memory are still unread"), std::string::npos);
+    EXPECT_NE(log().find("Clock order left out, the head keeps its records: some are still unread"),
+              std::string::npos);
     EXPECT_TRUE(started) << log();
     EXPECT_EQ(kept.once, kStoredRecords);
     EXPECT_EQ(kept.more + kept.missing, 0u);

@@ -6,7 +6,6 @@
 #include "model/Locks.h"
 #include "model/Records.h"
 #include "sensorlink/ComThread.h"
-#include "sensorlink/HeadMemory.h"
 #include "sensorlink/SensorOrders.h"
 #include "sensorlink/Simulation.h"
 #include "tests/sensorlink/LinkTestKit.h"
@@ -29,7 +28,7 @@ class OrdersOnFakeHead : public ::testing::Test {
 protected:
     void SetUp() override {
         DataDeclaraInit();
-        ForgetHeadMemory();
+        memory = std::make_shared<HeadMemoryKeeper>(); // as at a program's start
         SimCounter = 0;
         logsInTestFolder();
         DataPath = MakeTestFolder("data") + "/";
@@ -45,13 +44,22 @@ protected:
     ListResult runOn(std::shared_ptr<TComObjRs232> on, std::vector<Tcommand> orders) {
         messages.seen.clear();
         TThread_Communicate list(std::move(orders), &messages, std::move(on), false,
-                                 std::make_shared<TSensorOrders>(pcClock));
+                                 std::make_shared<TSensorOrders>(memory, pcClock));
         list.Start();
         EXPECT_TRUE(pumpUntil([&] { return list.Finished(); }, std::chrono::seconds(60)));
         list.WaitFor();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         return {list.Outcome(), list.CalibrationPD()};
+    }
+
+    // Why the list or its download failed, "" when neither did: a download that cannot read
+    // every record lets its list go on, and posts its error.
+    std::string failure(const ListResult &result) const {
+        if (!result.outcome.Error.empty())
+            return result.outcome.Error;
+        const auto errors = messagesOf(WM_COMERROR);
+        return errors.empty() ? std::string() : errors.back().text;
     }
 
     std::vector<MessageRecorder::Seen> messagesOf(int message) const {
@@ -76,6 +84,7 @@ protected:
 
     FakeSensorHead head;
     FakeHeadModel model{head};
+    std::shared_ptr<HeadMemoryKeeper> memory = std::make_shared<HeadMemoryKeeper>();
     std::shared_ptr<TComObjRs232> port;
     MessageRecorder messages;
     // The PC's time as the orders read it.

@@ -2,7 +2,6 @@
 #include "model/DataFiles.h"
 #include "model/DateTime.h"
 #include "sensorlink/ComMessages.h"
-#include "sensorlink/HeadMemory.h"
 #include "sensorlink/MemoryRecord.h"
 #include "sensorlink/OrderCodec.h"
 #include "tests/sensorlink/OrdersTestKit.h"
@@ -16,8 +15,7 @@ using namespace orderstest;
 
 namespace {
 
-const std::string kReadError =
-    "Erreur de lecture des données EEPROM, erreur de conversion, index : ";
+const std::string kReadError = "Erreur de lecture des données EEPROM, index : ";
 
 // Points a minute apart from 2024-03-05 12:00, with the record number in the humidity.
 std::vector<FakeMemoryPoint> minutePoints(std::uint32_t count,
@@ -142,24 +140,47 @@ TEST_F(MemoryDownload, WrappedMemoryReadsTheOlderRecordsFirst) {
     EXPECT_EQ(countOf(todaysLog(), "100 more datas read successfuly"), 77u);
 }
 
-TEST_F(MemoryDownload, RecordOfAllFFStopsTheDownload) {
-    model.recordPoints(minutePoints(3));
-    model.writeRecordBytes(4, FakeRecordBytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
-    model.writeRecord(5, minutePoints(1)[0]);
-    model.change([](FakeHeadModel::State &s) { s.pointer = 5 * 17; });
+// A slot that cannot be decoded (never written: all FF, month 85; or damaged: month 13) is
+// skipped with its bytes in the log, and the download reads the records after it: stopping there
+// would leave them unread, and the head unreset, until its memory wraps past the slot.
+TEST_F(MemoryDownload, RecordsThatCannotBeDecodedAreSkippedAndTheRestIsRead) {
+    FakeRecordBytes month13 = FakeHeadModel::EncodeRecord(minutePoints(1)[0]);
+    month13[1] = static_cast<std::uint8_t>((month13[1] & 0x80) | 0x13);
+    const struct {
+        const char *name;
+        FakeRecordBytes bytes;
+        std::string logged;
+    } cases[] = {
+        {"all FF",
+         FakeRecordBytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         "EEPROM record at index 4 cannot be decoded <FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF "
+         "FF FF> -> "},
+        {"month 13", month13, "EEPROM record at index 4 cannot be decoded <24 93 05 12 00 00 "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataDeclaraInit();
+        memory = std::make_shared<HeadMemoryKeeper>();
+        DataPath = MakeTestFolder("data") + "/";
+        model.change([](FakeHeadModel::State &s) { s.lastSetDate.reset(); });
+        const std::vector<FakeMemoryPoint> points = minutePoints(5);
+        model.recordPoints(points);
+        model.writeRecordBytes(4, c.bytes);
+        const std::size_t asked = requestedRecords(head).size();
 
-    const ListResult result = run({TCom_DownLoadData, TCom_SetDate});
-    EXPECT_TRUE(result.outcome.Failed);
-    EXPECT_EQ(result.outcome.Error, kReadError + "4 -> Invalid argument to date encode");
-    EXPECT_EQ(history().size(), 3u);
-    EXPECT_EQ(requestedRecords(head), (std::vector<std::uint32_t>{1, 2, 3, 4}));
-    // The list stops: the clock is not set, so the records stay in the head.
-    EXPECT_FALSE(model.state().lastSetDate.has_value());
-    EXPECT_TRUE(progress().empty());
-    const std::string log = todaysLog();
-    EXPECT_NE(log.find("EEPROM read error (not a COM error) at index [=4] -> "), std::string::npos);
-    EXPECT_NE(log.find("End retrieving EEPROM Datas"), std::string::npos);
+        const ListResult result = run({TCom_DownLoadData, TCom_SetDate});
+        EXPECT_EQ(failure(result), "");
+        EXPECT_EQ(requestedRecords(head).size() - asked, 5u);
+        EXPECT_EQ(history().size(), 4u);
+        EXPECT_EQ(ReadDataFile(DataFileName(DataPath, 2024, 3)).size(), 4u);
+        // Everything else is read and on disk: the clock is set.
+        EXPECT_TRUE(model.state().lastSetDate.has_value());
+        const std::string log = todaysLog();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_NE(log.find("EEPROM records that could not be decoded, skipped = 1"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(MemoryDownload, FiveFailuresThenSuccessStoresTheRecord) {
@@ -185,7 +206,7 @@ TEST_F(MemoryDownload, SixthFailureIsFatal) {
     model.recordPoints(minutePoints(3));
     model.failRecord(2, 6);
     const ListResult result = run({TCom_DownLoadData});
-    EXPECT_EQ(result.outcome.Error, kReadError + "2 -> Error -> Back order checksum failed !!");
+    EXPECT_EQ(failure(result), kReadError + "2 -> Error -> Back order checksum failed !!");
     EXPECT_EQ(requestedRecords(head), (std::vector<std::uint32_t>{1, 2, 2, 2, 2, 2, 2}));
     // What was read stays in the history.
     EXPECT_EQ(history().size(), 1u);
@@ -200,18 +221,26 @@ TEST_F(MemoryDownload, PointerBeyondTheMemoryIsRefused) {
         s.passes = 200;
     });
     const ListResult result = run({TCom_DownLoadData});
-    EXPECT_EQ(result.outcome.Error,
+    EXPECT_EQ(failure(result),
               "Erreur de lecture des données EEPROM, pointeur mémoire invalide : 8388608");
     EXPECT_TRUE(requestedRecords(head).empty());
     EXPECT_NE(todaysLog().find("End retrieving EEPROM Datas"), std::string::npos);
 }
 
-TEST_F(MemoryDownload, RecordIntervalOfZeroIsADecodeError) {
+// Without the interval its counter was read over, a record's light rate cannot be told: the
+// record is kept with no light value rather than lost.
+TEST_F(MemoryDownload, RecordsOfAnIntervalOfZeroAreKeptWithoutALightValue) {
     model.recordPoints(minutePoints(2));
     model.change([](FakeHeadModel::State &s) { s.interval = 0; });
     const ListResult result = run({TCom_DownLoadData});
-    EXPECT_EQ(result.outcome.Error, kReadError + "1 -> Floating point division by zero");
-    EXPECT_TRUE(history().empty());
+    EXPECT_EQ(failure(result), "");
+    const std::vector<TcapteursInfos> points = history();
+    ASSERT_EQ(points.size(), 2u);
+    for (const TcapteursInfos &p : points) {
+        EXPECT_FALSE(p.ValidLight);
+        EXPECT_EQ(p.Lumex, 0.0);
+    }
+    EXPECT_NEAR(points[1].Humidity, 11.0, 0.01);
 }
 
 TEST_F(MemoryDownload, DownloadAcrossAMonthsEndLosesNothing) {
@@ -287,8 +316,7 @@ TEST_F(MemoryDownload, EveryWayADownloadEndsSavesTheMonthsItTouched) {
          "Lecture des données EEPROM interrompue, index : 11", 2},
         {"a sixth failure", [&] { model.failRecord(11, 6); },
          kReadError + "11 -> Error -> Back order checksum failed !!", 2},
-        {"a record that cannot be decoded", [&] { model.writeRecordBytes(11, noDate); },
-         kReadError + "11 -> Invalid argument to date encode", 2},
+        {"a record that cannot be decoded", [&] { model.writeRecordBytes(11, noDate); }, "", 5},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,7 +330,7 @@ TEST_F(MemoryDownload, EveryWayADownloadEndsSavesTheMonthsItTouched) {
 
         const ListResult result = run({TCom_DownLoadData});
 
-        EXPECT_EQ(result.outcome.Error, c.error);
+        EXPECT_EQ(failure(result), c.error);
         EXPECT_EQ(ReadDataFile(DataFileName(DataPath, 2024, 2)).size(), 8u);
         EXPECT_EQ(ReadDataFile(DataFileName(DataPath, 2024, 3)).size(), c.march);
         EXPECT_EQ(history().size(), 8 + c.march);
@@ -326,7 +354,7 @@ TEST_F(MemoryDownload, RecordsOlderThanTheHistoryJoinItInTimeOrderAndCopiesAreDr
     // next one reads every record again.
     model.recordPoints(minutePoints(120, EncodeDateTime(2024, 3, 5, 8, 0, 0)));
     model.failRecord(6, 6);
-    EXPECT_TRUE(run({TCom_DownLoadData}).outcome.Failed);
+    EXPECT_NE(failure(run({TCom_DownLoadData})), "");
     const ListResult result = run({TCom_DownLoadData});
     ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
 
@@ -379,9 +407,9 @@ TEST_F(MemoryDownload, RecordsReadAgainAfterAFailedDownloadAreStoredOnce) {
          [] { SetupInfos.SetupInfos_HW.RH_Correction = 1.1; }},
         // The month is no longer in the history: its file holds the first download's points.
         {"the program started again", lightPoll,
-         [] {
+         [this] {
              DataDeclaraInit();
-             ForgetHeadMemory();
+             memory = std::make_shared<HeadMemoryKeeper>();
          }},
     };
     for (const Case &c : cases) {
@@ -391,7 +419,7 @@ TEST_F(MemoryDownload, RecordsReadAgainAfterAFailedDownloadAreStoredOnce) {
         model.recordPoints(points);
         c.before();
         model.failRecord(11, 6);
-        ASSERT_TRUE(run({TCom_DownLoadData}).outcome.Failed);
+        ASSERT_NE(failure(run({TCom_DownLoadData})), "");
         ASSERT_EQ(history().size(), 10u);
         c.between();
         const ListResult again = run({TCom_DownLoadData});
@@ -429,7 +457,7 @@ TEST_F(MemoryDownload, RecordsSharingATimeStampAreEachKept) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         DataDeclaraInit();
-        ForgetHeadMemory();
+        memory = std::make_shared<HeadMemoryKeeper>();
         DataPath = MakeTestFolder("data") + "/";
         port->SetClosing(false);
         head.setOnRequest({});
@@ -454,7 +482,7 @@ TEST_F(MemoryDownload, RecordsSharingATimeStampAreEachKept) {
             head.setOnRequest({});
             if (c.newStartBetween) {
                 DataDeclaraInit();
-                ForgetHeadMemory();
+                memory = std::make_shared<HeadMemoryKeeper>();
             }
         }
         const ListResult result = run({TCom_DownLoadData});
@@ -501,12 +529,12 @@ TEST_F(MemoryDownload, AFailedOrderLeavesTheRecordsAfterTheLastReadingUnread) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         DataDeclaraInit();
-        ForgetHeadMemory();
+        memory = std::make_shared<HeadMemoryKeeper>();
         DataPath = MakeTestFolder("data") + "/";
         model.change([](FakeHeadModel::State &s) { s.clockOffsetSeconds = 0; });
         model.recordPoints({});
         ASSERT_TRUE(run({TCom_DownLoadData}).outcome.Succeeded()); // nothing unread from here
-        ASSERT_FALSE(HeadMemoryHoldsUnreadRecords());
+        ASSERT_FALSE(memory->HoldsUnreadRecords());
         ASSERT_TRUE(run({TCom_getSensorInfos}).outcome.Succeeded());
         const TDateTime lastReading = liveReading().DateSysteme;
         if (c.then == Then::ClockSetBeforeTheFailure) {
@@ -514,9 +542,9 @@ TEST_F(MemoryDownload, AFailedOrderLeavesTheRecordsAfterTheLastReadingUnread) {
         }
         model.failOrder(OrderCode::Readings, 1, FakeSensorHead::Fault::NoAnswer);
         ASSERT_TRUE(run({TCom_getSensorInfos}).outcome.Failed);
-        EXPECT_TRUE(HeadMemoryHoldsUnreadRecords());
+        EXPECT_TRUE(memory->HoldsUnreadRecords());
         if (c.then == Then::SleepAndReadingAfterIt) {
-            MarkHeadMemoryUnread(); // as the suspend does
+            memory->MarkUnread(); // as the suspend does
             // Read three minutes later by the head's clock, past the records below.
             model.change([](FakeHeadModel::State &s) { s.clockOffsetSeconds = 180; });
             ASSERT_TRUE(run({TCom_getSensorInfos}).outcome.Succeeded());
@@ -534,7 +562,7 @@ TEST_F(MemoryDownload, AFailedOrderLeavesTheRecordsAfterTheLastReadingUnread) {
         const ListResult result = run({TCom_DownLoadData});
         ASSERT_TRUE(result.outcome.Succeeded()) << result.outcome.Error;
 
-        EXPECT_FALSE(HeadMemoryHoldsUnreadRecords());
+        EXPECT_FALSE(memory->HoldsUnreadRecords());
         const auto points = history();
         EXPECT_EQ(points.size(), c.stored);
         if (points.size() == c.stored) {
@@ -567,4 +595,44 @@ TEST_F(MemoryDownload, RecordsWrittenDuringTheDownloadAreReadToo) {
     EXPECT_EQ(EEPROMNbRecords, 30u);
     EXPECT_EQ(progress().back(), (std::pair<std::int64_t, std::int64_t>{30, 30}));
     EXPECT_EQ(countOf(todaysLog(), "EEPROM records written during the download = 5"), 2u);
+}
+
+// The clock order resets the head's memory whatever list sends it (the start-up, a poll, the
+// close, the configuration): it goes to the head only once every record is read and every point
+// is on disk, as things stand when it is about to be sent, not when the list was planned.
+TEST_F(MemoryDownload, TheClockOrderGoesToTheHeadOnlyWhenWhatItErasesIsOnDisk) {
+    const std::vector<FakeMemoryPoint> points = minutePoints(30);
+    const std::string march = DataFileName(DataPath, 2024, 3);
+    const auto clockOrders = [this] {
+        const std::vector<std::uint8_t> codes = requestCodes();
+        return static_cast<std::size_t>(std::count(codes.begin(), codes.end(), OrderCode::SetDate));
+    };
+    model.recordPoints(points);
+
+    // Nothing read yet, as at a start: the list was planned without a download.
+    EXPECT_EQ(failure(run({TCom_SetDate})), "");
+    EXPECT_EQ(clockOrders(), 0u);
+
+    // Read, but the month cannot be written (a directory at its file's name).
+    std::filesystem::create_directories(march);
+    EXPECT_EQ(failure(run({TCom_DownLoadData, TCom_SetDate})), "");
+    EXPECT_EQ(history().size(), 30u);
+    EXPECT_EQ(clockOrders(), 0u);
+    EXPECT_TRUE(memory->ResetOwed());
+    EXPECT_NE(todaysLog().find("Clock order left out, the head keeps its records: points of "
+                               "2024_03 are not on disk yet"),
+              std::string::npos);
+
+    // A failed order between the plan and the clock order.
+    std::filesystem::remove(march);
+    model.failOrder(OrderCode::Light, 1, FakeSensorHead::Fault::NoAnswer);
+    EXPECT_NE(failure(run({TCom_GetLightLevel})), "");
+    EXPECT_EQ(failure(run({TCom_SetDate})), "");
+    EXPECT_EQ(clockOrders(), 0u);
+
+    // Read again and on disk: the clock goes, once the month's file holds every record.
+    EXPECT_EQ(failure(run({TCom_DownLoadData, TCom_SetDate})), "");
+    EXPECT_EQ(clockOrders(), 1u);
+    EXPECT_EQ(ReadDataFile(march).size(), 30u);
+    EXPECT_EQ(model.state().pointer, 0u);
 }

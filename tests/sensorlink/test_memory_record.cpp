@@ -183,13 +183,12 @@ TEST(MemoryRecordDecoding, UndecodableRecordsRaise) {
     // All FF: month 85.
     EXPECT_THROW(DecodeMemoryRecord(Bytes(17, 0xFF), 60, hw, p), EConvertError);
     EXPECT_THROW(DecodeMemoryRecord(withBytes(kRecord, 3, {0xE4}), 60, hw, p), EConvertError);
-    // A light value over an interval of 0 has no rate.
-    try {
-        DecodeMemoryRecord(kRecord, 0, hw, p);
-        ADD_FAILURE() << "no error";
-    } catch (const Exception &e) {
-        EXPECT_EQ(e.Message(), "Floating point division by zero");
-    }
+    // A light value over an interval of 0 has no rate: the record is kept without it.
+    p.GainLight = 7;
+    DecodeMemoryRecord(kRecord, 0, hw, p);
+    EXPECT_FALSE(p.ValidLight);
+    EXPECT_EQ(p.Lumex, 0.0);
+    EXPECT_EQ(p.GainLight, 7);
     EXPECT_THROW(DecodeMemoryRecord(Bytes(kRecord.begin(), kRecord.end() - 1), 60, hw, p),
                  ERangeError);
 }

@@ -499,9 +499,9 @@ protected:
     std::pair<TComOutcome, TComOutcome> weatherThenLight() {
         const std::size_t requests = head.transcript().size();
         TThread_Communicate weather({TCom_getSensorInfos}, &messages, port, false,
-                                    std::make_shared<TSensorOrders>(pcClock));
+                                    std::make_shared<TSensorOrders>(memory, pcClock));
         TThread_Communicate light({TCom_GetLightLevel}, &messages, port, false,
-                                  std::make_shared<TSensorOrders>(pcClock));
+                                  std::make_shared<TSensorOrders>(memory, pcClock));
         weather.Start();
         EXPECT_TRUE(head.waitForRequests(requests + 1, 10s));
         light.Start();
@@ -737,6 +737,8 @@ TEST_F(OrdersOnFakeHead, ClockOrderSetsTheHeadAndLeavesItsPointerAtZero) {
         s.clockOffsetSeconds = -3600;
     });
     SetupInfos.SetupInfos_HW.InterVal_Rec_EEPROM.DefaultValue = 120;
+    memory->DownloadStarts(); // as after a download that read every record
+    memory->DownloadEnded({});
     ASSERT_TRUE(run({TCom_GetVersion, TCom_SetDate, TCom_GetDate}).outcome.Succeeded());
     const auto &hw = SetupInfos.SetupInfos_HW;
     EXPECT_EQ(hw.AdresseEEPROM.Value, 0);

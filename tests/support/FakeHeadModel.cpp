@@ -131,7 +131,10 @@ void FakeHeadModel::recordPoints(const std::vector<FakeMemoryPoint> &points) {
 }
 
 std::uint32_t FakeHeadModel::appendRecord(const FakeMemoryPoint &point) {
-    const FakeRecordBytes bytes = EncodeRecord(point);
+    return appendRecordBytes(EncodeRecord(point));
+}
+
+std::uint32_t FakeHeadModel::appendRecordBytes(const FakeRecordBytes &bytes) {
     std::lock_guard<std::mutex> guard(m_lock);
     std::uint32_t n = m_state.pointer / kRecordSize + 1;
     if (n > kMemorySize / kRecordSize) {

@@ -103,6 +103,8 @@ public:
     // Stores point as the head stores a record: at its memory pointer, which moves on (the
     // memory wraps after its last record). Returns the record's number.
     std::uint32_t appendRecord(const FakeMemoryPoint &point);
+    // The same with the record's bytes as given (a slot written half, a damaged one).
+    std::uint32_t appendRecordBytes(const FakeRecordBytes &bytes);
     // The head's clock now.
     TDateTime clockNow() const;
     // Order `code` fails `times` times with `fault` before it is answered again.

@@ -34,8 +34,10 @@ void WeatherFileWatch::run() {
             std::lock_guard<std::mutex> guard(m_lock);
             if (!isWholeWeatherLine(text))
                 m_bad.push_back(text);
-            else if (m_lines.empty() || m_lines.back() != text)
+            else if (m_lines.empty() || m_lines.back() != text) {
                 m_lines.push_back(text);
+                m_seenAt.push_back(std::chrono::steady_clock::now());
+            }
             seen = true;
         } else if (seen) {
             std::lock_guard<std::mutex> guard(m_lock);
@@ -56,15 +58,28 @@ std::vector<std::string> WeatherFileWatch::lines() const {
     return m_lines;
 }
 
+namespace {
+long long secondOfLine(const std::string &line) {
+    const TDateTime time = EncodeDate(std::stoi(line.substr(0, 4)), std::stoi(line.substr(5, 2)),
+                                      std::stoi(line.substr(8, 2))) +
+                           EncodeTime(std::stoi(line.substr(11, 2)), std::stoi(line.substr(14, 2)),
+                                      std::stoi(line.substr(17, 2)), 0);
+    return std::llround(time * 86400.0);
+}
+} // namespace
+
 std::set<long long> WeatherFileWatch::readingSeconds() const {
     std::set<long long> seconds;
-    for (const std::string &line : lines()) {
-        const TDateTime time =
-            EncodeDate(std::stoi(line.substr(0, 4)), std::stoi(line.substr(5, 2)),
-                       std::stoi(line.substr(8, 2))) +
-            EncodeTime(std::stoi(line.substr(11, 2)), std::stoi(line.substr(14, 2)),
-                       std::stoi(line.substr(17, 2)), 0);
-        seconds.insert(std::llround(time * 86400.0));
-    }
+    for (const std::string &line : lines())
+        seconds.insert(secondOfLine(line));
     return seconds;
+}
+
+std::vector<std::pair<long long, std::chrono::steady_clock::time_point>>
+WeatherFileWatch::readingsSeen() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<std::pair<long long, std::chrono::steady_clock::time_point>> seen;
+    for (std::size_t i = 0; i < m_lines.size(); ++i)
+        seen.emplace_back(secondOfLine(m_lines[i]), m_seenAt[i]);
+    return seen;
 }

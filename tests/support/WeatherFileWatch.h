@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class WeatherFileWatch {
@@ -28,6 +29,8 @@ public:
     std::vector<std::string> lines() const;
     // The times of the readings those lines carried, in whole seconds (day numbers x 86400).
     std::set<long long> readingSeconds() const;
+    // The same for each line, with when it was first seen (on the steady clock).
+    std::vector<std::pair<long long, std::chrono::steady_clock::time_point>> readingsSeen() const;
 
 private:
     void run();
@@ -39,5 +42,6 @@ private:
     mutable std::mutex m_lock;
     std::vector<std::string> m_bad;
     std::vector<std::string> m_lines;
+    std::vector<std::chrono::steady_clock::time_point> m_seenAt; // of each line
     std::thread m_thread;
 };

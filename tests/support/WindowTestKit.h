@@ -8,7 +8,6 @@
 #include "model/Records.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
-#include "sensorlink/HeadMemory.h"
 #include "sensorlink/SensorOrders.h"
 #include "tests/support/TestHome.h"
 
@@ -44,7 +43,6 @@ inline std::string StartWindowModules(const std::string &hint) {
     DataDeclaraInit();
     VavuvarezovVarsInit();
     InstallSensorOrders();
-    ForgetHeadMemory();
     const std::string folder = MakeTestFolder(hint) + "/";
     DataPath = folder;
     LogPath = folder;
