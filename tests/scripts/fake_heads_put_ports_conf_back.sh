@@ -29,9 +29,10 @@ serve() {
         fi
         sleep 0.1
     done
-    if ! grep -q "^COM1=$(sed -n 's/^device: //p' "$work/out")\$" "$ports"; then
+    if ! grep -q "^COM1=$(sed -n 's/^device: //p' "$work/out")\( \|\$\)" "$ports"; then
         echo "$program: COM1 not mapped to its device in ports.conf:"
         cat "$ports"
+        status=1
     fi
     eval "$edit"
     kill -s "$signal" $pid

@@ -127,11 +127,13 @@ class Terminal:
         """After a failure: the command's group, and the virtual display it may have left."""
         if self.status is not None:
             return
-        try:
-            os.killpg(self.pid, signal.SIGKILL)
-        except OSError:
-            pass
-        os.waitpid(self.pid, 0)
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(self.pid, sig)
+            except OSError:
+                pass
+            if self.wait(10):
+                break
         end_virtual_displays(self.env["TMPDIR"])
 
 
@@ -167,8 +169,6 @@ def stop_and_check(home, terminal, stop, signal_name):
         # A weather poll every second, one in three kept.
         terminal.read(6)
         display = display_of(terminal.read())
-        if display is None:
-            raise Failure("no virtual display announced:\n" + terminal.read())
         stop(terminal)
         if not terminal.wait(90):
             raise Failure("still running 90 s after %s:\n%s" % (signal_name, home.log()))
@@ -190,10 +190,13 @@ def stop_and_check(home, terminal, stop, signal_name):
         problems.append("no \"Application closed\"")
     if "X11 connection broke" in output:
         problems.append("the display went first")
-    try:
-        wait_until(lambda: not os.path.exists("/tmp/.X%s-lock" % display), 10, "")
-    except Failure:
-        problems.append("the virtual display :%s is still there" % display)
+    if display is None:
+        problems.append("no virtual display announced")
+    else:
+        try:
+            wait_until(lambda: not os.path.exists("/tmp/.X%s-lock" % display), 10, "")
+        except Failure:
+            problems.append("the virtual display :%s is still there" % display)
     if home.left_in_tmp():
         problems.append("left in the temporary folder: %s" % home.left_in_tmp())
     return problems, output, log
