@@ -408,11 +408,11 @@
     </message>
     <message>
         <source>Nombre trop grand par rapport à :</source>
-        <translation>Number too large compared with:</translation>
+        <translation>Number too large compared with: </translation>
     </message>
     <message>
         <source>Nombre trop petit par rapport à  :</source>
-        <translation>Number too small compared with:</translation>
+        <translation>Number too small compared with: </translation>
     </message>
     <message>
         <source>L&apos;enregistrement de la classe &quot;%s&quot; a échoué, vous devez executer ce programme en tant qu&apos;administrateur : [%s]</source>
