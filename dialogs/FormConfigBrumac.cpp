@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -199,17 +200,20 @@ void TFormConfigBrumac::ButtonSetFileClick() {
 void TFormConfigBrumac::chooseFileInto(QLineEdit *edit, const QString &filter,
                                        QDir::Filters filters, ChooserListing listing) {
     const QString current = edit->text();
-    QFileDialog dialog(this, QString(),
-                       current.isEmpty() ? QString() : QFileInfo(current).absolutePath(), filter);
-    dialog.setObjectName(QStringLiteral("OpenDialog"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    // Qt's own chooser: a desktop's chooser would ignore the filter on executables.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFilter(filters);
-    if (listing == ChooserListing::Programs)
-        dialog.setProxyModel(new RunnableFilesFilter(&dialog));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        edit->setText(dialog.selectedFiles().constFirst());
+    const QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
+    std::unique_ptr<QFileDialog> dialog;
+    if (listing == ChooserListing::Programs) {
+        dialog = std::make_unique<ProgramChooser>(this, folder, filter);
+    } else {
+        dialog = std::make_unique<QFileDialog>(this, QString(), folder, filter);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        // Qt's own chooser, like the programs' one.
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+    }
+    dialog->setObjectName(QStringLiteral("OpenDialog"));
+    dialog->setFilter(filters);
+    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        edit->setText(dialog->selectedFiles().constFirst());
 }
 
 void TFormConfigBrumac::setForm(const ConfigForm &f) {

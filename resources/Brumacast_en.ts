@@ -432,6 +432,15 @@
     </message>
 </context>
 <context>
+    <name>ProgramChooser</name>
+    <message>
+        <source>%1
+Ce fichier n&apos;est pas un programme que vous pouvez exécuter.</source>
+        <translation>%1
+This file is not a program you can run.</translation>
+    </message>
+</context>
+<context>
     <name>ReadingView</name>
     <message>
         <source>Pas disponible</source>

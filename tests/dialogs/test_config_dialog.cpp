@@ -13,10 +13,12 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -304,6 +306,32 @@ TEST(ConfigDialog, FileChoosersTakeAnyFileAndAnyProgram) {
     // A refused chooser changes nothing.
     answer(QString());
     control<QPushButton>(dialog, "ButtonExecOnrelay")->click();
+    EXPECT_EQ(dialog.form().EditSoftStartOnrelayClose, program.toStdString());
+
+    // A file the user cannot run, typed by hand, is refused: the chooser says why and stays
+    // open (the user then gives up here).
+    const QString notes = QString::fromStdString(folder + "/notes.txt");
+    QString refusal;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (chooser == nullptr)
+            return;
+        chooser->selectFile(notes);
+        QObject context;
+        whenNextBoxShows(&context, [&](QMessageBox &box) {
+            refusal = box.text();
+            box.done(0);
+        });
+        static_cast<QDialog *>(chooser)->accept();
+        stayedOpen = chooser->isVisible();
+        chooser->reject();
+    });
+    control<QPushButton>(dialog, "ButtonExecOnrelay")->click();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(refusal.toStdString(),
+              notes.toStdString() +
+                  "\nCe fichier n'est pas un programme que vous pouvez exécuter.");
     EXPECT_EQ(dialog.form().EditSoftStartOnrelayClose, program.toStdString());
 
     answer(QString());
