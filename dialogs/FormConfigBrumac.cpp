@@ -2,9 +2,9 @@
 
 #include "dialogs/ConfigMapping.h"
 #include "dialogs/DarkCountCalibration.h"
+#include "dialogs/FileChooser.h"
 #include "dialogs/FormDlgDarkCompute.h"
 #include "dialogs/NumberEdit.h"
-#include "dialogs/RunnableFilesFilter.h"
 #include "ui_FormConfigBrumac.h"
 
 #include <QButtonGroup>
@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -191,6 +190,7 @@ void TFormConfigBrumac::ButtonSetFileClick() {
                        tr("Tout fichiers (*)"));
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setProxyModel(new ChooserEntries(ChooserEntries::Listing::AllFiles, &dialog));
     // The weather file is rewritten at every reading: replacing it is the point.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
@@ -200,20 +200,14 @@ void TFormConfigBrumac::ButtonSetFileClick() {
 void TFormConfigBrumac::chooseFileInto(QLineEdit *edit, const QString &filter,
                                        QDir::Filters filters, ChooserListing listing) {
     const QString current = edit->text();
-    const QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
-    std::unique_ptr<QFileDialog> dialog;
-    if (listing == ChooserListing::Programs) {
-        dialog = std::make_unique<ProgramChooser>(this, folder, filter);
-    } else {
-        dialog = std::make_unique<QFileDialog>(this, QString(), folder, filter);
-        dialog->setFileMode(QFileDialog::ExistingFile);
-        // Qt's own chooser, like the programs' one.
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-    }
-    dialog->setObjectName(QStringLiteral("OpenDialog"));
-    dialog->setFilter(filters);
-    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-        edit->setText(dialog->selectedFiles().constFirst());
+    FileChooser dialog(this, current.isEmpty() ? QString() : QFileInfo(current).absolutePath(),
+                       filter,
+                       listing == ChooserListing::Programs ? ChooserEntries::Listing::Programs
+                                                           : ChooserEntries::Listing::AllFiles);
+    dialog.setObjectName(QStringLiteral("OpenDialog"));
+    dialog.setFilter(filters);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        edit->setText(dialog.selectedFiles().constFirst());
 }
 
 void TFormConfigBrumac::setForm(const ConfigForm &f) {
