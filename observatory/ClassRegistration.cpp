@@ -263,7 +263,15 @@ void RegisterServer(const RegistrationTarget &target, const std::string &monitor
 void UnregisterServer(const RegistrationTarget &target) {
     for (const auto &cls : ClarityIILibrary().classes)
         RemoveActivationFile(target.serviceFolder, cls.progId);
-    RemoveActivationFile(target.serviceFolder, kClarityAliasProgId);
+    // The second name's file stays when the registration tool registered that name here: it is
+    // one of the tool's entries, which the monitor leaves in place.
+    bool toolsName = false;
+    try {
+        toolsName = ClassesRootFile(target.classesRootFile).keys().count(kClarityAliasProgId) != 0;
+    } catch (const std::exception &) {
+    }
+    if (!toolsName)
+        RemoveActivationFile(target.serviceFolder, kClarityAliasProgId);
     try {
         ClassesRootFile root(target.classesRootFile);
         root.update([&] {
