@@ -23,7 +23,10 @@ if head=$(./build/tools/headport/headport); then
     echo "Sensor head: $head"
 else
     status=$?
-    [ $status -eq 3 ] || exit 1
+    if [ $status -ne 3 ]; then
+        echo "build/tools/headport could not tell where the head is (status $status)." >&2
+        exit 1
+    fi
     echo "$head: simulation mode"
     set -- /Sim=1
 fi
