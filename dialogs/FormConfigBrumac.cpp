@@ -2,9 +2,9 @@
 
 #include "dialogs/ConfigMapping.h"
 #include "dialogs/DarkCountCalibration.h"
+#include "dialogs/FileChooser.h"
 #include "dialogs/FormDlgDarkCompute.h"
 #include "dialogs/NumberEdit.h"
-#include "dialogs/RunnableFilesFilter.h"
 #include "ui_FormConfigBrumac.h"
 
 #include <QButtonGroup>
@@ -190,6 +190,7 @@ void TFormConfigBrumac::ButtonSetFileClick() {
                        tr("Tout fichiers (*)"));
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setProxyModel(new ChooserEntries(ChooserEntries::Listing::AllFiles, &dialog));
     // The weather file is rewritten at every reading: replacing it is the point.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
@@ -199,15 +200,12 @@ void TFormConfigBrumac::ButtonSetFileClick() {
 void TFormConfigBrumac::chooseFileInto(QLineEdit *edit, const QString &filter,
                                        QDir::Filters filters, ChooserListing listing) {
     const QString current = edit->text();
-    QFileDialog dialog(this, QString(),
-                       current.isEmpty() ? QString() : QFileInfo(current).absolutePath(), filter);
+    FileChooser dialog(this, current.isEmpty() ? QString() : QFileInfo(current).absolutePath(),
+                       filter,
+                       listing == ChooserListing::Programs ? ChooserEntries::Listing::Programs
+                                                           : ChooserEntries::Listing::AllFiles);
     dialog.setObjectName(QStringLiteral("OpenDialog"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    // Qt's own chooser: a desktop's chooser would ignore the filter on executables.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFilter(filters);
-    if (listing == ChooserListing::Programs)
-        dialog.setProxyModel(new RunnableFilesFilter(&dialog));
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         edit->setText(dialog.selectedFiles().constFirst());
 }

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -14,7 +15,9 @@ std::mutex CS_Log;
 std::mutex CS_DataFiles;
 
 namespace {
-std::thread::id g_mainThread = std::this_thread::get_id();
+// Atomic: the program may hand the role on (no thread serves the event loop any more) while
+// other threads ask.
+std::atomic<std::thread::id> g_mainThread{std::this_thread::get_id()};
 // Locks the main thread holds through EnterLockPumping; touched by the main thread only.
 std::vector<const std::mutex *> g_heldByMain;
 // The main thread's waits in EnterLockPumping, nested ones included.

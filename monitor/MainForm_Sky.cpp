@@ -1,6 +1,7 @@
 #include "monitor/MainForm_Sky.h"
 
 #include "dialogs/ConfigurationSequence.h"
+#include "dialogs/FileChooser.h"
 #include "dialogs/FormConfigBrumac.h"
 #include "monitor/ApplicationEvents.h"
 #include "monitor/CsvExport.h"
@@ -810,6 +811,7 @@ void TMainForm_Sky::ExporterlesdonnesenCSVClick() {
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setOption(QFileDialog::DontConfirmOverwrite); // replaced without a question
+    SaveDialog->setProxyModel(new ChooserEntries(ChooserEntries::Listing::AllFiles, SaveDialog));
     SaveDialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(SaveDialog, &QFileDialog::fileSelected, this,
             [this](const QString &chosen) { exportCsv(chosen.toStdString()); });

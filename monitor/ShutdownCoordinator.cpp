@@ -186,6 +186,14 @@ bool ShutdownCoordinator::logOff(const std::string &source) {
     return close(CloseCause::LogOff);
 }
 
+bool ShutdownCoordinator::logOffWithoutEventLoop(const std::string &source) {
+    if (state() == State::Closing || state() == State::Suspending) {
+        LogMessage("The close or suspend under way cannot go on: closing again from the start");
+        setState(State::Running);
+    }
+    return logOff(source);
+}
+
 void ShutdownCoordinator::saveForSession() {
     if (state() == State::Closing || state() == State::Closed)
         return;

@@ -77,6 +77,10 @@ public:
     // The session manager asks to save: the history is written and kept (the monitor may
     // well go on running afterwards).
     void saveForSession();
+    // logOff when the event loop can never run again (the display went away): a close or a
+    // suspend under way further down this thread's stack will not resume, so the close runs
+    // whole from here, its finished steps again.
+    bool logOffWithoutEventLoop(const std::string &source);
 
     // Timers off, history saved, head's clock set (unless records of the head's memory are still
     // unread). Ignored while closing or suspended.

@@ -253,13 +253,25 @@ void RegisterServer(const RegistrationTarget &target, const std::string &monitor
         for (const auto &cls : ClarityIILibrary().classes)
             TAutoObjectFactoryEnhanced(root, cls, "None").UpdateRegistry(true, monitorPath);
     });
+    // Every name the monitor owns on the bus must start it, the older class's second name too
+    // (the class registry gets no entry for it: that one is the registration tool's).
     for (const auto &cls : ClarityIILibrary().classes)
         WriteActivationFile(target.serviceFolder, cls.progId, monitorPath);
+    WriteActivationFile(target.serviceFolder, kClarityAliasProgId, monitorPath);
 }
 
 void UnregisterServer(const RegistrationTarget &target) {
     for (const auto &cls : ClarityIILibrary().classes)
         RemoveActivationFile(target.serviceFolder, cls.progId);
+    // The second name's file stays when the registration tool registered that name here: it is
+    // one of the tool's entries, which the monitor leaves in place.
+    bool toolsName = false;
+    try {
+        toolsName = ClassesRootFile(target.classesRootFile).keys().count(kClarityAliasProgId) != 0;
+    } catch (const std::exception &) {
+    }
+    if (!toolsName)
+        RemoveActivationFile(target.serviceFolder, kClarityAliasProgId);
     try {
         ClassesRootFile root(target.classesRootFile);
         root.update([&] {

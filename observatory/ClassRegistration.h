@@ -68,7 +68,7 @@ std::string RegistrationFailureText(const std::string &className, const std::str
 std::string MonitorNotFoundText(const std::string &monitorPath);
 
 // The monitor's own "REGSERVER": the type library and each class with itself as server and
-// "None" as "ProgName", and the activation files of both ProgIDs. Raises on failure.
+// "None" as "ProgName", and the activation files of its three bus names. Raises on failure.
 void RegisterServer(const RegistrationTarget &target, const std::string &monitorPath);
 // "UNREGSERVER": removes what RegisterServer wrote; the tool's extra entries stay. Failures to
 // reach the store are ignored.

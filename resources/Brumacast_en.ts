@@ -2,6 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="fr_FR">
 <context>
+    <name>ChooserEntries</name>
+    <message>
+        <source>%1 octets</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>Kio</source>
+        <translation>KiB</translation>
+    </message>
+    <message>
+        <source>Mio</source>
+        <translation>MiB</translation>
+    </message>
+    <message>
+        <source>Gio</source>
+        <translation>GiB</translation>
+    </message>
+    <message>
+        <source>Tio</source>
+        <translation>TiB</translation>
+    </message>
+    <message>
+        <source>Dossier</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>Fichier</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Fichier %1</source>
+        <translation>%1 file</translation>
+    </message>
+</context>
+<context>
     <name>CsvExport</name>
     <message>
         <source>Erreur lors de l&apos;export CSV : </source>
@@ -100,6 +135,15 @@
     <message>
         <source>Affichage des données des %1.0f dernier(s) jour(s) : %d données</source>
         <translation>Data of the last %1.0f day(s): %d points</translation>
+    </message>
+</context>
+<context>
+    <name>FileChooser</name>
+    <message>
+        <source>%1
+Ce fichier n&apos;est pas un programme que vous pouvez exécuter.</source>
+        <translation>%1
+This file is not a program you can run.</translation>
     </message>
 </context>
 <context>
@@ -408,11 +452,11 @@
     </message>
     <message>
         <source>Nombre trop grand par rapport à :</source>
-        <translation>Number too large compared with:</translation>
+        <translation>Number too large compared with: </translation>
     </message>
     <message>
         <source>Nombre trop petit par rapport à  :</source>
-        <translation>Number too small compared with:</translation>
+        <translation>Number too small compared with: </translation>
     </message>
     <message>
         <source>L&apos;enregistrement de la classe &quot;%s&quot; a échoué, vous devez executer ce programme en tant qu&apos;administrateur : [%s]</source>

@@ -1,9 +1,11 @@
 // The configuration dialog's window: its controls follow the values it is given and give them
 // back, the criteria box enables its controls however it is set, "Ok" checks the enabled
 // edits and the plan before it closes, Cancel checks nothing, and the file choosers.
+#include "dialogs/FileChooser.h"
 #include "dialogs/FormConfigBrumac.h"
 #include "dialogs/NumberEdit.h"
 
+#include "monitor/InterfaceLanguage.h"
 #include "tests/support/ModalBoxes.h"
 #include "tests/support/TestHome.h"
 
@@ -13,13 +15,19 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <sys/time.h>
+#include <vector>
 
 namespace {
 
@@ -306,8 +314,106 @@ TEST(ConfigDialog, FileChoosersTakeAnyFileAndAnyProgram) {
     control<QPushButton>(dialog, "ButtonExecOnrelay")->click();
     EXPECT_EQ(dialog.form().EditSoftStartOnrelayClose, program.toStdString());
 
+    // A file the user cannot run, typed by hand, is refused: the chooser says why and stays
+    // open (the user then gives up here).
+    const QString notes = QString::fromStdString(folder + "/notes.txt");
+    QString refusal;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (chooser == nullptr)
+            return;
+        chooser->selectFile(notes);
+        QObject context;
+        whenNextBoxShows(&context, [&](QMessageBox &box) {
+            refusal = box.text();
+            box.done(0);
+        });
+        static_cast<QDialog *>(chooser)->accept();
+        stayedOpen = chooser->isVisible();
+        chooser->reject();
+    });
+    control<QPushButton>(dialog, "ButtonExecOnrelay")->click();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(refusal.toStdString(),
+              notes.toStdString() +
+                  "\nCe fichier n'est pas un programme que vous pouvez exécuter.");
+    EXPECT_EQ(dialog.form().EditSoftStartOnrelayClose, program.toStdString());
+
     answer(QString());
     control<QPushButton>(dialog, "ButtonSetFile")->click();
     EXPECT_EQ(filters, QStringList{QStringLiteral("Tout fichiers (*)")});
     EXPECT_EQ(dialog.form().EditFileNameCS_sav, "/run/user/1000/recfile.txt");
+}
+
+// A chooser's entries, their size, type and date, read in the interface's language, French or
+// English, whatever the regional settings and Qt's own catalogue say.
+TEST(ConfigDialog, ChoosersDescribeTheirEntriesInTheInterfaceLanguage) {
+    const std::string folder = MakeTestFolder("chooser-texts");
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder + "/sons")));
+    const QString sound = QString::fromStdString(folder + "/alarme.wav");
+    std::ofstream(sound.toStdString()) << "x";
+    const QDateTime stamp(QDate(2026, 3, 5), QTime(14, 7));
+    for (const char *name : {"/sons", "/alarme.wav"}) {
+        const timeval times[2] = {{stamp.toSecsSinceEpoch(), 0}, {stamp.toSecsSinceEpoch(), 0}};
+        ASSERT_EQ(::utimes((folder + name).c_str(), times), 0) << name;
+    }
+    using Texts = std::vector<std::string>;
+    struct Case {
+        int language;
+        Texts folderRow, fileRow;
+        Texts sizes; // 1023, 1536 and 5 Mi bytes
+    } cases[] = {
+        {kLanguageFrench,
+         {"sons", "", "Dossier", "05/03/2026 14:07"},
+         {"alarme.wav", "1 octets", "Fichier WAV", "05/03/2026 14:07"},
+         {"1023 octets", "1.50 Kio", "5.00 Mio"}},
+        {kLanguageEnglish,
+         {"sons", "", "Folder", "05/03/2026 14:07"},
+         {"alarme.wav", "1 bytes", "WAV file", "05/03/2026 14:07"},
+         {"1023 bytes", "1.50 KiB", "5.00 MiB"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        InterfaceLanguage language;
+        ASSERT_TRUE(language.use(c.language));
+        EXPECT_EQ((Texts{FileSizeText(1023).toStdString(), FileSizeText(1536).toStdString(),
+                         FileSizeText(5 << 20).toStdString()}),
+                  c.sizes);
+
+        ShownDialog shown;
+        ConfigForm form = sampleForm();
+        form.EditSoundFile_GoodCond = sound.toStdString();
+        shown.dialog.setForm(form);
+        std::vector<Texts> rows;
+        QTimer::singleShot(0, [&rows] {
+            auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (chooser == nullptr)
+                return;
+            chooser->setViewMode(QFileDialog::Detail);
+            auto *view = chooser->findChild<QTreeView *>(QStringLiteral("treeView"));
+            auto read = [&] {
+                rows.clear();
+                const QModelIndex root = view->rootIndex();
+                for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                    Texts texts;
+                    for (int column = 0; column < 4; ++column)
+                        texts.push_back(view->model()
+                                            ->index(row, column, root)
+                                            .data()
+                                            .toString()
+                                            .toStdString());
+                    rows.push_back(texts);
+                }
+                return rows.size() == 2;
+            };
+            // The folder is read in the background.
+            (void)QTest::qWaitFor(read, 5000);
+            chooser->reject();
+        });
+        control<QPushButton>(shown.dialog, "ButtonSoundOnGoodCond")->click();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0], c.folderRow);
+        EXPECT_EQ(rows[1], c.fileRow);
+    }
 }

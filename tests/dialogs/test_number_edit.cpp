@@ -2,6 +2,7 @@
 // the focus in a real (offscreen) window.
 #include "dialogs/NumberEdit.h"
 #include "dialogs/NumberFormula.h"
+#include "monitor/InterfaceLanguage.h"
 
 #include "tests/support/ModalBoxes.h"
 
@@ -14,6 +15,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+// The French texts are the system's own, bound glued to the colon; the English ones read as
+// English: a blank between the words and the bound.
+TEST(NumberTextCheck, EnglishTextsSetTheBoundApartFromTheWords) {
+    InterfaceLanguage language;
+    ASSERT_TRUE(language.use(kLanguageEnglish));
+    EXPECT_EQ(CheckNumberText("901", TTypeValue::Int, 450, 900).text,
+              "Number too large compared with: 900");
+    EXPECT_EQ(CheckNumberText("449", TTypeValue::Int, 450, 900).text,
+              "Number too small compared with: 450");
+    EXPECT_EQ(CheckNumberText("3", TTypeValue::Float, -0.5, 2.5).text,
+              "Number too large compared with: 2.5");
+}
 
 TEST(NumberFormula, OperatorsApplyFromLeftToRightAndParenthesesCombineTwoNumbers) {
     struct Case {

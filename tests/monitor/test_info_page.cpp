@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -211,6 +213,26 @@ TEST_F(InfoPageTest, CountdownsChangeTheirTextsWithoutLayingTheWindowOut) {
     QApplication::processEvents();
     EXPECT_EQ(requests.count, 0);
     EXPECT_TRUE(ShowsWholeText(*age)) << age->text().toStdString();
+}
+
+// Every page's tab shows its whole caption in the smallest window, in French as in English: none
+// is cut short behind the tab bar's scroll arrows.
+TEST_F(InfoPageTest, EveryPageCaptionShowsWholeInTheSmallestWindow) {
+    for (const std::int32_t language : {1036, 1033}) {
+        SCOPED_TRACE(language);
+        DatabaseRegistry.write(RegSetting::CurrentLang, language);
+        TMainForm_Sky window(Sim());
+        window.TimerMain.stop();
+        window.TimerLight.stop();
+        window.resize(kSmallestWindow);
+        window.show();
+        Settle(window);
+        ASSERT_EQ(window.size(), kSmallestWindow);
+        const QTabBar *bar = Find<QTabWidget>(window, "PageControl")->tabBar();
+        ASSERT_GE(bar->count(), 8);
+        for (int i = 0; i < bar->count(); ++i)
+            EXPECT_LT(bar->tabRect(i).right(), bar->width()) << bar->tabText(i).toStdString();
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "monitor/TerminationSignals.h"
 
 #include "tests/monitor/LogindStandIn.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeSensorHead.h"
 #include "tests/support/MonthFiles.h"
@@ -130,8 +131,14 @@ protected:
         setenv("XDG_CONFIG_HOME", m_savedConfigHome.c_str(), 1);
     }
 
-    void start(const QStringList &arguments = {}, const std::string &systemBus = {}) {
+    // On the X display `display` when one is given, else offscreen.
+    void start(const QStringList &arguments = {}, const std::string &systemBus = {},
+               const std::string &display = {}) {
         QProcessEnvironment env = IsolatedProgramEnvironment(m_home);
+        if (!display.empty()) {
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
+        }
         env.insert(QStringLiteral("BRUMACAST_POLL_SCALE"), QStringLiteral("20"));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                    QString::fromStdString(m_session.address()));
@@ -199,6 +206,47 @@ TEST_P(ProgramEndedBySignal, SavesTheReadingsKeptSinceTheLastSaveAndSetsTheClock
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndedBySignal, ::testing::Values(SIGTERM, SIGINT),
                          [](const ::testing::TestParamInfo<int> &info) {
                              return std::string(TerminationSignals::Name(info.param));
+                         });
+
+// The monitor's display goes away under it (its X server ends, a remote desktop drops): it closes
+// as at the end of the session, alone or in the same breath as a termination signal (Ctrl-C in a
+// terminal that shares its group with the display).
+class ProgramLosingItsDisplay : public ProgramShutdown,
+                                public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ProgramLosingItsDisplay, SavesSetsTheClockAndEndsWithStatusZero) {
+    const bool withSignal = GetParam();
+    ChildProgram xserver;
+    ASSERT_TRUE(xserver.start(
+        "Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"}))
+        << xserver.error();
+    const std::string number = xserver.firstLineWithin(30000);
+    ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
+    ASSERT_TRUE(m_session.isRunning());
+    start({}, {}, ":" + number);
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountOccurrences(log(), "Startup complete...") == 1; }, 30000))
+        << log();
+    ASSERT_TRUE(readingsKept(3));
+
+    const auto lost = Clock::now();
+    if (withSignal) {
+        ASSERT_EQ(::kill(static_cast<pid_t>(m_program.processId()), SIGTERM), 0);
+    }
+    ::kill(xserver.pid(), SIGKILL);
+    ASSERT_TRUE(exited()) << log();
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << log();
+    EXPECT_EQ(m_program.exitCode(), 0) << log();
+    EXPECT_GE(StoredPoints(dataFolder()), 3u);
+    EXPECT_GE(m_head.requestsSince(OrderCode::SetDate, lost), 1u);
+    const std::string text = log();
+    EXPECT_EQ(CountOccurrences(text, "Application closed"), 1u) << text;
+    EXPECT_LT(text.rfind("Data saved"), text.rfind("Application closed")) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, ProgramLosingItsDisplay, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "WithSigterm" : "Alone");
                          });
 
 // The session may end the monitor while its window is still being made: the signal waits for

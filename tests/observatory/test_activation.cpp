@@ -3,6 +3,7 @@
 // in a temporary home with no sensor head.
 #include "model/Log.h"
 #include "observatory/AutomationLibrary.h"
+#include "observatory/AutomationServer.h"
 #include "observatory/AutomationSwitches.h"
 #include "observatory/ClassRegistration.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -240,6 +241,58 @@ TEST_F(ActivatedServer, EachNameActivatesTheMonitorWhichClosesAfterItsLastClient
     PrivateSessionBus::disconnect(QStringLiteral("observer"));
 }
 
+// A user registers the monitor for himself (no root), and a client's bus knows of no display
+// (a session bus started without one, a service manager's): every bus name starts the monitor,
+// which runs unseen and answers.
+TEST_F(ActivatedServer, RegisteredPerUserEveryNameStartsTheMonitorWithoutADisplay) {
+    const MonitorHome home("per-user-home");
+    std::map<std::string, std::string> noDisplay = home.environment();
+    noDisplay["QT_QPA_PLATFORM"] = "";
+    noDisplay["DISPLAY"] = "";
+    noDisplay["WAYLAND_DISPLAY"] = "";
+    QProcessEnvironment registering = home.processEnvironment();
+    for (const auto &[name, value] : noDisplay)
+        registering.insert(QString::fromStdString(name), QString::fromStdString(value));
+    QProcess reg;
+    reg.setProcessEnvironment(registering);
+    reg.start(QString::fromStdString(kMonitor), {QStringLiteral("-regserver")});
+    ASSERT_TRUE(reg.waitForFinished(30000));
+    ASSERT_EQ(reg.exitStatus(), QProcess::NormalExit) << reg.readAllStandardError().toStdString();
+    ASSERT_EQ(reg.exitCode(), 0) << reg.readAllStandardError().toStdString();
+
+    PrivateSessionBus bus(home.path("/data/dbus-1/services"), noDisplay);
+    ASSERT_TRUE(bus.isRunning());
+    QDBusConnection observer = bus.connect(QStringLiteral("observer"));
+    for (const std::string &busName : AutomationServer::busNames()) {
+        SCOPED_TRACE(busName);
+        const QString name = QString::fromStdString(busName);
+        const AutomationClass &cls = ClarityIILibrary().byClassName(
+            busName == "ClarityII.VavuvArezovII" ? "VavuvArezovII" : "VavuvArezov");
+        uint pid = 0;
+        {
+            QDBusConnection client = bus.connect(QStringLiteral("client"));
+            QDBusMessage get = QDBusMessage::createMethodCall(
+                name, QString::fromStdString(cls.objectPath),
+                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+            get.setArguments(
+                {QString::fromStdString(cls.interfaceName), QStringLiteral("AmbientT")});
+            const QDBusMessage reply = client.call(get, QDBus::Block, 60000);
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << reply.errorMessage().toStdString() << "\n"
+                << home.log();
+            pid = observer.interface()->servicePid(name).value();
+            if (pid != 0)
+                m_pids.push_back(pid);
+        }
+        PrivateSessionBus::disconnect(QStringLiteral("client"));
+        if (pid != 0) {
+            EXPECT_TRUE(WaitUntil([&] { return processGone(pid); }, 60000)) << home.log();
+        }
+    }
+    EXPECT_GE(count(home.log(), "No display: the window runs offscreen"), 1u) << home.log();
+    PrivateSessionBus::disconnect(QStringLiteral("observer"));
+}
+
 TEST(MonitorSwitches, RegisterAndUnregisterThenExit) {
     const MonitorHome home("switch-home");
     QProcessEnvironment env = home.processEnvironment();
@@ -267,9 +320,9 @@ TEST(MonitorSwitches, RegisterAndUnregisterThenExit) {
 
         const RegistryKeys keys = ClassesRootFile(classesRoot).keys();
         struct stat st {};
-        const bool serviceFile =
-            ::stat((services + "ClarityII.VavuvArezovII.service").c_str(), &st) == 0;
-        EXPECT_EQ(serviceFile, c.registered);
+        for (const std::string &name : AutomationServer::busNames())
+            EXPECT_EQ(::stat((services + name + ".service").c_str(), &st) == 0, c.registered)
+                << name;
         EXPECT_EQ(keys.count("ClarityII.VavuvArezov"), c.registered ? 1u : 0u);
         if (c.registered) {
             EXPECT_EQ(keys.at("ClarityII.VavuvArezovII").at("ProgName"), "None");

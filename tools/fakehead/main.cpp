@@ -3,9 +3,11 @@
 //   fakehead [--com N] [--answer CODE=HEXPAYLOAD]... [--silent]
 //
 // Prints the device the monitor should open, and each request as it arrives. --com N writes
-// "COMN=<device>" into the user's ports.conf so the monitor's port N is this head. --answer
-// gives the payload for an order code (hex, e.g. --answer 1A=010B); orders without one get an
-// empty reply, or none with --silent. Runs until interrupted.
+// "COMN=<device>" into the user's ports.conf so the monitor's port N is this head, and puts the
+// table back as it was when it ends. --answer gives the payload for an order code (hex, e.g.
+// --answer 1A=010B); orders without one get an empty reply, or none with --silent. Runs until
+// interrupted, then answers on while a monitor still has the device open (at most 30 s; a
+// second interruption ends it at once).
 #include "sensorlink/Frames.h"
 #include "sensorlink/PortTable.h"
 #include "tests/support/FakeHeadTool.h"

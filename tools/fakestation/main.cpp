@@ -9,7 +9,9 @@
 // --late-weather: every other readings and states reply comes 1.0 to 1.2 s late, just after
 // the monitor's time-out; like a real head it answers its requests in order.
 // Prints the device; --com N writes "COMN=<device>" into the user's ports.conf so the monitor's
-// port N is this head. Runs until interrupted.
+// port N is this head, and puts the table back as it was when it ends. Runs until interrupted
+// (Ctrl-C, SIGTERM, a closed terminal), then answers on while a monitor still has the device
+// open (at most 30 s; a second interruption ends it at once).
 #include "sensorlink/MemoryRecord.h"
 #include "sensorlink/OrderCodec.h"
 #include "sensorlink/PortTable.h"
