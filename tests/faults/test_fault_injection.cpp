@@ -10,6 +10,7 @@
 #include "tests/support/MonitorProgram.h"
 #include "tests/support/MonthFiles.h"
 #include "tests/support/MountNamespace.h"
+#include "tests/support/SmallDocuments.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/WeatherFileWatch.h"
@@ -232,27 +233,6 @@ TEST(PortFaults, APortThatGoesAndComesBackIsOpenedAgainByItself) {
     EXPECT_TRUE(files.passed()) << files.report();
     ExpectEveryPublishedReadingStored(watch, files);
     ExpectNoBadRead(watch);
-}
-
-// Writes filler into the folder until the file system has no room left; false when it never
-// filled (the size limit did not hold).
-bool FillUp(const std::string &filler) {
-    std::ofstream out(filler, std::ios::binary);
-    const std::string block(64 * 1024, 'x');
-    for (int i = 0; i < 4096 && out; ++i)
-        out.write(block.data(), static_cast<std::streamsize>(block.size())).flush();
-    return !out;
-}
-
-// The monitor's documents (data, logs) and its weather file on a small file system of their own
-// (4 MB), in a mount namespace of its own: the monitor is started in it, the test sees its files
-// through it.
-std::unique_ptr<MountNamespace> SmallDocuments(MonitorProgram &monitor, const std::string &name) {
-    auto space = std::make_unique<MountNamespace>("mount -t tmpfs -o size=4m,mode=0755 " + name +
-                                                  " " + monitor.home() + "/docs");
-    if (space->ready())
-        monitor.seeFilesThrough(space->inside(""));
-    return space;
 }
 
 TEST(DiskFaults, AFullDiskFailsTheSavesWithoutLosingAReadingAndTheSavesAfterItKeepThemAll) {

@@ -11,6 +11,7 @@
 #include "tests/support/HeadWeather.h"
 #include "tests/support/MonitorProgram.h"
 #include "tests/support/MonthFiles.h"
+#include "tests/support/SmallDocuments.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/WeatherFileWatch.h"
@@ -83,13 +84,16 @@ struct Span {
 // The events of the run, drawn at random.
 class RandomRun {
 public:
+    // `documents`, when given, is the small file system the monitor's documents are on: the
+    // monitor is started in its namespace, and the disk may fill up for a while.
     RandomRun(unsigned seed, FakeSensorHead &head, FakeHeadModel &model, MonitorProgram &monitor,
-              const WeatherFileWatch &watch)
+              const WeatherFileWatch &watch, const MountNamespace *documents)
         : m_random(seed)
         , m_head(head)
         , m_model(model)
         , m_monitor(monitor)
-        , m_watch(watch) {}
+        , m_watch(watch)
+        , m_documents(documents) {}
 
     // One event, then the monitor publishes readings again by itself. False when it did not.
     bool step() {
@@ -103,7 +107,8 @@ public:
         if (draw < 52 && m_clockJumps < 2)
             return headClockJump();
         if (draw < 60)
-            return monthThatCannotBeWritten();
+            return m_documents != nullptr && pick(0, 1) == 0 ? fullDisk()
+                                                             : monthThatCannotBeWritten();
         if (draw < 68)
             return recordsThatCannotBeDecoded();
         if (draw < 75)
@@ -121,7 +126,7 @@ public:
     double longestClose() const { return m_longestClose; }
 
     bool start() {
-        m_monitor.start();
+        m_monitor.start({}, m_documents != nullptr ? m_documents->enterCommand() : QStringList{});
         m_starts += 1;
         return m_monitor.waitForLog("Startup complete...", m_starts, 60s) && newReadings(1);
     }
@@ -204,7 +209,7 @@ private:
             return false;
         const DateParts month = DecodeDate(m_model.clockNow());
         const std::string file = DataFileName(m_monitor.dataFolder(), month.year, month.month);
-        const std::string aside = m_monitor.home() + "/month-held-aside";
+        const std::string aside = m_monitor.seen(m_monitor.home() + "/docs/month-held-aside");
         std::error_code error;
         fs::rename(file, aside, error);
         const bool held = !error;
@@ -223,6 +228,25 @@ private:
         if (held)
             fs::rename(aside, file);
         return restartAfter(Clock::now(), "the directory gone, restart");
+    }
+
+    // The disk of the monitor's documents full for a while: no month, no log, no information
+    // file can be written (each poll fails on the last), and no clock order may erase what the
+    // head records meanwhile.
+    bool fullDisk() {
+        const std::string filler = m_monitor.seen(m_monitor.home() + "/docs/filler");
+        if (!FillUp(filler))
+            return false;
+        const auto from = Clock::now();
+        WaitFor([&] { return Clock::now() - from >= std::chrono::milliseconds(pick(2000, 6000)); },
+                20, 20);
+        fs::remove(filler);
+        tell("disk full for " +
+             std::to_string(
+                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from)
+                     .count()) +
+             " ms");
+        return newReadings(3);
     }
 
     // Slots the head wrote half (all FF) among its records; a failed order then has them read.
@@ -308,6 +332,7 @@ private:
     FakeHeadModel &m_model;
     MonitorProgram &m_monitor;
     const WeatherFileWatch &m_watch;
+    const MountNamespace *m_documents;
     std::vector<Span> m_unreadable;
     std::vector<Span> m_powerCuts;
     std::string m_story;
@@ -327,9 +352,12 @@ TEST(RandomisedRun, EveryReadingAndEveryUnreadRecordIsStoredOnceWithTheHeadsValu
     const std::string weatherFile = monitor.home() + "/recfile.txt";
     ConfigureHeadOnCom1(head.slavePath(), weatherFile);
     WeatherFileWatch watch(weatherFile);
+    // As root, the documents are on a disk of their own that may fill up.
+    const auto documents = SmallDocuments(monitor, "brumacast-random", "32m");
     FakeHeadRecorder recorder(model, 250ms);
 
-    RandomRun run(seed, head, model, monitor, watch);
+    RandomRun run(seed, head, model, monitor, watch,
+                  documents->ready() ? documents.get() : nullptr);
     ASSERT_TRUE(run.start()) << monitor.log();
     const auto began = Clock::now();
     int events = 0;
