@@ -101,9 +101,8 @@ void HeadMemoryKeeper::NoteLiveReading(TDateTime headTime) {
 }
 
 std::optional<TDateTime> HeadMemoryKeeper::DownloadStarts() {
-    const Clock::time_point now = m_now();
     std::lock_guard<std::mutex> guard(m_lock);
-    m_downloadStarted = now;
+    m_recordsAskedFrom.reset();
     if (!m_unread) {
         m_unread = true;
         m_coveredUntil = m_lastLive;
@@ -135,13 +134,21 @@ void HeadMemoryKeeper::DownloadEnded(const std::vector<RecordBytes> &recordsRead
     m_noDownloadBefore.reset();
 }
 
+void HeadMemoryKeeper::DownloadReadsRecords() {
+    const Clock::time_point now = m_now();
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_recordsAskedFrom = now;
+}
+
 void HeadMemoryKeeper::DownloadFailed() {
     const Clock::time_point now = m_now();
     std::lock_guard<std::mutex> guard(m_lock);
     m_unread = true;
+    if (!m_recordsAskedFrom)
+        return;
     m_failedDownloads = std::min(m_failedDownloads + 1, 20);
     const Clock::duration waited = std::clamp<Clock::duration>(
-        now - m_downloadStarted, Clock::duration::zero(), kLongestWaitForDownload);
+        now - *m_recordsAskedFrom, Clock::duration::zero(), kLongestWaitForDownload);
     const Clock::duration wait = std::min<Clock::duration>(
         waited * (1LL << (m_failedDownloads - 1)), kLongestWaitForDownload);
     m_noDownloadBefore = now + wait;

@@ -72,7 +72,11 @@ public:
     // The download read every record of the memory (recordsRead, those it could decode): the
     // ones it did not read are no longer there.
     void DownloadEnded(const std::vector<RecordBytes> &recordsRead);
-    // It stopped before the end: what was not read stays unread.
+    // It asks the head for its records now: the head answered for its pointer.
+    void DownloadReadsRecords();
+    // It stopped before the end: what was not read stays unread. Only a download that failed at
+    // the records (a head that answers, a memory that does not) leaves the next polls to the
+    // readings: when the head answers nothing, the readings fail all the same.
     void DownloadFailed();
 
     // The clock order, in the communication thread that sends it. Saves the history, then calls
@@ -93,8 +97,8 @@ private:
     std::optional<TDateTime> m_lastLive;     // since the clock was last set
     std::optional<TDateTime> m_coveredUntil; // while unread
     std::map<RecordBytes, TcapteursInfos> m_stored;
-    int m_failedDownloads = 0; // in a row
-    Clock::time_point m_downloadStarted;
+    int m_failedDownloads = 0;                           // in a row
+    std::optional<Clock::time_point> m_recordsAskedFrom; // of the download running
     std::optional<Clock::time_point> m_noDownloadBefore;
     std::string m_lastLeftOut; // why the last clock order was left out
 };

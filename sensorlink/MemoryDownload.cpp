@@ -106,6 +106,7 @@ public:
         }
 
         const auto start = std::chrono::steady_clock::now();
+        m_memory.DownloadReadsRecords();
         try {
             readRanges(plan.ranges);
             readRecordsWrittenMeanwhile(state);

@@ -100,6 +100,7 @@ TEST(HeadMemoryKeeper, AfterAFailedDownloadTheReadingsHaveThePollsForLongerEachT
     HeadMemoryKeeper memory([] { return std::string(); }, [&now] { return now; });
     const auto failAfter = [&](std::chrono::seconds lasting) {
         memory.DownloadStarts();
+        memory.DownloadReadsRecords();
         now += lasting;
         memory.DownloadFailed();
     };
@@ -128,5 +129,11 @@ TEST(HeadMemoryKeeper, AfterAFailedDownloadTheReadingsHaveThePollsForLongerEachT
     memory.DownloadEnded({});
     EXPECT_EQ(downloads(2), "..");
     memory.MarkUnread();
+    EXPECT_EQ(downloads(1), "D");
+    // A head that answers nothing, not even for its pointer: the polls gain nothing by leaving
+    // out the download, the next one tries again.
+    memory.DownloadStarts();
+    now += 30s;
+    memory.DownloadFailed();
     EXPECT_EQ(downloads(1), "D");
 }
