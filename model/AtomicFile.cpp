@@ -335,8 +335,24 @@ void WriteFileAtomically(const std::string &fileName,
         ::close(fd);
         raise(what, target, error);
     };
-    if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0)
+    // Set while the file is still empty: nobody reads what it will hold under rights it should
+    // not have.
+    const mode_t bound = mode < 0 ? 0666 : static_cast<mode_t>(mode);
+    struct stat old {
+    }, made{};
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        // The user's choice of rights and group (a month file shared with a group, a weather
+        // file readable by the observatory's account) outlives the replacement.
+        mode_t kept = old.st_mode & bound;
+        if (::fstat(fd, &made) != 0)
+            fail("Cannot set the mode of");
+        if (made.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+            kept &= ~static_cast<mode_t>(S_IRWXG);
+        if (::fchmod(fd, kept) != 0)
+            fail("Cannot set the mode of");
+    } else if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
         fail("Cannot set the mode of");
+    }
     for (const std::span<const std::uint8_t> &piece : pieces)
         writeAll(fd, piece.data(), piece.size(), temp, target);
     if (::fsync(fd) != 0)
@@ -562,7 +578,11 @@ void KeepCopy(const std::string &fileName, const std::string &copyName, std::siz
             return;
         break;
     }
-    WriteFileAtomically(copyName, ReadWholeFile(fileName, maxBytes));
+    // A copy is no more open to others than the file it keeps.
+    struct stat source {};
+    const int mode =
+        ::stat(fileName.c_str(), &source) == 0 ? static_cast<int>(source.st_mode & 0666) : -1;
+    WriteFileAtomically(copyName, ReadWholeFile(fileName, maxBytes), mode);
 }
 
 std::string RenameToFreeName(const std::string &fileName, const std::string &base) {

@@ -28,9 +28,11 @@ int OpenWritableFile(const std::string &fileName, int flags, int mode);
 // written, truncated or removed, and it is locked from its creation to its rename, so a writer
 // killed halfway can be told from one still writing: what such a writer left is removed at the
 // process's first write of the file. Two processes writing the same file each rename a whole
-// file of their own: the last rename wins. mode < 0: the usual 0666 less the umask; otherwise
-// exactly that mode (e.g. 0600). Raises EInOutError carrying the file name and the system's
-// reason; the old file is untouched.
+// file of their own: the last rename wins. A file replaced keeps its group and its mode, within
+// `mode`; a new one gets `mode` (mode < 0: the usual 0666 less the umask, and 0666 as the bound;
+// e.g. 0600 keeps a file private whatever mode it had). A group the user may not give the file
+// keeps none of its rights. Raises EInOutError carrying the file name and the system's reason;
+// the old file is untouched.
 void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8_t> bytes,
                          int mode = -1);
 void WriteFileAtomically(const std::string &fileName, const std::string &text, int mode = -1);

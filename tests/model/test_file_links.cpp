@@ -270,3 +270,53 @@ TEST(FileLinks, EachWriterFollowsTheUsersLinksAndRefusesEverythingElse) {
         }
     }
 }
+
+// A replaced file keeps its rights and its group (a month file shared with a group, a weather
+// file readable by the observatory's account), never more open than the writer asks for a new
+// one (the settings stay private); a group the user is not in keeps no rights on it.
+TEST(FileLinks, AReplacedFileKeepsItsModeAndGroup) {
+    struct Case {
+        const char *what;
+        mode_t before;
+        bool sharedGroup; // the file's group is kSharedGroup, else the writer's own
+        int asked;        // the mode the writer asks for a new file
+        bool asUser;
+        bool userInGroup;
+        mode_t after;
+        bool keepsGroup;
+    } cases[] = {
+        {"a month file shared with a group, as root", 0640, true, -1, false, false, 0640, true},
+        {"the same as a user of that group", 0640, true, -1, true, true, 0640, true},
+        {"the same as a user outside that group", 0640, true, -1, true, false, 0600, false},
+        {"a weather file kept from others", 0640, true, 0644, false, false, 0640, true},
+        {"a settings file left open", 0644, false, 0600, false, false, 0600, false},
+        {"a month file of the user's alone", 0600, false, -1, false, false, 0600, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if ((c.sharedGroup || c.asUser) && !runningAsRoot())
+            continue; // giving a file a group, or playing a user, needs root
+        const std::string folder = MakeTestFolder("modes");
+        const std::string name = folder + "/2026_12.bin";
+        WriteFileAtomically(name, std::string("before\n"));
+        const uid_t user = c.asUser ? kUser : ::geteuid();
+        const gid_t userGroup = c.asUser ? kUserGroup : ::getegid();
+        ASSERT_EQ(::chown(folder.c_str(), user, userGroup), 0);
+        ASSERT_EQ(::chown(name.c_str(), user, c.sharedGroup ? kSharedGroup : userGroup), 0);
+        ASSERT_EQ(::chmod(name.c_str(), c.before), 0);
+
+        const std::vector<gid_t> groups =
+            c.userInGroup ? std::vector<gid_t>{kSharedGroup} : std::vector<gid_t>{};
+        EXPECT_EQ(RunIn(folder, c.asUser, groups,
+                        [&] {
+                            WriteFileAtomically("2026_12.bin", std::string("after\n"), c.asked);
+                            return 0;
+                        }),
+                  0);
+        EXPECT_EQ(ReadFileText(name), "after\n");
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(st.st_gid, c.sharedGroup && c.keepsGroup ? kSharedGroup : userGroup);
+    }
+}
