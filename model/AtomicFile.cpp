@@ -402,10 +402,23 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName, std::size_t
 
 void ReadWholeFile(const std::string &fileName, std::vector<std::uint8_t> &bytes,
                    std::size_t maxBytes) {
-    if (ReadFileHead(fileName, maxBytes, bytes))
+    // Refused from its size: a file far over its bound (an old "Data.bin" of gigabytes) costs
+    // neither the time nor the memory of reading it.
+    const HeadRead read = readHead(fileName, maxBytes, bytes, true);
+    switch (read.end) {
+    case HeadRead::End::Whole:
+        return;
+    case HeadRead::End::More:
+        bytes.clear();
         throw EInOutError("Cannot read " + fileName + " : larger than " + std::to_string(maxBytes) +
                               " bytes",
                           EFBIG);
+    case HeadRead::End::Missing:
+    case HeadRead::End::Refused:
+        break;
+    }
+    throw EInOutError("Cannot open " + fileName + " : " + read.reason(),
+                      read.error != 0 ? read.error : EINVAL);
 }
 
 bool ReadFileHead(const std::string &fileName, std::size_t maxBytes,

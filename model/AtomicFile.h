@@ -59,8 +59,8 @@ struct RegularFileRead {
 RegularFileRead ReadRegularFile(const std::string &fileName, std::size_t maxBytes) noexcept;
 
 // The whole content of a regular file of at most maxBytes, opened without blocking as
-// ReadRegularFile opens it; raises EInOutError naming the file and why (missing, no regular file,
-// larger, a read error).
+// ReadRegularFile opens it; a larger file is refused from its size, before anything is read.
+// Raises EInOutError naming the file and why (missing, no regular file, larger, a read error).
 std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName, std::size_t maxBytes);
 // The same into the caller's buffer, which keeps its storage from one file to the next.
 void ReadWholeFile(const std::string &fileName, std::vector<std::uint8_t> &bytes,

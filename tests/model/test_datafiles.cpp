@@ -1256,3 +1256,30 @@ TEST_F(DataFilesTest, AMonthFileThatIsALinkStaysOneAndWhatIsKeptOfItIsItsOldCont
         EXPECT_TRUE(temporariesOf(disk).empty());
     }
 }
+
+// An old "Data.bin" over its bound is refused from its size, before any of it is read: a start
+// with one takes neither seconds nor half a gigabyte. It stays where it is.
+TEST_F(DataFilesTest, AnOldDataBinOverItsBoundIsRefusedBeforeAnyOfItIsRead) {
+    const std::string name = AppPath + "Data.bin";
+    writeFile(name, minutes(EncodeDate(2020, 1, 1), 3));
+    std::filesystem::resize_file(name, std::uintmax_t{600} << 20); // sparse: no room taken
+    auto bytesRead = [] {
+        std::ifstream io("/proc/self/io");
+        for (std::string line; std::getline(io, line);)
+            if (line.rfind("rchar:", 0) == 0)
+                return std::stoll(line.substr(6));
+        return -1LL;
+    };
+    const long long before = bytesRead();
+    ASSERT_GE(before, 0) << "no /proc/self/io";
+    TTDataStation data;
+    try {
+        LoadDataFiles(DataPath, 1, data, EncodeDate(2026, 12, 31));
+        ADD_FAILURE() << "an oversized Data.bin was taken";
+    } catch (const EInOutError &e) {
+        EXPECT_NE(e.Message().find(name + " : larger than"), std::string::npos) << e.Message();
+    }
+    EXPECT_LT(bytesRead() - before, 1 << 20);
+    EXPECT_TRUE(data.Points.empty());
+    EXPECT_EQ(std::filesystem::file_size(name), std::uintmax_t{600} << 20);
+}
