@@ -273,8 +273,10 @@ std::string WriteTarget(const std::string &fileName) {
         // Only a link of our own says where our file is: one planted by someone else in a
         // folder we write to would send the write wherever they chose.
         if (st.st_uid != ::geteuid())
-            throw EInOutError("Cannot write " + fileName + " : the link " + current +
-                                  " belongs to another user",
+            throw EInOutError("Cannot write " + fileName + " : " +
+                                  (current == fileName
+                                       ? std::string("a link of another user")
+                                       : "the link " + current + " of another user"),
                               EPERM);
         char link[PATH_MAX];
         const ssize_t n = ::readlink(current.c_str(), link, sizeof link - 1);
