@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -83,14 +84,22 @@ bool sameFile(int fd, const std::string &name) {
            byFd.st_dev == byName.st_dev && byFd.st_ino == byName.st_ino;
 }
 
-// An existing target must be a regular file, or a link, which the rename replaces itself: a
-// device, a FIFO or a socket is never replaced by a regular file (root may write in /dev).
-void checkReplaceable(const std::string &fileName) {
+// What a chain of links ends on may be written when nothing stands there yet or it is a regular
+// file of ours: a device, a FIFO or a socket is never replaced by a regular file (root may write
+// in /dev), and another user's file is never taken from its owner or written into.
+void checkEnd(const std::string &path, const struct stat &st) {
+    if (!S_ISREG(st.st_mode))
+        throw EInOutError("Cannot write " + path + " : not a regular file", EPERM);
+    if (st.st_uid != ::geteuid())
+        throw EInOutError("Cannot write " + path + " : owned by another user", EPERM);
+}
+
+// The end of the chain as it is now, looked at again just before it is replaced: something else
+// may have been put there while the temporary file was written.
+void checkEndNow(const std::string &path) {
     struct stat st {};
-    if (::lstat(fileName.c_str(), &st) != 0)
-        return; // none yet; a name that cannot be reached fails at the rename with its reason
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-        throw EInOutError("Cannot replace " + fileName + " : not a regular file", EPERM);
+    if (::lstat(path.c_str(), &st) == 0)
+        checkEnd(path, st);
 }
 
 // Only a process killed before its rename leaves a temporary file behind (a write that fails
@@ -251,6 +260,63 @@ HeadRead readHead(const std::string &fileName, std::size_t maxBytes,
 
 } // namespace
 
+std::string WriteTarget(const std::string &fileName) {
+    std::string current = fileName;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0)
+            return current; // nothing yet (or out of reach: the write says why)
+        if (!S_ISLNK(st.st_mode)) {
+            checkEnd(current, st);
+            return current;
+        }
+        // Only a link of our own says where our file is: one planted by someone else in a
+        // folder we write to would send the write wherever they chose.
+        if (st.st_uid != ::geteuid())
+            throw EInOutError("Cannot write " + fileName + " : " +
+                                  (current == fileName
+                                       ? std::string("a link of another user")
+                                       : "the link " + current + " of another user"),
+                              EPERM);
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), link, sizeof link - 1);
+        if (n <= 0)
+            raise("Cannot read the link", current, n < 0 ? errno : ENOENT);
+        std::string next(link, static_cast<std::size_t>(n));
+        if (next.front() != '/') {
+            const std::size_t slash = current.rfind('/');
+            next =
+                (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
+        }
+        current = std::move(next);
+    }
+    raise("Cannot write", fileName, ELOOP);
+}
+
+int OpenWritableFile(const std::string &fileName, int flags, int mode) {
+    const std::string target = WriteTarget(fileName);
+    // O_NOFOLLOW: a link put at the target since it was looked at is not followed; O_NONBLOCK:
+    // a FIFO put there is never waited on.
+    const int fd =
+        ::open(target.c_str(), flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+               static_cast<mode_t>(mode));
+    if (fd < 0)
+        raise("Cannot open", target, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        raise("Cannot open", target, error);
+    }
+    try {
+        checkEnd(target, st);
+    } catch (const EInOutError &) {
+        ::close(fd);
+        throw;
+    }
+    return fd;
+}
+
 void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8_t> bytes,
                          int mode) {
     const std::span<const std::uint8_t> pieces[] = {bytes};
@@ -259,39 +325,55 @@ void WriteFileAtomically(const std::string &fileName, std::span<const std::uint8
 
 void WriteFileAtomically(const std::string &fileName,
                          std::span<const std::span<const std::uint8_t>> pieces, int mode) {
-    checkReplaceable(fileName);
+    const std::string target = WriteTarget(fileName);
     // What a writer killed before its rename left goes at the first write of the same file.
-    removeAbandonedOnce(fileName);
+    removeAbandonedOnce(target);
     std::string temp;
-    int fd = createLockedTemp(fileName, mode < 0 ? 0666 : static_cast<mode_t>(mode), temp);
+    int fd = createLockedTemp(target, mode < 0 ? 0666 : static_cast<mode_t>(mode), temp);
     // From here on the temporary file is ours alone: on any failure it goes again.
     auto fail = [&](const char *what) {
         const int error = errno;
         ::unlink(temp.c_str());
         ::close(fd);
-        raise(what, fileName, error);
+        raise(what, target, error);
     };
-    if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0)
+    // Set while the file is still empty: nobody reads what it will hold under rights it should
+    // not have.
+    const mode_t bound = mode < 0 ? 0666 : static_cast<mode_t>(mode);
+    struct stat old {
+    }, made{};
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        // The user's choice of rights and group (a month file shared with a group, a weather
+        // file readable by the observatory's account) outlives the replacement.
+        mode_t kept = old.st_mode & bound;
+        if (::fstat(fd, &made) != 0)
+            fail("Cannot set the mode of");
+        if (made.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+            kept &= ~static_cast<mode_t>(S_IRWXG);
+        if (::fchmod(fd, kept) != 0)
+            fail("Cannot set the mode of");
+    } else if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
         fail("Cannot set the mode of");
+    }
     for (const std::span<const std::uint8_t> &piece : pieces)
-        writeAll(fd, piece.data(), piece.size(), temp, fileName);
+        writeAll(fd, piece.data(), piece.size(), temp, target);
     if (::fsync(fd) != 0)
         fail("Cannot flush");
     if (BeforeAtomicRenameHook != nullptr)
         BeforeAtomicRenameHook(temp);
     try {
-        checkReplaceable(fileName); // what was there may have changed while we wrote
+        checkEndNow(target);
     } catch (const EInOutError &) {
         ::unlink(temp.c_str());
         ::close(fd);
         throw;
     }
     // Renamed while still open and locked; closing lets the next writer in.
-    if (::rename(temp.c_str(), fileName.c_str()) != 0)
+    if (::rename(temp.c_str(), target.c_str()) != 0)
         fail("Cannot replace");
     ::close(fd); // flushed above: nothing left for the close to report
     // The rename itself must reach the disk too; a folder that cannot be flushed is no error.
-    int dirFd = ::open(folderOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dirFd = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
@@ -322,10 +404,23 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string &fileName, std::size_t
 
 void ReadWholeFile(const std::string &fileName, std::vector<std::uint8_t> &bytes,
                    std::size_t maxBytes) {
-    if (ReadFileHead(fileName, maxBytes, bytes))
+    // Refused from its size: a file far over its bound (an old "Data.bin" of gigabytes) costs
+    // neither the time nor the memory of reading it.
+    const HeadRead read = readHead(fileName, maxBytes, bytes, true);
+    switch (read.end) {
+    case HeadRead::End::Whole:
+        return;
+    case HeadRead::End::More:
+        bytes.clear();
         throw EInOutError("Cannot read " + fileName + " : larger than " + std::to_string(maxBytes) +
                               " bytes",
                           EFBIG);
+    case HeadRead::End::Missing:
+    case HeadRead::End::Refused:
+        break;
+    }
+    throw EInOutError("Cannot open " + fileName + " : " + read.reason(),
+                      read.error != 0 ? read.error : EINVAL);
 }
 
 bool ReadFileHead(const std::string &fileName, std::size_t maxBytes,
@@ -469,12 +564,40 @@ std::string placeUnderFreeName(const std::string &base, int &error, Place place)
 std::string LinkUnderFreeName(const std::string &fileName, const std::string &base) {
     int error = 0;
     const std::string name = placeUnderFreeName(base, error, [&](const std::string &candidate) {
-        return ::link(fileName.c_str(), candidate.c_str()) == 0;
+        // The file itself, not a link to it: what is kept must not change when the file the
+        // link leads to is replaced.
+        return ::linkat(AT_FDCWD, fileName.c_str(), AT_FDCWD, candidate.c_str(),
+                        AT_SYMLINK_FOLLOW) == 0;
     });
     if (name.empty())
         throw EInOutError("Cannot link " + fileName + " as " + base + " : " + std::strerror(error),
                           error);
     return name;
+}
+
+void KeepCopy(const std::string &fileName, const std::string &copyName, std::size_t maxBytes) {
+    const std::string target = WriteTarget(copyName);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp = NewTemporaryName(target);
+        if (::linkat(AT_FDCWD, fileName.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                continue; // a name some other file has: take another
+            break;
+        }
+        // When the copy is that file already (the last write of the file failed), the rename
+        // does nothing and the temporary name is still there.
+        const bool renamed = ::rename(temp.c_str(), target.c_str()) == 0;
+        if (!renamed || FileExists(temp))
+            ::unlink(temp.c_str());
+        if (renamed)
+            return;
+        break;
+    }
+    // A copy is no more open to others than the file it keeps.
+    struct stat source {};
+    const int mode =
+        ::stat(fileName.c_str(), &source) == 0 ? static_cast<int>(source.st_mode & 0666) : -1;
+    WriteFileAtomically(copyName, ReadWholeFile(fileName, maxBytes), mode);
 }
 
 std::string RenameToFreeName(const std::string &fileName, const std::string &base) {

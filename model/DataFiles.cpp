@@ -215,6 +215,18 @@ bool keptAlready(const std::string &name, std::span<const std::uint8_t> head,
     }
 }
 
+// The file a month's name leads to: a link of the user's to a file on another disk is followed,
+// so that what is set aside stays on that disk beside the file (a second name there needs no
+// room) and the link stays for the month's save. The name itself when the save would refuse
+// the link anyway.
+std::string fileBehind(const std::string &name) {
+    try {
+        return WriteTarget(name);
+    } catch (const EInOutError &) {
+        return name;
+    }
+}
+
 // Bytes past a file's declared records that gave no point, or past the most a month's file can
 // hold, stay out of the history; the file as it was is kept aside once under a ".damaged" name,
 // so nothing is thrown away unseen. A second name for the file (no room needed, the file keeps
@@ -223,7 +235,8 @@ bool keptAlready(const std::string &name, std::span<const std::uint8_t> head,
 // neither can be done: the month must then not be written, or the tail would go with it.
 void keepTailAside(const std::string &name, std::span<const std::uint8_t> bytes,
                    const LoadedDataFile &file) {
-    const std::string base = name + ".damaged";
+    const std::string keptFile = fileBehind(name);
+    const std::string base = keptFile + ".damaged";
     if (keptAlready(name, bytes, base))
         return;
     const std::string what =
@@ -241,10 +254,10 @@ void keepTailAside(const std::string &name, std::span<const std::uint8_t> bytes,
     std::string aside;
     try {
         try {
-            aside = LinkUnderFreeName(name, base);
+            aside = LinkUnderFreeName(keptFile, base);
         } catch (const EInOutError &linkError) {
             LogMessage(linkError.Message());
-            aside = RenameToFreeName(name, base);
+            aside = RenameToFreeName(keptFile, base);
         }
         LogMessage(what + " -> kept as " + aside);
     } catch (const EInOutError &e) {
@@ -373,11 +386,10 @@ bool fileHoldsImage(const std::string &name, const MonthFileStamp &stamp, const 
     return bytes == image.bytes;
 }
 
-// The previous content goes to ".back": a second name for the file about to be replaced (it is
-// never changed in place, only replaced), or a copy where the file system has no links. Either
-// way ".back" is replaced whole or not at all, through a temporary name of our own making, and
-// only when it is a file: whatever else stands there (a device, a FIFO, a folder) stays, and the
-// month goes without its ".back".
+// The previous content goes to ".back" (a second name for the file about to be replaced, which
+// is never changed in place, or a copy), replaced whole or not at all, and only when it is a
+// file: whatever else stands there (a device, a FIFO, a folder) stays, and the month goes
+// without its ".back".
 void backUp(const std::string &name) {
     const std::string back = name + ".back";
     struct stat st {};
@@ -385,25 +397,9 @@ void backUp(const std::string &name) {
         LogMessage(back + " : not a regular file -> no copy kept");
         return;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temp = NewTemporaryName(back);
-        if (::link(name.c_str(), temp.c_str()) != 0) {
-            if (errno == EEXIST)
-                continue; // a name some other file has: take another
-            break;
-        }
-        // When ".back" is that file already (the last write failed), the rename does nothing
-        // and the temporary name is still there.
-        const bool renamed = ::rename(temp.c_str(), back.c_str()) == 0;
-        if (!renamed || FileExists(temp))
-            ::unlink(temp.c_str());
-        if (renamed)
-            return;
-        break;
-    }
     // A failed copy leaves the file itself untouched, and the former ".back" too.
     try {
-        WriteFileAtomically(back, ReadWholeFile(name, kMaxMonthFileBytes));
+        KeepCopy(name, back, kMaxMonthFileBytes);
     } catch (const std::exception &) {
     }
 }
@@ -420,7 +416,8 @@ void writeMonthFile(const std::string &name, const MonthImage &image) {
 // A file that cannot be decoded is never overwritten: it is moved aside, to a name nothing
 // stands at (a rename needs no room on the disk).
 void setAside(const std::string &name) {
-    const std::string aside = RenameToFreeName(name, name + ".damaged");
+    const std::string file = fileBehind(name);
+    const std::string aside = RenameToFreeName(file, file + ".damaged");
     LogMessage(formatError(name) + " -> kept as " + aside);
 }
 

@@ -1,5 +1,6 @@
 #include "model/Log.h"
 
+#include "model/AtomicFile.h"
 #include "model/DateTime.h"
 #include "model/Folders.h"
 #include "model/Locks.h"
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -37,19 +37,11 @@ void AppendLogLine(const std::string &fileName, const std::string &line) {
         const std::string path = LogPath + fileName;
         const std::string text = line + "\r\n";
         // One write per line with O_APPEND: lines of two processes never interleave either.
-        // Only into a regular file, opened without blocking: a FIFO or a device at the log's
-        // name would hold every thread that logs (the main thread among them).
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            return;
-        int fd = ::open(path.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return;
-        }
+        // Only into a regular file of ours, reached as every file the program writes is (a
+        // link of the user's is followed, one of another user is not), opened without
+        // blocking: a FIFO or a device at the log's name would hold every thread that logs (the
+        // main thread among them), and root must never append to another user's file.
+        const int fd = OpenWritableFile(path, O_WRONLY | O_APPEND, 0644);
         const char *p = text.data();
         std::size_t left = text.size();
         while (left > 0) {

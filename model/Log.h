@@ -13,9 +13,10 @@ void LogMessage(const std::string &message);
 std::string BuildLogLine(unsigned long threadId, double dateTime, const std::string &message);
 // The system id of the calling thread, as log lines show it.
 unsigned long CurrentThreadId();
-// Appends the line and CR LF to LogPath + fileName in one write; nothing when LogPath is not
-// set, or when anything but a regular file stands at that name (the line is lost, nobody waits).
-// Never raises. Takes no lock: writers sharing a file serialise themselves.
+// Appends the line and CR LF to LogPath + fileName in one write, through a link of the user's
+// (OpenWritableFile); nothing when LogPath is not set, or when that name leads to anything but a
+// regular file of the user's or nothing yet (the line is lost, nobody waits). Never raises. Takes
+// no lock: writers sharing a file serialise themselves.
 void AppendLogLine(const std::string &fileName, const std::string &line);
 
 // Module start-up and exit of the log (after the folders, before every module that logs).

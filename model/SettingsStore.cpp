@@ -163,9 +163,12 @@ class StoreFileLock {
 public:
     StoreFileLock(const std::string &fileName, int mode) {
         const std::string lockName = fileName + ".lock";
-        m_fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode));
-        if (m_fd < 0)
-            throw EReadWriteRegister("cannot open " + lockName + " : " + std::strerror(errno));
+        // As every file the program writes: never another user's file or a device.
+        try {
+            m_fd = OpenWritableFile(lockName, O_RDWR, mode);
+        } catch (const EInOutError &e) {
+            throw EReadWriteRegister("cannot open " + lockName + " : " + e.Message());
+        }
         const auto deadline = std::chrono::steady_clock::now() + kLockDeadline;
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             if ((errno != EWOULDBLOCK && errno != EINTR) ||

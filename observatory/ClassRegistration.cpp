@@ -3,9 +3,9 @@
 #include "model/InterfaceText.h"
 #include "model/NumberText.h"
 
+#include "model/AtomicFile.h"
 #include "model/DateTime.h"
 #include "model/Log.h"
-#include "observatory/ReplaceFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -129,8 +129,8 @@ void WriteActivationFile(const std::string &folder, const std::string &busName,
                          const std::string &serverPath) {
     try {
         makeFolders(folder);
-        ReplaceFileContent(folder + "/" + busName + ".service",
-                           ActivationFileText(busName, serverPath), 0644);
+        WriteFileAtomically(folder + "/" + busName + ".service",
+                            ActivationFileText(busName, serverPath), 0644);
     } catch (const EOleRegistrationError &) {
         throw;
     } catch (const std::exception &e) {

@@ -1,10 +1,10 @@
 #include "observatory/WeatherFile.h"
 
+#include "model/AtomicFile.h"
 #include "model/Errors.h"
 #include "model/Folders.h"
 #include "model/Log.h"
 #include "model/NumberText.h"
-#include "observatory/ReplaceFile.h"
 
 #include <climits>
 #include <cstdlib>
@@ -137,7 +137,8 @@ std::string WriteVavuvArezovFile(TcapteursInfos reading, const std::string &file
     try {
         const std::string line =
             BuildVavuvArezovLine(reading, format, Now(), ClarityData, ClarityIIData);
-        ReplaceFileContent(fileName, line + "\r\n");
+        // Readable by observatory software under another account.
+        WriteFileAtomically(fileName, line + "\r\n", 0644);
         return {};
     } catch (const std::exception &e) {
         cause = e.what();

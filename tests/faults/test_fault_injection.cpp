@@ -496,6 +496,18 @@ std::size_t StorUploads(const FtpTestServer &server) {
     return CountOccurrences(server.commands(), "STOR ");
 }
 
+// Publishing to a local server every second.
+void PublishTo(const FtpTestServer &server, MonitorProgram &monitor) {
+    using namespace RegSetting;
+    DatabaseRegistry.write(WebpublishEnabled, true);
+    DatabaseRegistry.write(Hostname, std::string("127.0.0.1"));
+    DatabaseRegistry.write(Login, server.options().User);
+    DatabaseRegistry.write(Pass, server.options().Password);
+    DatabaseRegistry.write(RemotePath, std::string("/"));
+    DatabaseRegistry.write(intervallSec, Cardinal{1});
+    monitor.setEnvironment("BRUMACAST_FTP_PORT", std::to_string(server.port()));
+}
+
 // Ends the monitor with SIGTERM and says how long it took; true when it ended with 0.
 bool TerminateTimed(MonitorProgram &monitor, double &seconds) {
     const auto start = Clock::now();
@@ -661,16 +673,7 @@ TEST(FileFaults, FifosAtTheDayLogAndTheFtpLogStopNeitherThePollsNorThePublishing
     MonitorProgram &monitor = station.monitor;
     const std::string weatherFile = monitor.home() + "/recfile.txt";
     ConfigureHeadOnCom1(head.slavePath(), weatherFile);
-    {
-        using namespace RegSetting;
-        DatabaseRegistry.write(WebpublishEnabled, true);
-        DatabaseRegistry.write(Hostname, std::string("127.0.0.1"));
-        DatabaseRegistry.write(Login, server.options().User);
-        DatabaseRegistry.write(Pass, server.options().Password);
-        DatabaseRegistry.write(RemotePath, std::string("/"));
-        DatabaseRegistry.write(intervallSec, Cardinal{1});
-    }
-    monitor.setEnvironment("BRUMACAST_FTP_PORT", std::to_string(server.port()));
+    PublishTo(server, monitor);
     const std::string logs = monitor.home() + "/docs/Kestrix/Logs/";
     fs::create_directories(logs);
     const std::string dayLog = logs + LogFileName(), ftpLog = logs + FtpLogFileName(Now());
@@ -734,6 +737,150 @@ TEST(FileFaults, AMonthFileLargerThanAnyMonthIsReadUpToItsBoundAndKeptAsideUncop
     EXPECT_EQ(files.files, 1u);
     ExpectEveryPublishedReadingStored(watch, files);
     ExpectEachOnce(stored, files);
+}
+
+const char *const kImages[] = {"last_WindSpeed.jpg", "last_SkyCloud.jpg", "last_SkyLight.jpg",
+                               "last_Humidity.jpg",  "last_Temp.jpg",     "last_WindDisplay.jpg",
+                               "last_overview.jpg"};
+
+void Link(const std::string &to, const std::string &at) {
+    fs::remove(at);
+    fs::create_symlink(to, at);
+}
+
+// The user keeps the monitor's files elsewhere through links of their own: this month's file
+// and its ".back", the settings file (among dotfiles) and its lock, the information file, the
+// weather file, the seven images, the day log and the FTP log, each a link into another folder,
+// most of them to nothing yet. The monitor runs, saves, publishes and closes: every link is still
+// a link, and the file it leads to holds what the monitor wrote.
+TEST(FileFaults, LinksOfTheUsersAtEveryFileItWritesAreWrittenThroughAndKept) {
+    FtpTestServer server;
+    ASSERT_TRUE(server.isRunning());
+    Station station("links-kept");
+    MonitorProgram &monitor = station.monitor;
+    const std::string disk = monitor.home() + "/disk/";
+    fs::create_directories(disk);
+    const std::string weatherFile = monitor.home() + "/recfile.txt";
+    Link(disk + "recfile.txt", weatherFile);
+    ConfigureHeadOnCom1(station.head.slavePath(), weatherFile);
+    PublishTo(server, monitor);
+    const std::string settings = DatabaseRegistry.FileName();
+    fs::rename(settings, disk + "Brumacast.reg");
+    Link(disk + "Brumacast.reg", settings);
+    Link(disk + "Brumacast.reg.lock", settings + ".lock");
+
+    const std::string data = monitor.dataFolder(), docs = monitor.home() + "/docs/Kestrix/";
+    for (const std::string &folder : {data, docs + "Jpeg/", docs + "Logs/"})
+        fs::create_directories(folder);
+    const std::vector<TcapteursInfos> stored = EarlierThisMonth();
+    WriteFileAtomically(disk + "month.bin", EncodeDataFile(stored));
+    const std::string thisMonth = ThisMonthFile(data);
+    const std::string dayLog = docs + "Logs/" + LogFileName(),
+                      ftpLog = docs + "Logs/" + FtpLogFileName(Now());
+    WriteFileAtomically(disk + "day.log", std::string("earlier\r\n"));
+    std::vector<std::pair<std::string, std::string>> links = {
+        {thisMonth, "month.bin"},
+        {thisMonth + ".back", "month.back"},
+        {data + "infodata.txt", "infodata.txt"},
+        {dayLog, "day.log"},
+        {ftpLog, "ftp.log"}};
+    for (const char *image : kImages)
+        links.emplace_back(docs + "Jpeg/" + image, image);
+    for (const auto &[name, target] : links)
+        Link(disk + target, name);
+
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
+    WeatherFileWatch watch(weatherFile);
+    ASSERT_TRUE(NewReadings(watch, 3, 20s));
+    const std::size_t saves = monitor.logCount("Periodic datasave done");
+    ASSERT_TRUE(monitor.waitForLog("Periodic datasave done", saves + 2, 30s)) << monitor.log();
+    EXPECT_TRUE(WaitFor([&] { return StorUploads(server) >= 14; }, 60, 20))
+        << StorUploads(server) << " files uploaded";
+    double seconds = 0;
+    ASSERT_TRUE(TerminateTimed(monitor, seconds)) << monitor.log();
+    const std::string log = monitor.log();
+    EXPECT_EQ(log.find("Registry not saved"), std::string::npos) << log;
+
+    links.emplace_back(weatherFile, "recfile.txt");
+    links.emplace_back(settings, "Brumacast.reg");
+    links.emplace_back(settings + ".lock", "Brumacast.reg.lock");
+    for (const auto &[name, target] : links) {
+        EXPECT_TRUE(fs::is_symlink(name)) << name << " is no longer a link";
+        EXPECT_TRUE(fs::is_regular_file(disk + target)) << target << " not written";
+    }
+    const MonthFilesCheck files = CheckMonthFiles(data, FromTheHead);
+    EXPECT_TRUE(files.passed()) << files.report();
+    ExpectEveryPublishedReadingStored(watch, files);
+    ExpectEachOnce(stored, files);
+    EXPECT_GT(fs::file_size(disk + "month.back"), 8u);
+    EXPECT_EQ(ReadFileText(disk + "day.log").rfind("earlier\r\n", 0), 0u);
+    EXPECT_NE(ReadFileText(disk + "day.log").find("Startup complete..."), std::string::npos);
+    EXPECT_NE(ReadFileText(disk + "ftp.log").find("Ok, file put !"), std::string::npos);
+    EXPECT_EQ(ReadFileText(disk + "infodata.txt").rfind("Fileversion", 0), 0u);
+    EXPECT_NE(ReadFileText(disk + "Brumacast.reg").find("GraphicScales"), std::string::npos);
+    for (const char *image : kImages)
+        EXPECT_EQ(ReadFileText(disk + image).substr(0, 2), "\xFF\xD8") << image;
+    std::vector<std::string> left;
+    for (const auto &entry : fs::recursive_directory_iterator(monitor.home()))
+        if (entry.path().filename().string().find(".brumacast-") != std::string::npos)
+            left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+// Run as root, with the logs and the settings lock led into another user's files: today's log
+// is root's own link to another user's file, the FTP log that user's link to their own file, and
+// the settings lock that user's link to nothing yet. Root appends to neither file and creates
+// nothing: the lines are lost, the settings are not saved and the close says so; the polls and
+// the publishing go on.
+TEST(FileFaults, RootNeverWritesIntoAnotherUsersFileThroughALink) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of another user need root";
+    FtpTestServer server;
+    ASSERT_TRUE(server.isRunning());
+    Station station("links-theirs");
+    MonitorProgram &monitor = station.monitor;
+    const std::string weatherFile = monitor.home() + "/recfile.txt";
+    ConfigureHeadOnCom1(station.head.slavePath(), weatherFile);
+    PublishTo(server, monitor);
+    const uid_t them = 65534;
+    const std::string theirs = monitor.home() + "/theirs/";
+    fs::create_directories(theirs);
+    fs::permissions(theirs, fs::perms::all);
+    const std::string docs = monitor.home() + "/docs/Kestrix/";
+    fs::create_directories(docs + "Logs/");
+    const std::string dayLog = docs + "Logs/" + LogFileName(),
+                      ftpLog = docs + "Logs/" + FtpLogFileName(Now()),
+                      lock = DatabaseRegistry.FileName() + ".lock";
+    for (const char *file : {"day.log", "ftp.log"}) {
+        WriteFileAtomically(theirs + file, std::string("theirs\n"));
+        ASSERT_EQ(::chown((theirs + file).c_str(), them, them), 0);
+    }
+    Link(theirs + "day.log", dayLog);
+    Link(theirs + "ftp.log", ftpLog);
+    Link(theirs + "lock", lock);
+    for (const std::string &link : {ftpLog, lock})
+        ASSERT_EQ(::lchown(link.c_str(), them, them), 0);
+
+    monitor.start();
+    WeatherFileWatch watch(weatherFile);
+    EXPECT_TRUE(NewReadings(watch, 3, 30s));
+    EXPECT_TRUE(WaitFor([&] { return StorUploads(server) >= 14; }, 60, 20))
+        << StorUploads(server) << " files uploaded";
+    double seconds = 0;
+    EXPECT_TRUE(TerminateTimed(monitor, seconds));
+    const auto day = fs::file_size(theirs + "day.log"), ftp = fs::file_size(theirs + "ftp.log");
+    std::cout << "[ figures  ] their day log " << day << " bytes, their FTP log " << ftp
+              << " bytes (7 before), lock " << (fs::exists(theirs + "lock") ? "made" : "not made")
+              << ", close in " << seconds << " s\n";
+    EXPECT_EQ(ReadFileText(theirs + "day.log"), "theirs\n");
+    EXPECT_EQ(ReadFileText(theirs + "ftp.log"), "theirs\n");
+    EXPECT_FALSE(fs::exists(theirs + "lock"));
+    for (const std::string &link : {dayLog, ftpLog, lock})
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
+    struct stat st {};
+    ASSERT_EQ(::stat((theirs + "day.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, them);
 }
 
 // fakestation --com 1 with a port table that is a FIFO or a link to /dev/zero: it says why the

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <linux/filter.h>
@@ -27,6 +28,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // Far beyond what the tests write.
@@ -290,4 +292,61 @@ TEST(AtomicFile, OnlyAnAbandonedTemporaryFileOfOursIsRemoved) {
     WriteFileAtomically(weather, std::string("a whole line"));
     EXPECT_EQ(entriesOf(folder).size(), std::size(usersOwn) + 3); // the file, for what was left
     EXPECT_EQ(ReadFileText(weather), "a whole line");
+}
+
+namespace {
+
+// The bytes this process has read from files so far (/proc/self/io "rchar").
+long long BytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.rfind("rchar:", 0) == 0)
+            return std::stoll(line.substr(6));
+    return -1;
+}
+
+} // namespace
+
+// A file far over its bound (a sparse one here: an old "Data.bin" of gigabytes, a settings
+// file grown without end) is refused from its size: none of it is read, so it costs a start
+// neither seconds nor memory. Every capped whole-file read does so.
+TEST(AtomicFile, AFileOverItsBoundIsRefusedBeforeAnyOfItIsRead) {
+    const std::string name = MakeTestFolder("atomic-bound") + "/Data.bin";
+    WriteFileAtomically(name, std::string("old"));
+    std::filesystem::resize_file(name, 64u << 20);
+    constexpr std::size_t kBound = 4u << 20;
+    struct Reader {
+        const char *what;
+        std::function<bool()> refuses;
+    } readers[] = {
+        {"ReadWholeFile",
+         [&] {
+             try {
+                 ReadWholeFile(name, kBound);
+                 return false;
+             } catch (const EInOutError &e) {
+                 return std::string(e.what()).find("larger than") != std::string::npos;
+             }
+         }},
+        {"ReadWholeFile into a buffer",
+         [&] {
+             std::vector<std::uint8_t> bytes(10, 1);
+             try {
+                 ReadWholeFile(name, bytes, kBound);
+                 return false;
+             } catch (const EInOutError &) {
+                 return bytes.empty();
+             }
+         }},
+        {"ReadRegularFile",
+         [&] {
+             return ReadRegularFile(name, kBound).outcome == RegularFileRead::Outcome::Refused;
+         }},
+    };
+    for (const Reader &reader : readers) {
+        const long long before = BytesReadSoFar();
+        ASSERT_GE(before, 0) << "no /proc/self/io";
+        EXPECT_TRUE(reader.refuses()) << reader.what;
+        EXPECT_LT(BytesReadSoFar() - before, 64 << 10) << reader.what << " read the file";
+    }
 }

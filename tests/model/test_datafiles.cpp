@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <iostream>
@@ -1203,4 +1204,82 @@ TEST_F(DataFilesTest, WhatStandsAtTheNamesOfTheCopiesIsNeverReplaced) {
     EXPECT_FALSE(FileExists(AppPath + "Data.bin"));
     EXPECT_NE(log().find(name + ".back : not a regular file -> no copy kept"), std::string::npos)
         << log();
+}
+
+// The month's file is a link of the user's to a file on another disk (another folder here): the
+// history loads through it, the save writes the file it leads to and the link stays. ".back",
+// and a damaged file or tail set aside (beside the file, on its disk), keep what that file held,
+// not what is later written through the link.
+TEST_F(DataFilesTest, AMonthFileThatIsALinkStaysOneAndWhatIsKeptOfItIsItsOldContent) {
+    const TDateTime today = EncodeDateTime(2026, 12, 31, 12, 0);
+    const auto december = minutes(EncodeDate(2026, 12, 1), 10);
+    const TcapteursInfos reading = pointAt(EncodeDateTime(2026, 12, 31, 11, 30), 50);
+    const std::string name = file(2026, 12);
+    const std::string disk = MakeTestFolder("other-disk") + "/2026_12.bin";
+    ForceDirectories(DataPath);
+    ASSERT_EQ(::symlink(disk.c_str(), name.c_str()), 0);
+
+    enum class Kind { Whole, DamagedTail, NoDataFile };
+    for (const Kind kind : {Kind::Whole, Kind::DamagedTail, Kind::NoDataFile}) {
+        SCOPED_TRACE(kind == Kind::Whole         ? "whole"
+                     : kind == Kind::DamagedTail ? "with a damaged tail"
+                                                 : "no data file");
+        std::vector<std::uint8_t> image = EncodeDataFile(december);
+        if (kind == Kind::DamagedTail)
+            image.insert(image.end(), 100, 0xA5);
+        if (kind == Kind::NoDataFile)
+            image.assign(100, 0xA5);
+        WriteFileAtomically(disk, image);
+        TTDataStation data;
+        try {
+            LoadDataFiles(DataPath, 1, data, today);
+        } catch (const Exception &) {
+            EXPECT_EQ(kind, Kind::NoDataFile);
+        }
+        MergeIntoHistory(data, {&reading, 1});
+        SaveDataFiles(DataPath, 2, data, LastDate{today});
+
+        EXPECT_TRUE(std::filesystem::is_symlink(name));
+        std::vector<TcapteursInfos> expected;
+        if (kind != Kind::NoDataFile)
+            expected = december;
+        expected.push_back(reading);
+        EXPECT_EQ(readFile(disk), expected);
+        if (kind != Kind::NoDataFile) {
+            EXPECT_EQ(ReadWholeFile(name + ".back", kMaxMonthFileBytes), image);
+        }
+        if (kind != Kind::Whole) {
+            EXPECT_EQ(ReadWholeFile(disk + ".damaged", kMaxMonthFileBytes), image);
+            std::filesystem::remove(disk + ".damaged");
+        }
+        EXPECT_TRUE(temporariesOf(name).empty());
+        EXPECT_TRUE(temporariesOf(disk).empty());
+    }
+}
+
+// An old "Data.bin" over its bound is refused from its size, before any of it is read: a start
+// with one takes neither seconds nor half a gigabyte. It stays where it is.
+TEST_F(DataFilesTest, AnOldDataBinOverItsBoundIsRefusedBeforeAnyOfItIsRead) {
+    const std::string name = AppPath + "Data.bin";
+    writeFile(name, minutes(EncodeDate(2020, 1, 1), 3));
+    std::filesystem::resize_file(name, std::uintmax_t{600} << 20); // sparse: no room taken
+    auto bytesRead = [] {
+        std::ifstream io("/proc/self/io");
+        for (std::string line; std::getline(io, line);)
+            if (line.rfind("rchar:", 0) == 0)
+                return std::stoll(line.substr(6));
+        return -1LL;
+    };
+    const long long before = bytesRead();
+    ASSERT_GE(before, 0) << "no /proc/self/io";
+    TTDataStation data;
+    try {
+        LoadDataFiles(DataPath, 1, data, EncodeDate(2026, 12, 31));
+        ADD_FAILURE() << "an oversized Data.bin was taken";
+    } catch (const EInOutError &e) {
+        EXPECT_NE(e.Message().find(name + " : larger than"), std::string::npos) << e.Message();
+    }
+    EXPECT_LT(bytesRead() - before, 1 << 20);
+    EXPECT_TRUE(data.Points.empty());
+    EXPECT_EQ(std::filesystem::file_size(name), std::uintmax_t{600} << 20);
 }

@@ -1,9 +1,9 @@
 // The one-line weather file: both layouts column by column, the age of a reading, the writer.
+#include "model/AtomicFile.h"
 #include "model/AutomationState.h"
 #include "model/Errors.h"
 #include "model/Folders.h"
 #include "model/Log.h"
-#include "observatory/ReplaceFile.h"
 #include "observatory/WeatherFile.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
@@ -226,7 +226,7 @@ TEST_F(WeatherFileWrite, FailureKeepsTheLastGoodLineAndLogs) {
 TEST_F(WeatherFileWrite, FollowsOwnLinksRefusesOthers) {
     const std::string target = m_folder + "/real.txt";
     ASSERT_EQ(::symlink(target.c_str(), m_file.c_str()), 0);
-    ReplaceFileContent(m_file, "one\r\n");
+    WriteFileAtomically(m_file, std::string("one\r\n"), 0644);
     EXPECT_EQ(ReadFileText(target), "one\r\n");
     struct stat st {};
     ASSERT_EQ(::lstat(m_file.c_str(), &st), 0);
@@ -242,8 +242,8 @@ TEST_F(WeatherFileWrite, FollowsOwnLinksRefusesOthers) {
     ASSERT_EQ(::symlink(planted.c_str(), ours.c_str()), 0);
     if (::lchown(planted.c_str(), 65534, 65534) != 0)
         GTEST_SKIP() << "changing a link's owner needs root";
-    EXPECT_THROW(ReplaceFileContent(planted, "two\r\n"), EInOutError);
-    EXPECT_THROW(ReplaceFileContent(ours, "two\r\n"), EInOutError);
+    EXPECT_THROW(WriteFileAtomically(planted, std::string("two\r\n"), 0644), EInOutError);
+    EXPECT_THROW(WriteFileAtomically(ours, std::string("two\r\n"), 0644), EInOutError);
     EXPECT_EQ(ReadFileText(target), "one\r\n");
 }
 
