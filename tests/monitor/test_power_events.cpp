@@ -89,8 +89,16 @@ TEST(TerminationSignalsTest, SignalsArriveInTheMainThreadAndTheOldHandlersComeBa
             EXPECT_TRUE(QThread::currentThread() == QCoreApplication::instance()->thread());
             received.push_back(number);
         });
-        // From another thread, as the kernel may pick any.
-        std::thread([] { ::kill(::getpid(), SIGTERM); }).join();
+        // From another thread, as the kernel may pick any. The sender blocks the signal itself so
+        // it is delivered to a thread that goes on: under ThreadSanitizer a signal taken by a
+        // thread that ends at once can be dropped before its handler runs.
+        std::thread([] {
+            sigset_t terminate;
+            sigemptyset(&terminate);
+            sigaddset(&terminate, SIGTERM);
+            ::pthread_sigmask(SIG_BLOCK, &terminate, nullptr);
+            ::kill(::getpid(), SIGTERM);
+        }).join();
         ::raise(SIGHUP);
         ::raise(SIGINT);
         ASSERT_TRUE(WaitUntil([&] { return received.size() == 3; }));
