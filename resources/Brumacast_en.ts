@@ -399,6 +399,10 @@
         <translation>The settings could not be saved, they will be lost when the program closes: </translation>
     </message>
     <message>
+        <source>Échange abandonné : le port COM%d se ferme</source>
+        <translation>Exchange given up: port COM%d is closing</translation>
+    </message>
+    <message>
         <source>Ok, paramètres de configuration envoyés au Kestrix !</source>
         <translation>Ok, configuration settings sent to the Kestrix!</translation>
     </message>
