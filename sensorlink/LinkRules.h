@@ -8,13 +8,15 @@
 //     adapter holds bytes back), so the rest of it is never read as this order's reply.
 //  2. After a failed exchange whose reply did not come whole, the next request waits until the
 //     latest a reply can come (LateReplyLimit after the failed request): a late reply is never
-//     read as the next order's.
+//     read as the next order's. A reply refused whole was this request's (nothing else was owed
+//     when it went): then only a quiet line is waited for.
 //  3. The same after the port is opened, counted from the open: a reply still owed to a request
 //     sent before (a monitor killed, another program, bytes the adapter kept) is never read as
 //     the first order's. Every order's first exchange after a start or a reopen is so protected.
 //  4. A whole reply heard while waiting is the one owed: the wait then ends once the line is
 //     quiet, so a late reply that does come costs no more than itself.
-//  5. A chattering line holds a request back at most LateReplyLimit plus the guard time.
+//  5. A line that chatters holds a request back at most LateReplyLimit plus the guard time, so
+//     that noise on the line never holds the port (and the polls) for good.
 //  6. A reply that lacks a byte its order reads is refused: nothing of it is taken.
 //  7. A reply of its order's learnt length is taken; acknowledgements whatever their length.
 //  8. Any other reply counts only when it came alone (no byte right after it, ReplyAloneGuard):
