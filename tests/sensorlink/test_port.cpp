@@ -641,6 +641,30 @@ TEST(SerialPort, AClosingCutsTheWaitForAQuietLineShort) {
     EXPECT_TRUE(head.transcript().empty());
 }
 
+// With the real time-outs: a readings reply 3.1 or 5.9 s late, long after its request gave up,
+// is never the reply to the order asked next (a light order, whose length is not known yet). The
+// head answers in order, as a real one does.
+TEST(SerialPort, AReplyUpToSixSecondsLateIsNeverTheNextOrdersReply) {
+    logsInTestFolder();
+    FakeSensorHead head;
+    head.answerInOrder(true);
+    const TArrayByte readings(19, 0x1B), light(6, 0x22);
+    head.answer(0x22, light);
+    auto port = openOn(head, 5, TComTimings{});
+    for (const auto late : {3100ms, 5900ms}) {
+        SCOPED_TRACE(std::to_string(late.count()) + " ms late");
+        head.answer(0x1B, [&](const FakeSensorHead::Request &) {
+            return FakeSensorHead::Reply{readings, Fault::Late, late};
+        });
+        TArrayByte payload;
+        EXPECT_EQ(thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x1B}, payload); }), kNoHeader);
+        EXPECT_EQ(thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x22}, payload); }),
+                  "(no error)");
+        EXPECT_EQ(payload, light);
+        port->OpenCom(5, false); // the light order's length learnt afresh
+    }
+}
+
 // The one test with the real time-out.
 TEST(SerialPort, NoAnswerFailsAfterTheRealOneSecondReadTimeOut) {
     logsInTestFolder();
