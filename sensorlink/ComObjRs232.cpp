@@ -265,13 +265,11 @@ bool TComObjRs232::askOnce(const HeldLine &current, const TArrayByte &order,
                            TArrayByte &payload) {
     using Clock = std::chrono::steady_clock;
     const auto sentAt = Clock::now();
-    TArrayByte frame;
-    bool wholeFrame = false;
+    TArrayByte frame; // what came of the reply, also when it came short
     try {
         writeFrame(current.line.get(), request, texts);
         int count = 0;
         readFrame(current.line.get(), frame, count, texts);
-        wholeFrame = true;
         switch (CheckReplyFrame(frame)) {
         case ReplyFault::None:
             break;
@@ -316,7 +314,7 @@ bool TComObjRs232::askOnce(const HeldLine &current, const TArrayByte &order,
         }
     } catch (const Exception &) {
         if (current.line != nullptr)
-            m_rules.exchangeFailed(sentAt, Clock::now(), wholeFrame);
+            m_rules.exchangeFailed(sentAt, Clock::now(), !frame.empty());
         // The bytes behind a refused reply, for whoever reads an expert log after a failure.
         if (SetupInfos.Log.VerboseLevel == LogExpert)
             LogMessage("CMD <" + HexBytes(request) + "> RES <" + HexBytes(frame) + ">");

@@ -111,10 +111,10 @@ LinkRules::Verdict LinkRules::judge(std::uint8_t orderCode, std::size_t payloadS
     return Verdict::OtherLength;
 }
 
-void LinkRules::exchangeFailed(TimePoint sentAt, TimePoint now, bool wholeFrameRead) {
-    // Rule 2. A frame that came whole was this request's answer (nothing else could be owed
-    // when it went): only its trailing bytes, if any, are still to be let by.
-    if (!wholeFrameRead)
+void LinkRules::exchangeFailed(TimePoint sentAt, TimePoint now, bool replyBegan) {
+    // Rule 2: what came after the request was its reply; whatever is left of it comes right
+    // behind, and only a quiet line is waited for.
+    if (!replyBegan)
         m_owedUntil = sentAt + m_timings.LateReplyLimit;
     m_quietUntil = now + m_timings.LateReplyGuard;
     m_heard.clear();

@@ -6,10 +6,10 @@
 //  1. What is in the line before a request came outside any order's window: it is dropped, and
 //     the request waits until the line has been quiet for the guard time (longer than a USB
 //     adapter holds bytes back), so the rest of it is never read as this order's reply.
-//  2. After a failed exchange whose reply did not come whole, the next request waits until the
+//  2. After a failed exchange whose reply did not even begin, the next request waits until the
 //     latest a reply can come (LateReplyLimit after the failed request): a late reply is never
-//     read as the next order's. A reply refused whole was this request's (nothing else was owed
-//     when it went): then only a quiet line is waited for.
+//     read as the next order's. A reply that began in the request's window, whole or not, was
+//     this request's (nothing else was owed when it went): then only a quiet line is waited for.
 //  3. The same after the port is opened, counted from the open: a reply still owed to a request
 //     sent before (a monitor killed, another program, bytes the adapter kept) is never read as
 //     the first order's. Every order's first exchange after a start or a reopen is so protected.
@@ -73,9 +73,9 @@ public:
     Verdict judge(std::uint8_t orderCode, std::size_t payloadSize,
                   const std::function<bool()> &cameAlone);
 
-    // The outcome of the exchange whose request went at sentAt. `wholeFrameRead`: a reply frame
-    // came whole (refused or not), so nothing more is owed for it.
-    void exchangeFailed(TimePoint sentAt, TimePoint now, bool wholeFrameRead);
+    // The outcome of the exchange whose request went at sentAt. `replyBegan`: bytes of a reply
+    // came in its window (a whole frame refused, or one cut short), so no reply is owed for it.
+    void exchangeFailed(TimePoint sentAt, TimePoint now, bool replyBegan);
     void exchangeSucceeded();
 
     // The length an order's replies are taken at, if learnt (payload bytes).

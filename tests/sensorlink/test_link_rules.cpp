@@ -113,7 +113,7 @@ TEST(LinkRules, ARequestWaitsUntilNoEarlierReplyCanStillCome) {
          std::nullopt},
         {"after a request nothing answered",
          [&](LinkRules &r) { r.exchangeFailed(t0, t0 + 1s, false); }, t0 + t.LateReplyLimit},
-        {"after a reply refused whole: only a quiet line",
+        {"after a reply refused, whole or cut short: only a quiet line",
          [&](LinkRules &r) { r.exchangeFailed(t0, t0 + 1s, true); }, t0 + 1s + t.LateReplyGuard},
         {"the reply owed comes whole while waiting: a quiet line after it",
          [&](LinkRules &r) {
