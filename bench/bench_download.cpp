@@ -7,6 +7,7 @@
 #include "sensorlink/ComObjRs232.h"
 #include "sensorlink/ComThread.h"
 #include "sensorlink/MemoryRecord.h"
+#include "sensorlink/OrderCodec.h"
 #include "sensorlink/PortTable.h"
 #include "sensorlink/SensorOrders.h"
 #include "tests/support/FakeHeadModel.h"
@@ -60,6 +61,10 @@ void downloadFullMemory(benchmark::State &state, const std::vector<TcapteursInfo
     WritePortMapping(7, head.slavePath());
     TComObjRs232 port;
     port.OpenCom(7, false);
+    // The line's first request waits the latest a reply owed from before the open can come:
+    // that wait is no part of a download.
+    TArrayByte version;
+    port.SendOrder_ReceiveFeedBack({OrderCode::Version}, version);
     TCalibrationPD calibration;
     TOrderContext context(port, {}, calibration);
     HeadMemoryKeeper memory;

@@ -20,6 +20,9 @@ void BM_ExchangeOnPty(benchmark::State &state) {
     port.OpenCom(9, false);
     const TArrayByte order{0x31, 0x00, 0x01, 0x10};
     TArrayByte payload;
+    // The line's first request waits the latest a reply owed from before the open can come:
+    // that wait is no part of an exchange.
+    port.SendOrder_ReceiveFeedBackQuick(order, payload);
     for (auto _ : state) {
         port.SendOrder_ReceiveFeedBackQuick(order, payload);
         benchmark::DoNotOptimize(payload.data());

@@ -225,11 +225,16 @@ void ConfigurationSequence::OnWriteOptions_threadOver(TThread_Communicate &list)
             m_hooks.StartPolls();
         } else if (outcome.Failed) {
             // The setup did not reach the head, but one bad reply must not leave the monitor
-            // idle: the polls go on (the head's records made meanwhile are downloaded first), and
-            // the configuration can be sent again.
+            // idle: the polls go on (the head's records made meanwhile are downloaded first).
+            // The head and the settings now disagree: the box says so, so the user sends the
+            // configuration again.
             m_hooks.StartPolls();
             m_hooks.ShowComStatus(outcome.Error, true);
-            m_hooks.ShowError(outcome.Error);
+            m_hooks.ShowError(
+                Format(TrText("Messages", "La configuration n'a pas été envoyée au Kestrix "
+                                          "(%s). Envoyez-la de nouveau par Options > "
+                                          "Configuration."),
+                       outcome.Error));
         } else {
             LogMessage("Setup not sent: the monitor is closing");
         }

@@ -25,19 +25,21 @@
 namespace {
 
 // A line whose incoming bytes are the fuzz input; a read that asks for more than is left gets
-// what is left, as a read that times out does. Writes always go through.
+// what is left, as a read that times out does. Bytes come only to a read that waits for them:
+// the head answers requests, nothing is in the line before one. Writes always go through.
 class BytesLine final : public SerialLine {
 public:
     BytesLine(const std::uint8_t *data, std::size_t size)
         : m_data(data)
         , m_size(size) {}
     void drainOutput(std::chrono::milliseconds) override {}
-    // The line's input is the whole test: nothing is thrown away unread.
-    void discardInput() override {}
     std::size_t write(const std::uint8_t *, std::size_t size, std::chrono::milliseconds) override {
         return size;
     }
-    std::size_t read(std::uint8_t *data, std::size_t size, std::chrono::milliseconds) override {
+    std::size_t read(std::uint8_t *data, std::size_t size,
+                     std::chrono::milliseconds timeout) override {
+        if (timeout.count() == 0)
+            return 0;
         const std::size_t n = std::min(size, m_size - m_at);
         if (n > 0)
             std::memcpy(data, m_data + m_at, n);
@@ -140,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TComTimings timings;
     timings.LateReplyLimit = std::chrono::milliseconds(0);
     timings.LateReplyGuard = std::chrono::milliseconds(0);
+    timings.ReplyAloneGuard = std::chrono::milliseconds(0);
     TComObjRs232 port(timings);
     port.OpenOnLine(1, std::move(owned));
 

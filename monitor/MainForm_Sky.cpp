@@ -494,10 +494,11 @@ void TMainForm_Sky::downloadListEnded() {
 }
 
 void TMainForm_Sky::startStartupList() {
-    if (!SimulationMode && !ComObjRs232->IsOpen())
-        ComObjRs232->OpenCom(SetupInfos.SetupInfos_HW.PortCOM,
-                             SetupInfos.SetupInfos_HW.OverBlueTooth);
-    LogMessage("Opened COM" + Format("%d", SetupInfos.SetupInfos_HW.PortCOM));
+    if (!SimulationMode && !ComObjRs232->IsOpen()) {
+        const int port = SetupInfos.SetupInfos_HW.PortCOM;
+        ComObjRs232->OpenCom(port, SetupInfos.SetupInfos_HW.OverBlueTooth);
+        LogMessage(Format("Opened COM%d", port));
+    }
     startList(StartupOrders(), &TMainForm_Sky::OnAfterStartUp_threadOver);
 }
 
@@ -536,6 +537,9 @@ void TMainForm_Sky::OnAfterStartUp_threadOver(TThread_Communicate &list) {
         if (outcome.Stopped) {
             LogMessage("Order list ended while closing or suspended: the timers stay off");
         } else if (outcome.Succeeded()) {
+            // Only a start-up that ran clean ends the retries: polls started by a configuration
+            // meanwhile have not read the head's memory nor set its clock.
+            m_startupRetry.stop();
             if (startMeasuringTimers())
                 LogMessage("Startup complete...");
         } else {
@@ -553,7 +557,6 @@ bool TMainForm_Sky::startMeasuringTimers() {
         LogMessage("Order list ended while closing or suspended: the timers stay off");
         return false;
     }
-    m_startupRetry.stop();
     m_scheduler.restart();
     ui->LabelInterValMes->setText(qs(SecondsToText(SetupInfos.InterValQuickPoolSec)));
     ui->LabelInterValMesLight->setText(qs(SecondsToText(SetupInfos.InterValLightPoolSec)));

@@ -130,7 +130,8 @@ private:
     // closing or asleep; false when they stay off.
     bool startMeasuringTimers();
     void stopMeasuringTimers();
-    // Opens the port if it is not open, then runs the start-up list (raises the open error).
+    // Opens the port if it is not open (outside simulation), then runs the start-up list
+    // (raises the open error).
     void startStartupList();
     // Shows and logs why the start-up failed, and tries it again a weather period later.
     void startupFailed(const std::string &error);
@@ -193,7 +194,8 @@ private:
     ConfigurationSequence *m_configuration = nullptr; // child of the window
     TStatusLoadDatas *StatusLoadDatas = nullptr;
     double m_pollScale = 1;
-    // Runs the start-up again while it has not run clean (off once it has).
+    // Runs the start-up again while it has not run clean (off once it has, whatever started
+    // the polls meanwhile).
     QTimer m_startupRetry;
     QPointer<QMessageBox> m_errorBox; // the one box shown, while it is open
     InterfaceLanguage m_language;

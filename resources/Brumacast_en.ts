@@ -443,6 +443,14 @@ This file is not a program you can run.</translation>
         <translation>The settings could not be saved, they will be lost when the program closes: </translation>
     </message>
     <message>
+        <source>La configuration n&apos;a pas été envoyée au Kestrix (%s). Envoyez-la de nouveau par Options &gt; Configuration.</source>
+        <translation>The configuration was not sent to the Kestrix (%s). Send it again from Options &gt; Configuration.</translation>
+    </message>
+    <message>
+        <source>Échange abandonné : le port COM%d se ferme</source>
+        <translation>Exchange given up: port COM%d is closing</translation>
+    </message>
+    <message>
         <source>Ok, paramètres de configuration envoyés au Kestrix !</source>
         <translation>Ok, configuration settings sent to the Kestrix!</translation>
     </message>

@@ -22,9 +22,9 @@ TComObjRs232::TComObjRs232(TComTimings timings)
 
 TComObjRs232::~TComObjRs232() = default;
 
-TComObjRs232::LinePtr TComObjRs232::line() const {
+TComObjRs232::HeldLine TComObjRs232::held() const {
     std::lock_guard<std::mutex> guard(m_lineLock);
-    return m_line;
+    return {m_line, m_opening, m_openedAt};
 }
 
 int TComObjRs232::HCom() const {
@@ -62,62 +62,88 @@ std::unique_ptr<SerialLine> TComObjRs232::openDevice(int NumCom) {
     return line;
 }
 
-void TComObjRs232::OpenCom(int NumCom, bool OverBlueTooth) {
-    if (IsOpen())
-        CloseCom();
-    m_comNum = NumCom;
-    if (NumCom < 0 || NumCom > 255)
-        throw ERangeError();
-    OpenOnLine(NumCom, openDevice(NumCom), OverBlueTooth);
+void TComObjRs232::install(std::unique_ptr<SerialLine> line) {
+    std::lock_guard<std::mutex> guard(m_lineLock);
+    m_line = std::move(line);
+    m_opening += 1;
+    m_openedAt = std::chrono::steady_clock::now();
+    m_wanted = true;
+    m_lineLost = false;
 }
 
-TComObjRs232::LinePtr TComObjRs232::usableLine() {
-    LinePtr current = line();
-    const bool lost = current != nullptr ? current->lost() : m_lineLost.load();
-    if (!lost || Closing())
-        return current;
+void TComObjRs232::dropLine(bool wanted) {
+    LinePtr closing;
     {
         std::lock_guard<std::mutex> guard(m_lineLock);
-        if (m_line != current) // closed or opened afresh meanwhile
-            return m_line;
-        m_line.reset();
-        m_lineLost = true;
-    }
-    if (current != nullptr)
-        LogMessage(Format("COM%d line lost: the port is opened again at each exchange until its "
-                          "device is back",
-                          m_comNum.load()));
-    // The dead line is closed first: the device may come back under the same name.
-    current.reset();
-    std::unique_ptr<SerialLine> fresh = openDevice(m_comNum);
-    if (m_overBlueTooth)
-        std::this_thread::sleep_for(m_timings.BluetoothOpenPause);
-    {
-        std::lock_guard<std::mutex> guard(m_lineLock);
-        if (m_line != nullptr || !m_lineLost) // closed or opened by the window meanwhile
-            return m_line;
-        m_line = std::move(fresh);
+        closing.swap(m_line);
+        m_wanted = wanted;
         m_lineLost = false;
-        m_replyLengths.forget(); // another head may be behind it now
-        current = m_line;
     }
-    LogMessage(Format("COM%d reopened", m_comNum.load()));
-    return current;
+    if (closing == nullptr)
+        return;
+    closing.reset();
+    LogMessage("COM Closed");
+}
+
+void TComObjRs232::OpenCom(int NumCom, bool OverBlueTooth) {
+    std::unique_lock<std::mutex> opening(m_openLock);
+    m_comNum = NumCom;
+    if (NumCom < 0 || NumCom > 255) {
+        dropLine(false); // no such port to open again
+        throw ERangeError();
+    }
+    m_overBlueTooth = OverBlueTooth;
+    // Wanted from here on, whether it opens now or not: the next exchange tries again.
+    dropLine(true);
+    install(openDevice(NumCom));
+    opening.unlock();
+    if (OverBlueTooth)
+        std::this_thread::sleep_for(m_timings.BluetoothOpenPause);
 }
 
 void TComObjRs232::OpenOnLine(int NumCom, std::unique_ptr<SerialLine> line, bool OverBlueTooth) {
-    if (IsOpen())
-        CloseCom();
+    std::unique_lock<std::mutex> opening(m_openLock);
+    dropLine(true);
     m_comNum = NumCom;
     m_overBlueTooth = OverBlueTooth;
-    {
-        std::lock_guard<std::mutex> guard(m_lineLock);
-        m_line = std::move(line);
-        m_lineLost = false;
-        m_replyLengths.forget();
-    }
+    install(std::move(line));
+    opening.unlock();
     if (OverBlueTooth)
         std::this_thread::sleep_for(m_timings.BluetoothOpenPause);
+}
+
+TComObjRs232::HeldLine TComObjRs232::usableLine() {
+    HeldLine current = held();
+    if ((current.line != nullptr && !current.line->lost()) || Closing())
+        return current;
+    std::unique_lock<std::mutex> opening(m_openLock);
+    LinePtr lost;
+    bool reopening = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lineLock);
+        if (m_line != nullptr && !m_line->lost())
+            return {m_line, m_opening, m_openedAt}; // opened by the window meanwhile
+        if (!m_wanted)
+            return {m_line, m_opening, m_openedAt}; // never opened, or closed
+        // The dead line is closed first: the device may come back under the same name.
+        lost.swap(m_line);
+        if (lost != nullptr)
+            m_lineLost = true;
+        reopening = m_lineLost;
+    }
+    if (lost != nullptr) {
+        lost.reset();
+        LogMessage(Format("COM%d line lost: the port is opened again at each exchange until its "
+                          "device is back",
+                          m_comNum.load()));
+    }
+    install(openDevice(m_comNum));
+    opening.unlock();
+    LogMessage(reopening ? Format("COM%d reopened", m_comNum.load())
+                         : Format("Opened COM%d", m_comNum.load()));
+    if (m_overBlueTooth)
+        std::this_thread::sleep_for(m_timings.BluetoothOpenPause);
+    return held();
 }
 
 void TComObjRs232::SetClosing(bool closing) {
@@ -134,16 +160,8 @@ bool TComObjRs232::WaitUnlessClosing(std::chrono::milliseconds pause) {
 }
 
 void TComObjRs232::CloseCom() {
-    LinePtr closing;
-    {
-        std::lock_guard<std::mutex> guard(m_lineLock);
-        closing.swap(m_line);
-        m_lineLost = false;
-    }
-    if (closing == nullptr)
-        return;
-    closing.reset();
-    LogMessage("COM Closed");
+    std::lock_guard<std::mutex> opening(m_openLock);
+    dropLine(false);
 }
 
 void TComObjRs232::writeFrame(SerialLine *line, const TArrayByte &frame,
@@ -192,51 +210,66 @@ void TComObjRs232::ReadBuffer(TArrayByte &buffer, int &count) {
     readFrame(line().get(), buffer, count, kNormalTexts);
 }
 
-void TComObjRs232::waitForLateReplies(SerialLine &line) {
+void TComObjRs232::quietLine(SerialLine &line, const ExchangeTexts &texts) {
     using Clock = std::chrono::steady_clock;
-    const auto guard = m_timings.LateReplyGuard;
-    const auto limit = Clock::now() + m_timings.LateReplyLimit + guard;
-    auto quietUntil = *m_quietUntil;
-    std::uint8_t dropped[64];
-    for (auto now = Clock::now(); now < quietUntil && now < limit; now = Clock::now()) {
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::min(quietUntil, limit) - now);
-        if (line.read(dropped, sizeof dropped, std::max(wait, std::chrono::milliseconds(1))) == 0)
-            break; // quiet to the end (or the line is gone)
-        quietUntil = std::max(quietUntil, Clock::now() + guard);
+    using std::chrono::milliseconds;
+    // Listened to in slices, so that a close is not held up by a long wait.
+    constexpr milliseconds slice{100};
+    m_rules.startListening(Clock::now());
+    std::uint8_t heard[64];
+    for (;;) {
+        const auto now = Clock::now();
+        const auto until = m_rules.listenUntil();
+        milliseconds wait{0};
+        if (until && *until > now)
+            wait = std::min(slice, std::chrono::ceil<milliseconds>(*until - now));
+        const std::size_t count = line.read(heard, sizeof heard, wait);
+        if (count > 0) {
+            m_rules.heard({heard, count}, Clock::now());
+            continue;
+        }
+        if (wait.count() == 0 || line.lost())
+            break; // quiet to the end (or the line is gone: the exchange fails on it)
+        if (Closing())
+            throw Exception(texts.closing(m_comNum));
     }
+    m_rules.lineQuiet();
 }
 
-ReplyLengths::Verdict TComObjRs232::judgeReplyLength(const TArrayByte &order,
-                                                     const TArrayByte &frame, bool settles) {
-    if (order.empty())
-        return ReplyLengths::Verdict::Taken;
-    const std::size_t payload = frame.size() >= 3 ? frame.size() - 3 : 0;
-    std::lock_guard<std::mutex> guard(m_lineLock);
-    return m_replyLengths.judge(order[0], payload, settles);
+bool TComObjRs232::cameAlone(SerialLine &line) {
+    std::uint8_t after[64];
+    return line.read(after, sizeof after, m_timings.ReplyAloneGuard) == 0;
 }
 
 void TComObjRs232::exchange(const TArrayByte &order, TArrayByte &payload,
                             const ExchangeTexts &texts) {
-    using Clock = std::chrono::steady_clock;
     const TArrayByte request = BuildRequestFrame(order);
-    const LinePtr current = usableLine();
-    // Right after a good exchange no earlier reply is still on its way: a reply read now is
-    // this request's, and may set its order's reply length.
-    const bool afterGoodExchange = !m_quietUntil;
-    if (current != nullptr) {
-        if (m_quietUntil)
-            waitForLateReplies(*current);
-        // Whatever is left from an earlier exchange is no reply to this request.
-        current->discardInput();
+    const HeldLine current = usableLine();
+    // A reply of another length than its order's is asked for again, once, at once: the
+    // second like it is the head's new length (LinkRules rule 10).
+    for (int attempt = 1;; ++attempt) {
+        if (current.line != nullptr) {
+            if (current.opening != m_openingSeen) {
+                m_openingSeen = current.opening;
+                m_rules.portOpened(current.openedAt);
+            }
+            quietLine(*current.line, texts);
+        }
+        if (askOnce(current, order, request, texts, attempt == 1, payload))
+            return;
     }
-    m_quietUntil.reset();
+}
+
+bool TComObjRs232::askOnce(const HeldLine &current, const TArrayByte &order,
+                           const TArrayByte &request, const ExchangeTexts &texts, bool mayAskAgain,
+                           TArrayByte &payload) {
+    using Clock = std::chrono::steady_clock;
     const auto sentAt = Clock::now();
-    TArrayByte frame;
+    TArrayByte frame; // what came of the reply, also when it came short
     try {
-        writeFrame(current.get(), request, texts);
+        writeFrame(current.line.get(), request, texts);
         int count = 0;
-        readFrame(current.get(), frame, count, texts);
+        readFrame(current.line.get(), frame, count, texts);
         switch (CheckReplyFrame(frame)) {
         case ReplyFault::None:
             break;
@@ -245,31 +278,51 @@ void TComObjRs232::exchange(const TArrayByte &order, TArrayByte &payload,
         case ReplyFault::BadChecksum:
             throw Exception(texts.badChecksum());
         }
-        // Bytes after those the order reads are left unread. A payload that lacks one is the
-        // range error the order would meet at its first missing byte, raised before any of it
-        // is taken: such a reply is as likely another order's that came late.
-        switch (judgeReplyLength(order, frame, afterGoodExchange)) {
-        case ReplyLengths::Verdict::Taken:
+        const std::size_t size = frame.size() - 3;
+        const std::string code = order.empty() ? std::string("?") : IntToHex(order[0], 2);
+        const auto verdict =
+            order.empty() ? LinkRules::Verdict::Taken
+                          : m_rules.judge(order[0], size, [&] { return cameAlone(*current.line); });
+        switch (verdict) {
+        case LinkRules::Verdict::Taken:
             break;
-        case ReplyLengths::Verdict::Short:
+        case LinkRules::Verdict::NewLength:
+            LogMessage(Format("COM%d: replies to order %s are %d bytes long now (two in a row, "
+                              "each alone on a quiet line)",
+                              m_comNum.load(), code, size));
+            break;
+        case LinkRules::Verdict::Short:
+            // Bytes after those the order reads are left unread. A payload that lacks one is
+            // the range error the order would meet at its first missing byte, raised before any
+            // of it is taken.
             throw ERangeError();
-        case ReplyLengths::Verdict::OtherLength:
-            LogMessage(Format("COM%d: a reply of %d bytes to order %s is not of its length: "
-                              "another order's reply, come late",
-                              m_comNum.load(), frame.size() - 3, IntToHex(order[0], 2)));
+        case LinkRules::Verdict::OtherLength:
+            LogMessage(Format("COM%d: a reply of %d bytes to order %s is not of its length (%d)%s",
+                              m_comNum.load(), size, code,
+                              m_rules.learntLength(order[0]).value_or(0),
+                              mayAskAgain ? ": asked again" : ": refused"));
+            if (mayAskAgain) {
+                m_rules.exchangeFailed(sentAt, Clock::now(), true);
+                return false;
+            }
+            throw Exception(texts.wrongStart(m_comNum));
+        case LinkRules::Verdict::NotAlone:
+            LogMessage(Format("COM%d: a reply of %d bytes to order %s came with more bytes "
+                              "right after it: refused, it may be another order's",
+                              m_comNum.load(), size, code));
             throw Exception(texts.wrongStart(m_comNum));
         }
     } catch (const Exception &) {
-        // A reply to this request may still come (or the rest of one, or the reply to an
-        // earlier request the head was still busy with).
-        m_quietUntil =
-            std::max(sentAt + m_timings.LateReplyLimit, Clock::now() + m_timings.LateReplyGuard);
+        if (current.line != nullptr)
+            m_rules.exchangeFailed(sentAt, Clock::now(), !frame.empty());
         // The bytes behind a refused reply, for whoever reads an expert log after a failure.
         if (SetupInfos.Log.VerboseLevel == LogExpert)
             LogMessage("CMD <" + HexBytes(request) + "> RES <" + HexBytes(frame) + ">");
         throw;
     }
+    m_rules.exchangeSucceeded();
     payload = ReplyPayload(frame);
+    return true;
 }
 
 void TComObjRs232::SendOrder_ReceiveFeedBack(const TArrayByte &InOrder, TArrayByte &OutFeedBack) {

@@ -3,7 +3,7 @@
 
 #include "sensorlink/ComTimings.h"
 #include "sensorlink/Frames.h"
-#include "sensorlink/ReplyLengths.h"
+#include "sensorlink/LinkRules.h"
 #include "sensorlink/SerialLine.h"
 
 #include <atomic>
@@ -13,12 +13,9 @@
 #include <optional>
 
 // Shared by the main window and every order list that may still use it (std::shared_ptr).
-// Order lists serialise their exchanges through CS_ComPort; OpenCom and CloseCom belong in the
-// main thread while no list runs (an exchange running anyway keeps its line to its end).
-// A late reply never becomes another order's data. After a failed exchange the next one first
-// waits out the latest a reply can come (TComTimings::LateReplyLimit), dropping what arrives,
-// and each exchange discards pending input before its request. Beyond that, a reply longer or
-// shorter than its order's replies on this line is refused (ReplyLengths).
+// Order lists serialise their exchanges through CS_ComPort; OpenCom and CloseCom run in the main
+// thread (an exchange running meanwhile keeps its line to its end). Which reply is whose is
+// decided by LinkRules: the exchange only does the listening, reading and writing they ask for.
 class TComObjRs232 {
 public:
     explicit TComObjRs232(TComTimings timings = {});
@@ -27,20 +24,21 @@ public:
     TComObjRs232 &operator=(const TComObjRs232 &) = delete;
 
     // Opens port NumCom (0..255, else ERangeError) through the port table; closes an open
-    // port first. Throws "Ne peut ouvrir le port COM%d !" on failure and stays closed. A line
-    // that is lost later (the adapter unplugged, the link dropped) is opened again through the
-    // port table before each exchange until its device is back; meanwhile each exchange fails
-    // with that open error.
+    // port first. Throws "Ne peut ouvrir le port COM%d !" on failure. From then on the port is
+    // wanted open until CloseCom: while it is not (it failed to open, or its line was lost
+    // since: the adapter unplugged, the link dropped), each exchange opens it again first,
+    // through the port table, and fails with that open error until its device is there.
     void OpenCom(int NumCom, bool OverBlueTooth);
-    // Closes the port if it is open.
+    // Closes the port if it is open; nothing opens it again before the next OpenCom.
     void CloseCom();
 
     // One exchange: the request around InOrder, then the reply's payload into OutFeedBack.
     // Raises Exception with the exchange's texts, or ERangeError for more than 254 order bytes.
     // A well-formed reply may carry more payload than its order code reads (ReplyPayloadUsed):
     // OutFeedBack holds all of it. One that carries less raises ERangeError, nothing taken. One
-    // whose length differs from the order's earlier replies on this line is another order's:
-    // the no-answer error ("Pas de réponse du système distant").
+    // that LinkRules refuses (another length than the order's, other bytes right after it)
+    // raises the no-answer error ("Pas de réponse du système distant"); so does a closing
+    // that comes while the exchange still waits for a quiet line, with its own text.
     void SendOrder_ReceiveFeedBack(const TArrayByte &InOrder, TArrayByte &OutFeedBack);
     // The same with the memory download's error texts.
     void SendOrder_ReceiveFeedBackQuick(const TArrayByte &InOrder, TArrayByte &OutFeedBack);
@@ -56,7 +54,7 @@ public:
         return ::ComputeCheckSum(bytes);
     }
 
-    // The open line's descriptor; -1 while never opened, after a failed open and once closed.
+    // The open line's descriptor; -1 while not open.
     int HCom() const;
     // The port number last given to OpenCom; 0 before.
     int ComNum() const { return m_comNum.load(); }
@@ -72,22 +70,38 @@ public:
     bool WaitUnlessClosing(std::chrono::milliseconds pause);
 
     // Opens on a line made elsewhere (another kind of transport); closes an open port first.
+    // Wanted open as after OpenCom: once lost, it is opened again through the port table.
     void OpenOnLine(int NumCom, std::unique_ptr<SerialLine> line, bool OverBlueTooth = false);
 
 private:
     using LinePtr = std::shared_ptr<SerialLine>;
-    LinePtr line() const;
+    // A line with the number of its opening, so an exchange knows a line it has not used yet.
+    struct HeldLine {
+        LinePtr line;
+        std::uint64_t opening = 0;
+        std::chrono::steady_clock::time_point openedAt;
+    };
+    HeldLine held() const;
+    LinePtr line() const { return held().line; }
     // Opens the device port NumCom maps to now; logs and throws the open error.
     std::unique_ptr<SerialLine> openDevice(int NumCom);
-    // The line for the next exchange, opened again first when it was lost (exchanges only, one
-    // at a time under CS_ComPort).
-    LinePtr usableLine();
+    // Makes `line` the port's line (under m_openLock).
+    void install(std::unique_ptr<SerialLine> line);
+    // Drops the port's line; `wanted`: whether exchanges may open the port again.
+    void dropLine(bool wanted);
+    // The line for the next exchange, the port opened first when it is wanted and not open
+    // (exchanges only, one at a time under CS_ComPort).
+    HeldLine usableLine();
     void exchange(const TArrayByte &order, TArrayByte &payload, const ExchangeTexts &texts);
-    // Reads and drops what arrives until m_quietUntil, and until the line has been quiet for
-    // the guard time after the last byte (bounded, so a chattering line cannot hold the port).
-    void waitForLateReplies(SerialLine &line);
-    ReplyLengths::Verdict judgeReplyLength(const TArrayByte &order, const TArrayByte &frame,
-                                           bool settles);
+    // One request and its reply on a quiet line: true with the payload taken, false when the
+    // order is to be asked again (a reply of another length, and `mayAskAgain`); raises the
+    // exchange's error otherwise.
+    bool askOnce(const HeldLine &current, const TArrayByte &order, const TArrayByte &request,
+                 const ExchangeTexts &texts, bool mayAskAgain, TArrayByte &payload);
+    // Listens to the line, dropping what comes, for as long as LinkRules asks before a request.
+    void quietLine(SerialLine &line, const ExchangeTexts &texts);
+    // No byte right after the reply just read (ReplyAloneGuard).
+    bool cameAlone(SerialLine &line);
     void writeFrame(SerialLine *line, const TArrayByte &frame, const ExchangeTexts &texts);
     void readFrame(SerialLine *line, TArrayByte &buffer, int &count, const ExchangeTexts &texts);
 
@@ -95,16 +109,22 @@ private:
     // runs takes effect when the exchange ends, never under its feet.
     mutable std::mutex m_lineLock;
     LinePtr m_line;
-    // m_line was dropped as lost, not closed: it is to be opened again (changed under m_lineLock).
-    std::atomic<bool> m_lineLost{false};
-    // The reply lengths of the head on m_line (under m_lineLock).
-    ReplyLengths m_replyLengths;
+    std::uint64_t m_opening = 0; // lines installed so far (under m_lineLock)
+    std::chrono::steady_clock::time_point m_openedAt;
+    // OpenCom asked for the port and no CloseCom came since (under m_lineLock).
+    bool m_wanted = false;
+    // The wanted port's line was lost, and not opened again yet (under m_lineLock).
+    bool m_lineLost = false;
+    // One opening of the device at a time: the main thread's OpenCom and CloseCom, and an
+    // exchange that opens the port again, never cross. Taken before m_lineLock.
+    std::mutex m_openLock;
     std::atomic<int> m_comNum{0};
     std::atomic<bool> m_overBlueTooth{false};
     TComTimings m_timings;
-    // Set when the last exchange failed: the next request waits until then, since a reply to
-    // the failed one may still come. Only exchanges touch it, one at a time under CS_ComPort.
-    std::optional<std::chrono::steady_clock::time_point> m_quietUntil;
+    // Exchanges only, one at a time under CS_ComPort: the link's rules, and the opening of the
+    // line they were last told of.
+    LinkRules m_rules{m_timings};
+    std::uint64_t m_openingSeen = 0;
     std::atomic<bool> m_closing{false};
     std::mutex m_closingLock;
     std::condition_variable m_closingChanged;

@@ -86,6 +86,10 @@ std::string ExchangeTexts::badChecksum() const {
                  : TrText("Messages", "Erreur de checksum !!");
 }
 
+std::string ExchangeTexts::closing(int comNum) const {
+    return Format(TrText("Messages", "Échange abandonné : le port COM%d se ferme"), comNum);
+}
+
 std::string HexBytes(const TArrayByte &bytes) {
     std::string text;
     for (std::size_t i = 0; i < bytes.size(); ++i) {

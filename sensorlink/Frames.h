@@ -49,6 +49,8 @@ struct ExchangeTexts {
     std::string dataShort(int comNum, std::size_t read, std::size_t expected) const;
     std::string wrongStart(int comNum) const;
     std::string badChecksum() const;
+    // The exchange gave up before its request: the port is closing.
+    std::string closing(int comNum) const;
 };
 
 // Space-separated upper-case hex of the bytes ("1D 02 1A 39"), for logs and test messages.

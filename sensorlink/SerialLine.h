@@ -11,14 +11,12 @@ public:
     virtual ~SerialLine() = default;
     // Waits, at most `timeout`, until bytes written earlier have left.
     virtual void drainOutput(std::chrono::milliseconds timeout) = 0;
-    // Throws away whatever arrived and was not read yet (a late reply to an earlier request).
-    virtual void discardInput() = 0;
     // Writes up to `size` bytes before the deadline; returns how many were written. An error or
     // a hang-up ends the write early.
     virtual std::size_t write(const std::uint8_t *data, std::size_t size,
                               std::chrono::milliseconds timeout) = 0;
     // Reads exactly `size` bytes unless the deadline passes first or the line fails or hangs
-    // up; returns how many were read.
+    // up; returns how many were read. With no time at all it takes what has already come.
     virtual std::size_t read(std::uint8_t *data, std::size_t size,
                              std::chrono::milliseconds timeout) = 0;
     // The descriptor, for diagnostics; -1 when there is none.

@@ -109,10 +109,6 @@ void TermiosLine::drainOutput(std::chrono::milliseconds timeout) {
     }
 }
 
-void TermiosLine::discardInput() {
-    ::tcflush(m_fd, TCIFLUSH);
-}
-
 std::size_t TermiosLine::write(const std::uint8_t *data, std::size_t size,
                                std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;

@@ -17,7 +17,6 @@ public:
     TermiosLine &operator=(const TermiosLine &) = delete;
 
     void drainOutput(std::chrono::milliseconds timeout) override;
-    void discardInput() override;
     std::size_t write(const std::uint8_t *data, std::size_t size,
                       std::chrono::milliseconds timeout) override;
     std::size_t read(std::uint8_t *data, std::size_t size,

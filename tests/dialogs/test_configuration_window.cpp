@@ -29,6 +29,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+
 namespace {
 
 template <typename T = QWidget> T *child(const QObject &parent, const char *name) {
@@ -334,8 +338,59 @@ TEST_F(ConfigurationWindow, FailedSendingShowsTheErrorAndThePollsGoOn) {
     EXPECT_NE(comStatus(), QStringLiteral("Ok, paramètres de configuration envoyés au Kestrix !"));
     EXPECT_EQ(child<QLabel>(*m_window, "PanelRS232Stat")->palette().color(QPalette::Window),
               QColor(255, 0, 0));
-    bool boxShown = false;
+    // The box says the head did not get the configuration, so the user sends it again.
+    QString shown;
     for (auto *box : m_window->findChildren<QMessageBox *>(QStringLiteral("ErrorBox")))
-        boxShown = boxShown || box->isVisible();
-    EXPECT_TRUE(boxShown);
+        if (box->isVisible())
+            shown = box->text();
+    EXPECT_TRUE(
+        shown.startsWith(QStringLiteral("La configuration n'a pas été envoyée au Kestrix (")))
+        << shown.toStdString();
+    EXPECT_TRUE(
+        shown.endsWith(QStringLiteral("Envoyez-la de nouveau par Options > Configuration.")))
+        << shown.toStdString();
+}
+
+// The port's adapter not plugged in at the start, and the configuration confirmed meanwhile (the
+// head cannot get it): once the adapter is there, the port opens by itself, the start-up that never
+// ran clean runs (the head's memory read, its clock set), and the polls read the head.
+class ConfigurationWithoutPort : public ConfigurationWindow {
+protected:
+    void SetUp() override {
+        StartWindowModules("configuration");
+        setenv("BRUMACAST_POLL_SCALE", "50", 1);
+        UseFreshSettings();
+        m_link = MakeTestFolder("adapter") + "/ttyHead";
+        WritePortMapping(1, m_link);
+        m_window = std::make_unique<TMainForm_Sky>(QStringList{QStringLiteral("Brumacast")});
+        ASSERT_EQ(m_window->startupError(), "Ne peut ouvrir le port COM1 !");
+    }
+    std::string m_link;
+};
+
+TEST_F(ConfigurationWithoutPort, ThePortOpensOnceItsAdapterIsThereAndTheStartUpRunsClean) {
+    TFormConfigBrumac *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    confirm(*dialog);
+    EXPECT_TRUE(m_window->TimerMain.isActive()); // the polls go on, failing for now
+    const std::string before = ReadFileText(LogPath + LogFileName());
+    EXPECT_EQ(before.find("Startup complete..."), std::string::npos);
+
+    const auto plugged = std::chrono::steady_clock::now();
+    std::filesystem::create_symlink(m_head.slavePath(), m_link);
+    EXPECT_TRUE(WaitFor([&] { return requestsWithCode(m_head, 0x1B) > 0; }, 40));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return ReadFileText(LogPath + LogFileName()).find("Startup complete...") !=
+                   std::string::npos;
+        },
+        40));
+    std::cout << "[ figures  ] first readings request "
+              << std::chrono::duration<double>(m_head.firstRequestAfter(0x1B, plugged)
+                                                   .value_or(std::chrono::steady_clock::now()) -
+                                               plugged)
+                     .count()
+              << " s after the adapter came; " << requestsWithCode(m_head, 0x1B)
+              << " readings requests\n";
+    EXPECT_TRUE(m_model.state().lastSetDate.has_value()); // the start-up's clock order
 }

@@ -157,8 +157,9 @@ TEST_P(LineFaults, NoneStoresABadValueAndThePollsComeBackAfterEach) {
         const std::size_t requests = head.transcript().size();
         for (int i = 0; i < f.times; ++i)
             head.injectFault(f.fault, f.delay);
-        // Every fault was served, then the monitor publishes readings again by itself.
-        ASSERT_TRUE(head.waitForRequests(requests + static_cast<std::size_t>(f.times), 60s))
+        // Every fault was served, then the monitor publishes readings again by itself. After
+        // each unanswered request the next waits the latest a reply can come (7 s).
+        ASSERT_TRUE(head.waitForRequests(requests + static_cast<std::size_t>(f.times), 120s))
             << static_cast<int>(f.fault);
         EXPECT_TRUE(NewReadings(watch, 1, 30s))
             << "no reading after fault " << static_cast<int>(f.fault) << "\n"

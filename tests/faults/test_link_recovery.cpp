@@ -6,14 +6,17 @@
 #include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeHeadRecorder.h"
 #include "tests/support/FakeSensorHead.h"
+#include "tests/support/HeadWeather.h"
 #include "tests/support/MonitorProgram.h"
 #include "tests/support/MonthFiles.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/WeatherFileWatch.h"
 
 #include "model/DateTime.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
+#include "sensorlink/ComTimings.h"
 #include "sensorlink/OrderCodec.h"
 #include "sensorlink/PortTable.h"
 
@@ -25,7 +28,9 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -111,12 +116,16 @@ TEST_P(StartupFaults, TheStartUpRunsAgainUntilItRunsCleanAndThePollsBegin) {
               << secondsTo(*firstTry) << " s, the first poll came after " << secondsTo(*firstPoll)
               << " s (weather period " << kPeriod.count() << " s)\n";
     // The start-up within a period, the first poll a period after it as after any start; the
-    // rest is room for a loaded machine.
+    // rest is room for a loaded machine. The link's own wait after an unanswered request or an
+    // open (the latest a reply can come) is real time, not shortened with the periods.
     const double period = static_cast<double>(kPeriod.count());
-    EXPECT_LT(secondsTo(*firstTry), period + 5.0);
-    EXPECT_LT(secondsTo(*firstPoll), 2 * period + 8.0);
+    const double linkWait = std::chrono::duration<double>(TComTimings{}.LateReplyLimit).count();
+    EXPECT_LT(secondsTo(*firstTry), period + linkWait + 5.0);
+    EXPECT_LT(secondsTo(*firstPoll), 2 * period + linkWait + 8.0);
     // The failures end with the fault.
     EXPECT_LE(monitor.logCount("Startup failed ! -> "), failures + 1);
+    // The port was opened once, whatever the start-ups before.
+    EXPECT_EQ(monitor.logCount("Opened COM1"), 1u) << monitor.log();
 
     recorder.stop();
     ASSERT_TRUE(monitor.terminate()) << monitor.log();
@@ -225,6 +234,175 @@ TEST(HeadOutage, TheRecordsOfASilenceAreStoredOnceAndNoneIsErased) {
     EXPECT_EQ(keptUnread.once, unread.size());
     EXPECT_EQ(keptCovered.missing, covered.size());
     EXPECT_EQ(KeptAmong(all, files.points).more, 0u);
+}
+
+// The head measuring the fault tests' weather, the monitor reading it on COM1, and where it
+// publishes its readings.
+struct WatchedStation {
+    explicit WatchedStation(const std::string &name)
+        : monitor(MakeTestFolder(name)) {
+        SetTheWeather(model);
+        ConfigureHeadOnCom1(head.slavePath(), weatherFile());
+    }
+    std::string weatherFile() const { return monitor.home() + "/recfile.txt"; }
+    // Closes the monitor and checks that every value stored is the head's.
+    void expectOnlyTheHeadsValues() {
+        ASSERT_TRUE(monitor.terminate()) << monitor.log();
+        const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder(), FromTheHead);
+        EXPECT_TRUE(files.passed()) << files.report();
+        EXPECT_GE(files.points.size(), 3u);
+    }
+    FakeSensorHead head;
+    FakeHeadModel model{head};
+    MonitorProgram monitor;
+};
+
+// Waits until `count` readings newer than the last one seen now were published.
+bool NewReadings(const WeatherFileWatch &watch, std::size_t count, std::chrono::seconds limit) {
+    const std::size_t before = watch.lines().size();
+    return WaitFor([&] { return watch.lines().size() >= before + count; },
+                   static_cast<int>(limit.count()), 20);
+}
+
+double SecondsSince(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// A weather poll gives up on a readings reply that comes 3.1 to 3.5 s late, and the first light
+// polls after the start come behind it; the head answers in order, as a real one does. The light
+// values stored are the light replies', never bytes of the readings reply.
+TEST(LateReplies, AReadingsReplyLaterThanThreeSecondsIsNeverTheFirstLightReading) {
+    WatchedStation station("late-light");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
+    ASSERT_TRUE(monitor.busRunning());
+    head.answerInOrder(true);
+    station.model.answerLate(OrderCode::Readings, {3100ms, 3300ms, 3500ms});
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 60s)) << monitor.log();
+    const auto started = Clock::now();
+    ASSERT_TRUE(WaitFor([&] { return head.requestsSince(OrderCode::Light, started) >= 2; }, 60))
+        << monitor.log();
+    station.model.answerLate(OrderCode::Readings, {});
+    WeatherFileWatch watch(station.weatherFile());
+    EXPECT_TRUE(NewReadings(watch, 3, 60s)) << monitor.log();
+    station.expectOnlyTheHeadsValues();
+}
+
+// The head's first version reply at the start 3.6 s late, its second 0.8 s late (the head answers
+// in order): no order takes another's reply or learns its length, and the start-up completes.
+TEST(LateReplies, LateVersionRepliesAtTheStartTeachNoOrderAnotherOrdersLength) {
+    WatchedStation station("late-version");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
+    ASSERT_TRUE(monitor.busRunning());
+    head.answerInOrder(true);
+    station.model.answerLate(OrderCode::Version, {3600ms, 800ms});
+    const auto started = Clock::now();
+    monitor.start();
+    ASSERT_TRUE(WaitFor([&] { return head.requestsSince(OrderCode::Version, started) >= 2; }, 60));
+    station.model.answerLate(OrderCode::Version, {});
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 60s)) << monitor.log();
+    WeatherFileWatch watch(station.weatherFile());
+    EXPECT_TRUE(NewReadings(watch, 3, 30s)) << monitor.log();
+    std::cout << "[ figures  ] start-up complete and 3 readings " << SecondsSince(started)
+              << " s after the start; " << monitor.logCount("Startup failed ! -> ")
+              << " failed start-ups\n";
+    EXPECT_EQ(monitor.logCount("is not of its length"), 0u) << monitor.log();
+    station.expectOnlyTheHeadsValues();
+}
+
+struct OwedReply {
+    const char *name;
+    bool held; // sent only with the next reply, however late that is
+};
+
+void PrintTo(const OwedReply &owed, std::ostream *out) {
+    *out << owed.name;
+}
+
+class RestartWithAReplyOwed : public ::testing::TestWithParam<OwedReply> {};
+
+// The monitor killed while the head owes it a readings reply (the head's replies one byte longer
+// than the orders read), and a new one started at once: the reply owed is never the new monitor's
+// first reply, and it starts, polls and stores the head's values.
+TEST_P(RestartWithAReplyOwed, TheNewMonitorStartsAndReadsTheHead) {
+    WatchedStation station(GetParam().name);
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
+    ASSERT_TRUE(monitor.busRunning());
+    head.padReplies(1);
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 60s)) << monitor.log();
+    WeatherFileWatch watch(station.weatherFile());
+    ASSERT_TRUE(NewReadings(watch, 2, 30s));
+
+    const auto asked = Clock::now();
+    if (GetParam().held)
+        head.holdNextReplyTo(OrderCode::Readings);
+    else
+        station.model.answerLate(OrderCode::Readings, {800ms});
+    ASSERT_TRUE(
+        WaitFor([&] { return head.requestsSince(OrderCode::Readings, asked) >= 1; }, 30, 1));
+    monitor.kill();
+    station.model.answerLate(OrderCode::Readings, {});
+    const std::size_t failuresBefore = monitor.logCount("Startup failed ! -> ");
+    const auto restarted = Clock::now();
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 2, 60s)) << monitor.log();
+    EXPECT_TRUE(NewReadings(watch, 3, 30s)) << monitor.log();
+    const std::size_t failures = monitor.logCount("Startup failed ! -> ") - failuresBefore;
+    std::cout << "[ figures  ] " << GetParam().name << ": 3 readings " << SecondsSince(restarted)
+              << " s after the restart, " << failures << " failed start-ups\n";
+    EXPECT_LE(failures, 1u);
+    station.expectOnlyTheHeadsValues();
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, RestartWithAReplyOwed,
+                         ::testing::Values(OwedReply{"OwedLate", false},
+                                           OwedReply{"OwedHeld", true}),
+                         [](const ::testing::TestParamInfo<OwedReply> &info) {
+                             return info.param.name;
+                         });
+
+// The refusals of replies not of their order's length since `from` in the log, per order code.
+std::map<std::string, std::size_t> RefusalsPerOrder(const std::string &log, std::size_t from) {
+    static const std::regex refusal("to order ([0-9A-F]{2}) is not of its length");
+    std::map<std::string, std::size_t> counts;
+    const std::string tail = log.substr(std::min(from, log.size()));
+    for (std::sregex_iterator it(tail.begin(), tail.end(), refusal), end; it != end; ++it)
+        counts[(*it)[1]] += 1;
+    return counts;
+}
+
+// Another head behind the adapter, or one re-powered with other firmware: its replies carry two
+// bytes more, then none, then three more, on a port that stays open. Each order is asked once more
+// at each change, no poll fails, and every value stored is the head's.
+TEST(HeadSwap, RepliesThatChangeLengthOnTheOpenPortAreReadAgain) {
+    WatchedStation station("padding");
+    MonitorProgram &monitor = station.monitor;
+    ASSERT_TRUE(monitor.busRunning());
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 60s)) << monitor.log();
+    WeatherFileWatch watch(station.weatherFile());
+    ASSERT_TRUE(NewReadings(watch, 2, 30s));
+    for (std::size_t padding : {2, 0, 3}) {
+        SCOPED_TRACE(std::to_string(padding) + " bytes more");
+        const std::size_t logBefore = monitor.log().size();
+        const std::size_t errors = monitor.logCount("Error : ");
+        const auto changed = Clock::now();
+        station.head.padReplies(padding);
+        EXPECT_TRUE(NewReadings(watch, 3, 40s)) << monitor.log();
+        std::cout << "[ figures  ] " << padding << " bytes more: 3 readings after "
+                  << SecondsSince(changed) << " s, " << monitor.logCount("Error : ") - errors
+                  << " failed lists\n";
+        EXPECT_EQ(monitor.logCount("Error : "), errors);
+        const auto refusals = RefusalsPerOrder(monitor.log(), logBefore);
+        EXPECT_FALSE(refusals.empty());
+        for (const auto &[code, count] : refusals)
+            EXPECT_EQ(count, 1u) << "order " << code;
+    }
+    station.expectOnlyTheHeadsValues();
 }
 
 } // namespace

@@ -1,14 +1,23 @@
 // The real monitor (polls and saves 20 times faster) through a random run against a head that
 // records on its own: line faults, late replies, silences, start-ups that fail, the head's clock
-// jumping across a month's end, and restarts by SIGTERM or SIGINT. Afterwards every reading the
-// monitor published and every record the head made while nobody could read it are in the files
-// once, in their own month, and no stored value is other than the head's.
+// jumping across a month's end, and restarts by SIGTERM or SIGINT; a month that cannot be
+// written, a full disk, records that cannot be decoded, memory reads that fail, a power cut after
+// a failed order; and the link's own faults: replies 3 to 6 s late, a head whose replies change
+// length on the open port, a SIGKILL while the head owes a reply and a restart at once, the port
+// absent at a start while a configuration is confirmed, and a sleep whose wake finds the port
+// absent. Afterwards every reading the monitor published (but those a SIGKILL took before they
+// were saved) and every record the head made while nobody could read it are in the files once,
+// in their own month, no second the head recorded is lost, no stored value is other than the
+// head's, and after each of the link's faults the readings came back within three weather
+// periods and the link's own waits (which are real time, not shortened).
 //
 // The run differs at each start; its seed is printed, and BRUMACAST_RANDOM_SEED=N runs it again.
+#include "tests/monitor/LogindStandIn.h"
 #include "tests/support/FakeHeadModel.h"
 #include "tests/support/FakeHeadRecorder.h"
 #include "tests/support/FakeSensorHead.h"
 #include "tests/support/HeadWeather.h"
+#include "tests/support/MonitorHand.h"
 #include "tests/support/MonitorProgram.h"
 #include "tests/support/MonthFiles.h"
 #include "tests/support/SmallDocuments.h"
@@ -22,6 +31,7 @@
 #include "model/NumberText.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
+#include "sensorlink/ComTimings.h"
 #include "sensorlink/OrderCodec.h"
 #include "sensorlink/PortTable.h"
 
@@ -81,19 +91,29 @@ struct Span {
     bool holds(Clock::time_point t) const { return t > from && t < to; }
 };
 
+// What the link's faults need besides the head and the monitor: the port table's link to the
+// head's device (which changes when the head is plugged in again), logind to put the monitor to
+// sleep (none without python3-dbusmock), the hand that confirms its configuration.
+struct LinkFaultTools {
+    std::string link;
+    powertest::LogindStandIn *logind = nullptr;
+    const MonitorHand *hand = nullptr;
+};
+
 // The events of the run, drawn at random.
 class RandomRun {
 public:
     // `documents`, when given, is the small file system the monitor's documents are on: the
     // monitor is started in its namespace, and the disk may fill up for a while.
     RandomRun(unsigned seed, FakeSensorHead &head, FakeHeadModel &model, MonitorProgram &monitor,
-              const WeatherFileWatch &watch, const MountNamespace *documents)
+              const WeatherFileWatch &watch, const MountNamespace *documents, LinkFaultTools tools)
         : m_random(seed)
         , m_head(head)
         , m_model(model)
         , m_monitor(monitor)
         , m_watch(watch)
-        , m_documents(documents) {}
+        , m_documents(documents)
+        , m_tools(std::move(tools)) {}
 
     // One event, then the monitor publishes readings again by itself. False when it did not.
     bool step() {
@@ -102,21 +122,28 @@ public:
             return lineFaults();
         if (draw < 35)
             return lateRepliesInTheLightPollsSecond();
-        if (draw < 47)
+        if (draw < 45)
             return silence();
-        if (draw < 52 && m_clockJumps < 2)
+        if (draw < 50 && m_clockJumps < 2)
             return headClockJump();
-        if (draw < 60)
+        if (draw < 56)
             return m_documents != nullptr && pick(0, 1) == 0 ? fullDisk()
                                                              : monthThatCannotBeWritten();
-        if (draw < 68)
+        if (draw < 61)
             return recordsThatCannotBeDecoded();
-        if (draw < 75)
+        if (draw < 66)
             return memoryReadsThatFail();
-        if (draw < 83)
+        if (draw < 71)
             return powerCutAfterAFailedOrder();
-        return restart();
+        if (draw < 78)
+            return restart();
+        return linkFault();
     }
+    // Readings published that a SIGKILL took before they were saved, in whole seconds.
+    const std::set<long long> &lostToKills() const { return m_lostToKills; }
+    // The link's faults after which the readings took longer than their bound to come back.
+    const std::vector<std::string> &slowRecoveries() const { return m_slowRecoveries; }
+    double longestRecovery() const { return m_longestRecovery; }
     // Records made while nobody could read the head, so each must be in the files.
     const std::vector<Span> &unreadable() const { return m_unreadable; }
     // Times readings published may have been lost: the last ones before a power cut, which
@@ -327,12 +354,216 @@ private:
         return true;
     }
 
+    // The link's faults.
+    bool linkFault() {
+        switch (pick(0, 4)) {
+        case 0:
+            return repliesThreeToSixSecondsLate();
+        case 1:
+            return headWithOtherPadding();
+        case 2:
+            return killedWithAReplyOwed();
+        case 3:
+            return portAbsentAtStartWithAConfigurationConfirmed();
+        default:
+            return sleepWhoseWakeFindsThePortAbsent();
+        }
+    }
+
+    // The link's waits are real time: a weather period is 1 s here, the latest a reply can come
+    // still 7 s. The slack is room for a loaded machine.
+    static constexpr double kPeriodSeconds = 1.0;
+    static constexpr double kSlackSeconds = 3.0;
+    static double seconds(std::chrono::milliseconds span) {
+        return std::chrono::duration<double>(span).count();
+    }
+
+    // A reading published within three weather periods and `linkWaits` after `ended`, when
+    // `lines` readings had been published.
+    bool readingsBack(const std::string &fault, std::size_t lines, Clock::time_point ended,
+                      std::chrono::milliseconds linkWaits) {
+        const bool back = WaitFor([&] { return m_watch.lines().size() > lines; }, 120, 20);
+        const double took = std::chrono::duration<double>(Clock::now() - ended).count();
+        const double bound = 3 * kPeriodSeconds + seconds(linkWaits) + kSlackSeconds;
+        m_longestRecovery = std::max(m_longestRecovery, took);
+        if (!back || took > bound)
+            m_slowRecoveries.push_back(fault + ": " + FloatToStr(took) + " s (bound " +
+                                       FloatToStr(bound) + " s)");
+        return back && newReadings(1);
+    }
+
+    // The records the head makes from `from` until the last pointer read before the first clock
+    // order after `back` can only come from its memory.
+    bool unreadUntilTheNextClock(Clock::time_point from, Clock::time_point back) {
+        if (!WaitFor([&] { return m_head.firstRequestAfter(OrderCode::SetDate, back).has_value(); },
+                     90, 20))
+            return false;
+        const auto clock = m_head.firstRequestAfter(OrderCode::SetDate, back);
+        const auto lastPointer = m_head.lastRequestBefore(OrderCode::Version, *clock);
+        if (!lastPointer || *lastPointer < from)
+            return false;
+        m_unreadable.push_back({from, *lastPointer});
+        return true;
+    }
+
+    // The port table's link to the head's device as it is now.
+    void linkTheHead() {
+        std::filesystem::remove(m_tools.link);
+        std::filesystem::create_symlink(m_head.slavePath(), m_tools.link);
+    }
+
+    // The head answers in order, as a real one does, and late beyond the read time-out.
+    bool repliesThreeToSixSecondsLate() {
+        const TComTimings link;
+        const int times = pick(1, 3);
+        const std::size_t before = m_head.transcript().size();
+        std::vector<std::chrono::milliseconds> delays;
+        m_head.answerInOrder(true);
+        for (int i = 0; i < times; ++i) {
+            delays.emplace_back(pick(3000, 6000));
+            m_head.injectFault(Fault::Late, delays.back());
+        }
+        tell("replies 3 to 6 s late x" + std::to_string(times));
+        const bool served = WaitFor(
+            [&] { return m_head.transcript().size() >= before + static_cast<std::size_t>(times); },
+            120, 20);
+        Clock::time_point ended = Clock::now();
+        if (served) {
+            const auto transcript = m_head.transcript();
+            for (int i = 0; i < times; ++i)
+                ended = std::max(ended, transcript[before + static_cast<std::size_t>(i)].time +
+                                            delays[static_cast<std::size_t>(i)]);
+        }
+        std::this_thread::sleep_until(ended);
+        const std::size_t lines = m_watch.lines().size();
+        m_head.answerInOrder(false);
+        // A late reply that hit a memory record is read again after the download's pause.
+        return served &&
+               readingsBack("late replies", lines, ended,
+                            link.LateReplyGuard + 2 * link.ReadTimeout + link.DownloadRetryPause);
+    }
+
+    bool headWithOtherPadding() {
+        const TComTimings link;
+        const auto padding = static_cast<std::size_t>(pick(0, 3));
+        const std::size_t lines = m_watch.lines().size();
+        const auto ended = Clock::now();
+        m_head.padReplies(padding);
+        tell("replies padded by " + std::to_string(padding) + " on the open port");
+        return readingsBack("other padding", lines, ended,
+                            4 * link.LateReplyGuard + 2 * link.ReadTimeout);
+    }
+
+    // What a SIGKILL took: readings published and not in the files.
+    void noteReadingsLostToTheKill() {
+        std::set<long long> stored;
+        for (const long long second : SecondsOf(CheckMonthFiles(m_monitor.dataFolder()).points))
+            stored.insert(second);
+        for (const long long second : m_watch.readingSeconds())
+            if (stored.count(second) == 0)
+                m_lostToKills.insert(second);
+    }
+
+    bool killedWithAReplyOwed() {
+        const TComTimings link;
+        const bool held = pick(0, 1) == 0;
+        const auto asked = Clock::now();
+        if (held)
+            m_head.holdNextReplyTo(OrderCode::Readings);
+        else
+            m_model.answerLate(OrderCode::Readings, {std::chrono::milliseconds(pick(500, 3000))});
+        tell(std::string("SIGKILL with a readings reply ") + (held ? "held" : "late") +
+             ", restart");
+        const bool owed =
+            WaitFor([&] { return m_head.requestsSince(OrderCode::Readings, asked) >= 1; }, 30, 1);
+        m_monitor.kill();
+        const auto killed = Clock::now();
+        m_model.answerLate(OrderCode::Readings, {});
+        if (!owed)
+            return false;
+        noteReadingsLostToTheKill();
+        const std::size_t lines = m_watch.lines().size();
+        if (!start())
+            return false;
+        // The port's first request waits the latest a reply can come; the program starts.
+        return readingsBack("SIGKILL with a reply owed", lines, killed,
+                            link.LateReplyLimit + 2 * link.ReadTimeout + 2000ms) &&
+               unreadUntilTheNextClock(killed, killed);
+    }
+
+    bool portAbsentAtStartWithAConfigurationConfirmed() {
+        if (m_tools.hand == nullptr)
+            return restart();
+        const TComTimings link;
+        tell("port absent at a start, configuration confirmed");
+        if (!stop(SIGTERM))
+            return false;
+        const auto stopped = Clock::now();
+        m_head.unplug();
+        std::filesystem::remove(m_tools.link);
+        const std::size_t failures = m_monitor.logCount("Startup failed ! -> ");
+        m_monitor.start();
+        if (!m_monitor.waitForLog("Startup failed ! -> ", failures + 1, 60s))
+            return false;
+        const std::string answer = m_tools.hand->command("confirm-configuration", 90s);
+        if (answer != "done") {
+            tell("the hand: " + answer);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pick(0, 3000)));
+        const std::size_t lines = m_watch.lines().size();
+        m_head.plugIn();
+        linkTheHead();
+        const auto ended = Clock::now();
+        m_starts += 1;
+        if (!m_monitor.waitForLog("Startup complete...", m_starts, 90s))
+            return false;
+        return readingsBack("port absent, configuration confirmed", lines, ended,
+                            link.LateReplyLimit + 2 * link.ReadTimeout) &&
+               unreadUntilTheNextClock(stopped, ended);
+    }
+
+    bool sleepWhoseWakeFindsThePortAbsent() {
+        if (m_tools.logind == nullptr)
+            return restart();
+        const TComTimings link;
+        tell("sleep, wake with the port absent");
+        const std::size_t sleeps = m_monitor.logCount("Starts to hibernate -> saving datas");
+        m_tools.logind->emitSignal(QStringLiteral("PrepareForSleep"), true);
+        if (!m_monitor.waitForLog("Starts to hibernate -> saving datas", sleeps + 1, 30s))
+            return false;
+        // The suspend's clock order, if it went (else the memory is unread since the last
+        // reading, a second before the timers stopped).
+        std::this_thread::sleep_for(1s);
+        const auto asleep = Clock::now();
+        const auto clock = m_head.lastRequestBefore(OrderCode::SetDate, asleep);
+        const auto from = clock && *clock > asleep - 2s ? *clock : asleep - 2s;
+        m_head.unplug();
+        std::filesystem::remove(m_tools.link);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pick(500, 3000)));
+        m_tools.logind->emitSignal(QStringLiteral("PrepareForSleep"), false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pick(0, 5000)));
+        const std::size_t lines = m_watch.lines().size();
+        m_head.plugIn();
+        linkTheHead();
+        const auto ended = Clock::now();
+        // The wake-up tries the head every 10 s; the first request on the port opened again
+        // waits the latest a reply can come.
+        return readingsBack("wake with the port absent", lines, ended,
+                            link.VersionWaitPause + link.LateReplyLimit + 2 * link.ReadTimeout) &&
+               unreadUntilTheNextClock(from, ended);
+    }
+
     std::mt19937 m_random;
     FakeSensorHead &m_head;
     FakeHeadModel &m_model;
     MonitorProgram &m_monitor;
     const WeatherFileWatch &m_watch;
     const MountNamespace *m_documents;
+    LinkFaultTools m_tools;
+    std::set<long long> m_lostToKills;
+    std::vector<std::string> m_slowRecoveries;
+    double m_longestRecovery = 0;
     std::vector<Span> m_unreadable;
     std::vector<Span> m_powerCuts;
     std::string m_story;
@@ -350,14 +581,31 @@ TEST(RandomisedRun, EveryReadingAndEveryUnreadRecordIsStoredOnceWithTheHeadsValu
     MonitorProgram monitor(MakeTestFolder("random"));
     ASSERT_TRUE(monitor.busRunning());
     const std::string weatherFile = monitor.home() + "/recfile.txt";
-    ConfigureHeadOnCom1(head.slavePath(), weatherFile);
+    // Through a link, as /dev/serial/by-id names an adapter whatever device it becomes.
+    LinkFaultTools tools;
+    tools.link = monitor.home() + "/ttyHead";
+    std::filesystem::create_symlink(head.slavePath(), tools.link);
+    ConfigureHeadOnCom1(tools.link, weatherFile);
+    std::unique_ptr<powertest::LogindStandIn> logind;
+    if (powertest::DbusmockAvailable()) {
+        logind = std::make_unique<powertest::LogindStandIn>();
+        if (logind->ready) {
+            monitor.setEnvironment("DBUS_SYSTEM_BUS_ADDRESS", logind->bus.address());
+            tools.logind = logind.get();
+        }
+    }
+    const MonitorHand hand(monitor.home() + "/hand");
+    if (MonitorHand::available()) {
+        hand.arm(monitor);
+        tools.hand = &hand;
+    }
     WeatherFileWatch watch(weatherFile);
     // As root, the documents are on a disk of their own that may fill up.
     const auto documents = SmallDocuments(monitor, "brumacast-random", "32m");
     FakeHeadRecorder recorder(model, 250ms);
 
-    RandomRun run(seed, head, model, monitor, watch,
-                  documents->ready() ? documents.get() : nullptr);
+    RandomRun run(seed, head, model, monitor, watch, documents->ready() ? documents.get() : nullptr,
+                  tools);
     ASSERT_TRUE(run.start()) << monitor.log();
     const auto began = Clock::now();
     int events = 0;
@@ -408,13 +656,17 @@ TEST(RandomisedRun, EveryReadingAndEveryUnreadRecordIsStoredOnceWithTheHeadsValu
     for (const auto &[second, seenAt] : watch.readingsSeen()) {
         if (stored.count(second) != 0)
             continue;
-        bool lostToAPowerCut = false;
+        bool lostToAPowerCut = run.lostToKills().count(second) != 0;
         for (const Span &cut : run.powerCuts())
             lostToAPowerCut = lostToAPowerCut || cut.holds(seenAt);
         (lostToAPowerCut ? cutOff : missing) += 1;
     }
     EXPECT_EQ(missing, 0u) << "seed " << seed << ": " << watch.readingSeconds().size()
                            << " readings published";
+
+    // The readings came back in time after each of the link's faults.
+    EXPECT_TRUE(run.slowRecoveries().empty())
+        << "seed " << seed << ": " << run.slowRecoveries().front() << "; " << run.story();
 
     // Every record made while nobody could read the head is stored once; none more than once.
     std::size_t unreadRecords = 0, unreadKeptOnce = 0;
@@ -472,8 +724,9 @@ TEST(RandomisedRun, EveryReadingAndEveryUnreadRecordIsStoredOnceWithTheHeadsValu
               << made.size() << " records made, " << unreadRecords << " while unread, "
               << unreadKeptOnce << " of them stored once, " << all.more << " stored twice, "
               << secondsLost << " seconds of records lost; " << cutOff
-              << " readings published just before a power cut not stored; longest close "
-              << run.longestClose() << " s\n";
+              << " readings published before a SIGKILL not stored; longest close "
+              << run.longestClose() << " s; longest return of the readings after a fault of the "
+              << "link " << run.longestRecovery() << " s\n";
 }
 
 } // namespace

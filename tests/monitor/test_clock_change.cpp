@@ -19,6 +19,7 @@
 #include "model/NumberText.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
+#include "sensorlink/ComTimings.h"
 #include "sensorlink/OrderCodec.h"
 #include "sensorlink/PortTable.h"
 
@@ -36,6 +37,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// The first request on a port just opened waits the latest a reply can come, in real time.
+const std::int64_t kOpenWaitSeconds =
+    std::chrono::duration_cast<std::chrono::seconds>(TComTimings{}.LateReplyLimit).count();
 
 // The day number of 1970-01-01, the Unix epoch.
 constexpr double kUnixEpochDay = 25569.0;
@@ -112,8 +117,9 @@ TEST_P(DaylightSavingChange, TheHeadsClockIsSetAgainAndReadingsAreStampedRight) 
     DatabaseRegistry.write(RegSetting::BoltWoodFileName, weatherFile);
     DatabaseRegistry.write(RegSetting::FileVAvuvArezovVersion, VavuvArezovI_File);
 
-    // Long enough for the start-up list to set the clock before the change.
-    const std::int64_t changeUtc = UtcSecondsNow() + 12;
+    // Long enough for the start-up list to set the clock before the change (its first request
+    // on the port just opened waits the latest a reply can come).
+    const std::int64_t changeUtc = UtcSecondsNow() + 12 + kOpenWaitSeconds;
     monitor.setEnvironment("TZ", change.zone(changeUtc));
     monitor.start();
     ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
@@ -173,7 +179,7 @@ TEST_P(DaylightSavingChange, RecordsOfASilenceAcrossTheChangeAreReadBeforeTheClo
     DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{600});
     DatabaseRegistry.write(RegSetting::UnderSampleDataFactor, Word{1});
 
-    const std::int64_t changeUtc = UtcSecondsNow() + 14;
+    const std::int64_t changeUtc = UtcSecondsNow() + 14 + kOpenWaitSeconds;
     monitor.setEnvironment("TZ", change.zone(changeUtc));
     monitor.start();
     ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
@@ -189,7 +195,16 @@ TEST_P(DaylightSavingChange, RecordsOfASilenceAcrossTheChangeAreReadBeforeTheClo
     model.setSilent(false);
     const TDateTime silentTo = model.clockNow();
     const auto back = std::chrono::steady_clock::now();
-    ASSERT_TRUE(monitor.waitForLog("-> set date before this poll", 1, 30s)) << monitor.log();
+    // The clock order of the change, or that of a poll planned before it which waited for the
+    // silent head (the link waits the latest a reply can come after each unanswered request)
+    // and downloads first: either resets the memory.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return monitor.logCount("-> set date before this poll") > 0 ||
+                   head.firstRequestAfter(OrderCode::SetDate, back).has_value();
+        },
+        30))
+        << monitor.log();
     const std::size_t readings = monitor.logCount("End getting [Weather Data]");
     ASSERT_TRUE(monitor.waitForLog("End getting [Weather Data]", readings + 3, 30s))
         << monitor.log();

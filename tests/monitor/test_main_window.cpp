@@ -108,7 +108,7 @@ TEST_F(MainWindowTest, SimulatedStartUpStartsThePollsAndShowsReadings) {
     EXPECT_TRUE(window.statusPanel(2)->text().endsWith(QStringLiteral("données totales")));
     EXPECT_NE(ClarityIIData.LastGoodData, 0);
     const std::string log = TodayLog();
-    EXPECT_NE(log.find("Opened COM1"), std::string::npos);
+    EXPECT_EQ(log.find("Opened COM"), std::string::npos); // no port in simulation
     EXPECT_NE(log.find("Startup complete..."), std::string::npos);
     EXPECT_NE(log.find("Amount of months to load : 1"), std::string::npos);
 }

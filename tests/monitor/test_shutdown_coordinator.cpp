@@ -25,6 +25,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -495,6 +497,29 @@ TEST_F(ShutdownTest, SuspendSavesAndSetsTheClockAndResumeRunsTheStartUpListAgain
     EXPECT_EQ(codes, (std::vector<std::uint8_t>{OrderCode::SetDate, OrderCode::Version,
                                                 OrderCode::Version, OrderCode::Gains,
                                                 OrderCode::Version, OrderCode::SetDate}));
+}
+
+// The port could not be opened at the start (its adapter not plugged in yet) and its device is
+// there at the wake: the wake-up's first version request opens it, and the resume list runs clean.
+TEST_F(ShutdownTest, AWakeOpensAPortThatCouldNotBeOpenedAtTheStart) {
+    const std::string link = MakeTestFolder("adapter") + "/ttyHead";
+    WritePortMapping(6, link);
+    port = std::make_shared<TComObjRs232>(fastTimings()); // the head's line is free again
+    EXPECT_THROW(port->OpenCom(6, false), Exception);
+    auto coordinator = make();
+    coordinator.suspend();
+    std::filesystem::create_symlink(head.slavePath(), link);
+    const auto woken = std::chrono::steady_clock::now();
+    coordinator.resume();
+    ASSERT_TRUE(pumpUntil([&] { return !resumeOutcomes.empty(); }, 30s));
+    EXPECT_TRUE(resumeOutcomes.front().Succeeded()) << resumeOutcomes.front().Error;
+    EXPECT_TRUE(port->IsOpen());
+    const std::string log = todaysLog();
+    std::cout << "[ figures  ] resume list ended "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - woken).count()
+              << " s after the wake; " << CountOf(log, "Version get_wait FAILED")
+              << " wake-up requests failed\n";
+    EXPECT_EQ(CountOf(log, "Version get_wait FAILED"), 0u);
 }
 
 TEST_F(ShutdownTest, AWakeOrACloseDuringTheSuspendStepsRunsAfterThem) {

@@ -195,6 +195,9 @@ TEST_F(CommunicationThread, ClosingStopsAListBetweenOrdersAndCutsItsPauses) {
             closer.join();
         }
     };
+    // A line in use: the order's request waits for no quiet line, which a close would cut.
+    TArrayByte reply;
+    port->SendOrder_ReceiveFeedBack({0x1D}, reply);
     MessageRecorder receiver;
     Ended ended;
     startList({TCom_GetVersion_Wait, TCom_GetVersion, TCom_SetDate}, ended, &receiver);
@@ -202,7 +205,8 @@ TEST_F(CommunicationThread, ClosingStopsAListBetweenOrdersAndCutsItsPauses) {
     EXPECT_TRUE(pauseCut);
     EXPECT_TRUE(ended.outcome.Stopped);
     EXPECT_FALSE(ended.outcome.Failed);
-    EXPECT_EQ(codesOnTheWire(head), (std::vector<std::uint8_t>{0x1A})); // the first order only
+    // The first order only.
+    EXPECT_EQ(codesOnTheWire(head), (std::vector<std::uint8_t>{0x1D, 0x1A}));
     QCoreApplication::processEvents();
     EXPECT_TRUE(receiver.seen.empty());
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -181,52 +182,65 @@ TEST(SerialPort, LongerRepliesAreTakenShorterOnesAreARangeError) {
     }
 }
 
-// Replies carry no order code. An order's first reply read after a good exchange gives its reply
-// length on this line; a reply of another length is then another order's, come late, and is
-// refused with the no-answer text. A reply read just after a failure may itself be such a reply:
-// it is taken on the bytes its order reads, and sets no length.
-TEST(SerialPort, AReplyOfAnotherLengthThanTheOrdersIsRefused) {
+// Replies carry no order code. An order's first reply that came alone gives its length. A reply of
+// another length is refused and the order asked again at once: a second one like it is the
+// head's new length (a head given other firmware, another head behind the adapter), anything
+// else fails the exchange. Two frames in one window are refused whatever their length.
+TEST(SerialPort, AReplyOfAnotherLengthIsAskedAgainAndTwoInARowAreTheHeadsNewLength) {
     logsInTestFolder();
     struct Step {
         const char *what;
         std::uint8_t code;
-        std::size_t payload;
-        bool afterFailure; // an unanswered request just before
-        bool plugIn;       // the head plugged in again just before
+        std::vector<std::size_t> replies; // payload lengths of the head's next replies to it
         std::string outcome;
+        std::size_t requests;   // sent by the exchange
+        bool plugIn = false;    // the head plugged in again just before
+        bool owedFirst = false; // a reply owed to another order comes just before this one's
     };
+    const std::string ok = "(no error)";
     const std::string other = "Pas de réponse du système distant (COM5)";
     const std::string otherQuick = "Error -> Back order failed !!";
     const std::vector<Step> steps = {
-        {"read after a failure: taken, sets nothing", 0x22, 19, true, false, "(no error)"},
-        {"the first after a good exchange: sets 8", 0x22, 8, false, false, "(no error)"},
-        {"as long", 0x22, 8, false, false, "(no error)"},
-        {"longer", 0x22, 19, false, false, other},
-        {"shorter, still holding what the order reads", 0x22, 6, false, false, other},
-        {"another length just after a failure", 0x22, 19, true, false, other},
-        {"short of what the order reads", 0x22, 5, false, false, "Range check error"},
-        {"as long again", 0x22, 8, false, false, "(no error)"},
-        {"another head: learnt afresh", 0x22, 6, false, true, "(no error)"},
-        {"and kept", 0x22, 8, false, false, other},
-        {"its own length", 0x22, 6, false, false, "(no error)"},
-        {"a memory record: sets 17", 0x31, 17, false, false, "(no error)"},
-        {"a memory record of another length", 0x31, 19, false, false, otherQuick},
-        {"an acknowledgement", 0x34, 0, false, false, "(no error)"},
-        {"an acknowledgement of another length", 0x34, 3, false, false, "(no error)"},
+        {"the first: sets 8", 0x22, {8}, ok, 1},
+        {"as long", 0x22, {8}, ok, 1},
+        {"other firmware: asked again, the head's new length", 0x22, {19, 19}, ok, 2},
+        {"kept", 0x22, {19}, ok, 1},
+        {"one stray reply of another length: asked again, its own", 0x22, {8, 19}, ok, 2},
+        {"lengths that keep changing: refused", 0x22, {8, 21}, other, 2},
+        {"the last of them again: the new length", 0x22, {21}, ok, 1},
+        {"short of what the order reads", 0x22, {5}, "Range check error", 1},
+        {"a memory record: sets 17", 0x31, {17}, ok, 1},
+        {"memory records of lengths that keep changing", 0x31, {19, 18}, otherQuick, 2},
+        {"an acknowledgement of any length", 0x34, {3}, ok, 1},
+        {"another head: learnt afresh", 0x22, {6}, ok, 1, true},
+        {"another order's reply first, then its own: refused", 0x22, {6}, other, 1, false, true},
+        {"then its own", 0x22, {6}, ok, 1},
+        {"an order's first reply, behind another's: refused", 0x1B, {19}, other, 1, false, true},
+        {"then its own sets its length", 0x1B, {21}, ok, 1},
     };
     FakeSensorHead head;
-    head.answer(0x40, TArrayByte{0xB2});
+    head.answer(0x41, TArrayByte(20, 0x41)); // as long as any order reads
     auto port = openOn(head);
+    TArrayByte payload;
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
         if (step.plugIn)
             port->OpenCom(5, false);
-        TArrayByte payload;
-        if (step.afterFailure) {
-            EXPECT_THROW(port->SendOrder_ReceiveFeedBack({0x41}, payload), Exception);
+        if (step.owedFirst) {
+            // Unanswered for now: the head sends it with its next reply.
+            head.holdNextReplyTo(0x41);
+            EXPECT_EQ(thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x41}, payload); }),
+                      kNoHeader);
         }
-        const TArrayByte reply(step.payload, step.code);
-        head.answer(step.code, reply);
+        auto lengths =
+            std::make_shared<std::deque<std::size_t>>(step.replies.begin(), step.replies.end());
+        head.answer(step.code, [lengths, code = step.code](const FakeSensorHead::Request &) {
+            const std::size_t length = lengths->empty() ? 0 : lengths->front();
+            if (!lengths->empty())
+                lengths->pop_front();
+            return FakeSensorHead::Reply{TArrayByte(length, code)};
+        });
+        const std::size_t before = head.transcript().size();
         const std::string message = thrownBy([&] {
             if (step.code == 0x31)
                 port->SendOrder_ReceiveFeedBackQuick({0x31, 0, 0, 0}, payload);
@@ -234,11 +248,17 @@ TEST(SerialPort, AReplyOfAnotherLengthThanTheOrdersIsRefused) {
                 port->SendOrder_ReceiveFeedBack({step.code}, payload);
         });
         EXPECT_EQ(message, step.outcome);
-        if (step.outcome == "(no error)") {
-            EXPECT_EQ(payload, reply);
+        EXPECT_EQ(head.transcript().size() - before, step.requests);
+        if (step.outcome == ok) {
+            EXPECT_EQ(payload, TArrayByte(step.replies.back(), step.code));
         }
     }
-    EXPECT_NE(todaysLog().find("COM5: a reply of 19 bytes to order 22 is not of its length"),
+    const std::string log = todaysLog();
+    EXPECT_NE(
+        log.find("COM5: a reply of 19 bytes to order 22 is not of its length (8): asked again"),
+        std::string::npos);
+    EXPECT_NE(log.find("COM5: replies to order 22 are 19 bytes long now"), std::string::npos);
+    EXPECT_NE(log.find("COM5: a reply of 20 bytes to order 22 came with more bytes right after"),
               std::string::npos);
 }
 
@@ -329,9 +349,10 @@ TEST(SerialPort, OpenRefusesWhatIsNoTerminalAndNumbersOutOfRange) {
         EXPECT_EQ(port.HCom(), -1);
         EXPECT_EQ(port.ComNum(), n);
     }
+    // The port stays wanted: the next exchange tries its device again, and says why it failed.
     TArrayByte payload;
     EXPECT_EQ(thrownBy([&] { port.SendOrder_ReceiveFeedBack({0x1A}, payload); }),
-              "Erreur d'écriture sur COM7 [0,4] !");
+              "Ne peut ouvrir le port COM7 !");
     EXPECT_NE(todaysLog().find("Failed to open COM : COM6"), std::string::npos);
     EXPECT_THROW(port.OpenCom(256, false), ERangeError);
     EXPECT_THROW(port.OpenCom(-1, false), ERangeError);
@@ -503,6 +524,145 @@ TEST(SerialPort, AClosedPortIsNotOpenedAgain) {
     EXPECT_EQ(thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x40}, payload); }),
               "Erreur d'écriture sur COM5 [0,4] !");
     EXPECT_FALSE(port->IsOpen());
+}
+
+// A port the program asked for that is not open, whatever kept it so, is opened by the next
+// exchange that needs it: its device missing at the start, or a configuration that closed it for
+// a port that cannot open while its own line was lost. A closed port never is (above).
+TEST(SerialPort, AWantedPortThatIsNotOpenIsOpenedByTheNextExchange) {
+    logsInTestFolder();
+    struct Case {
+        const char *what;
+        bool openFirst;
+        std::function<void(TComObjRs232 &)> meanwhile; // the device missing
+    };
+    const std::vector<Case> cases = {
+        {"its device missing at the start", false,
+         [](TComObjRs232 &port) { EXPECT_THROW(port.OpenCom(5, false), Exception); }},
+        {"its line lost, then another port asked for that cannot open", true,
+         [](TComObjRs232 &port) {
+             port.CloseCom();
+             EXPECT_THROW(port.OpenCom(6, false), Exception);
+             EXPECT_THROW(port.OpenCom(5, false), Exception); // back to the port it had
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string link = MakeTestFolder("wanted") + "/ttyHead";
+        WritePortMapping(5, link);
+        WritePortMapping(6, link + ".missing");
+        TComObjRs232 port(fastTimings());
+        TArrayByte payload;
+        if (c.openFirst) {
+            FakeSensorHead gone;
+            gone.answer(0x40, TArrayByte{0x00});
+            std::filesystem::create_symlink(gone.slavePath(), link);
+            port.OpenCom(5, false);
+            port.SendOrder_ReceiveFeedBack({0x40}, payload);
+            std::filesystem::remove(link);
+            gone.hangUp();
+        }
+        c.meanwhile(port);
+        EXPECT_EQ(thrownBy([&] { port.SendOrder_ReceiveFeedBack({0x40}, payload); }),
+                  "Ne peut ouvrir le port COM5 !");
+        FakeSensorHead head;
+        head.answer(0x40, TArrayByte{0x01});
+        std::filesystem::create_symlink(head.slavePath(), link);
+        EXPECT_EQ(thrownBy([&] { port.SendOrder_ReceiveFeedBack({0x40}, payload); }), "(no error)");
+        EXPECT_EQ(payload, TArrayByte{0x01});
+        EXPECT_TRUE(port.IsOpen());
+    }
+    EXPECT_EQ(CountOccurrences(todaysLog(), "Opened COM5"), 2u);
+}
+
+// A reply the head still owes to a request sent before the port was opened (by a monitor killed
+// meanwhile) is never the first order's reply: let by when it comes within the latest a reply can
+// come, refused when it comes right before the first order's own. The head answers in order.
+TEST(SerialPort, AReplyOwedFromBeforeTheOpenIsNeverTheFirstOrdersReply) {
+    logsInTestFolder();
+    struct Case {
+        const char *what;
+        bool held; // sent with the next reply, however late
+        std::string first;
+    };
+    const std::vector<Case> cases = {
+        {"owed a little after the open", false, "(no error)"},
+        {"sent right before the first order's own", true,
+         "Pas de réponse du système distant (COM5)"},
+    };
+    const TComTimings t = fastTimings();
+    const TArrayByte version(20, 0x1A), readings(19, 0x1B);
+    FakeSensorHead head;
+    head.answerInOrder(true);
+    head.answer(0x1B, readings);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TArrayByte payload;
+        {
+            // The monitor before: its version order unanswered when it goes.
+            head.answer(0x1A, [&](const FakeSensorHead::Request &) {
+                return FakeSensorHead::Reply{version, Fault::Late, t.ReadTimeout * 5 / 3};
+            });
+            if (c.held)
+                head.holdNextReplyTo(0x1A);
+            auto killed = openOn(head, 5, t);
+            EXPECT_EQ(thrownBy([&] { killed->SendOrder_ReceiveFeedBack({0x1A}, payload); }),
+                      kNoHeader);
+        }
+        auto port = openOn(head, 5, t);
+        EXPECT_EQ(thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x1B}, payload); }), c.first);
+        if (c.first == "(no error)") {
+            EXPECT_EQ(payload, readings);
+        }
+        port->SendOrder_ReceiveFeedBack({0x1B}, payload);
+        EXPECT_EQ(payload, readings);
+    }
+}
+
+// A close does not wait for the line to go quiet: an exchange still waiting gives up at once.
+TEST(SerialPort, AClosingCutsTheWaitForAQuietLineShort) {
+    logsInTestFolder();
+    FakeSensorHead head;
+    head.answer(0x40, TArrayByte{0x01});
+    TComTimings t = fastTimings();
+    t.LateReplyLimit = 20s;
+    auto port = openOn(head, 5, t);
+    std::string message;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread list([&] {
+        TArrayByte payload;
+        message = thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x40}, payload); });
+    });
+    std::this_thread::sleep_for(300ms);
+    port->SetClosing(true);
+    list.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(message, "Échange abandonné : le port COM5 se ferme");
+    EXPECT_TRUE(head.transcript().empty());
+}
+
+// With the real time-outs: a readings reply 3.1 or 5.9 s late, long after its request gave up,
+// is never the reply to the order asked next (a light order, whose length is not known yet). The
+// head answers in order, as a real one does.
+TEST(SerialPort, AReplyUpToSixSecondsLateIsNeverTheNextOrdersReply) {
+    logsInTestFolder();
+    FakeSensorHead head;
+    head.answerInOrder(true);
+    const TArrayByte readings(19, 0x1B), light(6, 0x22);
+    head.answer(0x22, light);
+    auto port = openOn(head, 5, TComTimings{});
+    for (const auto late : {3100ms, 5900ms}) {
+        SCOPED_TRACE(std::to_string(late.count()) + " ms late");
+        head.answer(0x1B, [&](const FakeSensorHead::Request &) {
+            return FakeSensorHead::Reply{readings, Fault::Late, late};
+        });
+        TArrayByte payload;
+        EXPECT_EQ(thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x1B}, payload); }), kNoHeader);
+        EXPECT_EQ(thrownBy([&] { port->SendOrder_ReceiveFeedBack({0x22}, payload); }),
+                  "(no error)");
+        EXPECT_EQ(payload, light);
+        port->OpenCom(5, false); // the light order's length learnt afresh
+    }
 }
 
 // The one test with the real time-out.

@@ -26,6 +26,30 @@ void writeAll(int fd, const TArrayByte &bytes) {
 } // namespace
 
 FakeSensorHead::FakeSensorHead() {
+    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error("no pipe");
+    openLine();
+}
+
+void FakeSensorHead::plugIn() {
+    if (m_master >= 0)
+        return;
+    stopThread(); // a hang-up fault leaves it running
+    char drained[16];
+    while (::read(m_wake[0], drained, sizeof drained) > 0) {
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stop = false;
+        m_holding = false;
+    }
+    m_input.clear();
+    m_pending.clear();
+    m_held.clear();
+    openLine();
+}
+
+void FakeSensorHead::openLine() {
     m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
         throw std::runtime_error("no pseudo-terminal");
@@ -35,8 +59,6 @@ FakeSensorHead::FakeSensorHead() {
     m_slavePath = name;
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_slaveKeep = ::open(m_slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::runtime_error("no pipe");
     m_thread = std::thread([this] { run(); });
 }
 
@@ -103,6 +125,16 @@ void FakeSensorHead::padReplies(std::size_t extra) {
 void FakeSensorHead::injectFault(Fault fault, std::chrono::milliseconds delay) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_faults.emplace_back(fault, delay);
+}
+
+void FakeSensorHead::holdNextReplyTo(std::uint8_t code) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_holdCode = code;
+}
+
+bool FakeSensorHead::holdingAReply() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_holding;
 }
 
 void FakeSensorHead::setOnRequest(std::function<void(const Request &)> callback) {
@@ -259,11 +291,15 @@ void FakeSensorHead::respond(const Request &request) {
     std::function<void(const Request &)> onRequest;
     std::optional<std::pair<Fault, std::chrono::milliseconds>> injected;
     bool inOrder = false;
+    bool hold = false;
     std::size_t padding = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         inOrder = m_inOrder;
         padding = m_padding;
+        hold = m_holdCode == request.code();
+        if (hold)
+            m_holdCode.reset();
         m_transcript.push_back(request);
         const auto found = m_scripts.find(request.code());
         script = found != m_scripts.end() ? found->second : m_others;
@@ -290,10 +326,28 @@ void FakeSensorHead::respond(const Request &request) {
         if (!reply.payload)
             reply.payload = TArrayByte{};
     }
+    if (!m_held.empty()) {
+        // The reply owed goes first, as from a head that finishes what it was doing.
+        for (const TArrayByte &piece : m_held)
+            writeAll(m_master, piece);
+        m_held.clear();
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_holding = false;
+            ++m_answersWritten;
+        }
+        m_changed.notify_all();
+    }
     if (!reply.payload || reply.fault == Fault::NoAnswer)
         return;
 
     const auto pieces = wirePieces(*reply.payload, reply.fault);
+    if (hold) {
+        m_held = pieces;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_holding = true;
+        return;
+    }
     if (reply.fault == Fault::HangUp) {
         writeAll(m_master, pieces.front());
         ::close(m_slaveKeep);

@@ -78,6 +78,12 @@ public:
     void padReplies(std::size_t extra);
     // The next request (whatever its code) gets this fault instead of its own reply's.
     void injectFault(Fault fault, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    // The next reply to order `code` is held back until another request comes, then sent just
+    // before that one's reply: a head that still owes a reply when someone else (a monitor
+    // started again) talks to it.
+    void holdNextReplyTo(std::uint8_t code);
+    // A held reply waits for the next request.
+    bool holdingAReply() const;
 
     std::vector<Request> transcript() const;
     // Requests of order `code` received from `since` on.
@@ -100,6 +106,10 @@ public:
 
     // Closes the master side: the port sees its line hang up.
     void hangUp();
+    // The adapter pulled out (the line hangs up and its device goes), then plugged in again as
+    // another device (slavePath() changes), answering as before; the transcript goes on.
+    void unplug() { hangUp(); }
+    void plugIn();
 
     // The bytes put on the wire for this payload with this fault.
     static std::vector<TArrayByte> wirePieces(const TArrayByte &payload, Fault fault);
@@ -110,6 +120,8 @@ private:
         TArrayByte bytes;
         bool lastPiece;
     };
+    // A new pseudo-terminal, and the thread that answers on it.
+    void openLine();
     void run();
     void handleInput(const std::uint8_t *data, std::size_t size);
     void respond(const Request &request);
@@ -134,11 +146,14 @@ private:
     std::function<void(const Request &)> m_onRequest;
     bool m_inOrder = false;
     std::size_t m_padding = 0;
+    std::optional<std::uint8_t> m_holdCode;
+    bool m_holding = false;
     bool m_stop = false;
 
     // Head thread only.
     TArrayByte m_input;
     std::deque<Pending> m_pending;
+    std::vector<TArrayByte> m_held;
 
     std::thread m_thread;
 };
