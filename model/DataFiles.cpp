@@ -196,6 +196,10 @@ private:
 
     // The points of one time, each side in the order of its images.
     void mergeTime(Points file, Points memory) {
+        if (file.size() <= 1 && memory.size() <= 1) {
+            mergeOneEach(file, memory); // nearly every time holds one point
+            return;
+        }
         m_fileImages.clear();
         m_memoryImages.clear();
         for (const TcapteursInfos *p : file)
@@ -219,16 +223,45 @@ private:
             const TcapteursInfos *next = fromFile ? file[p] : memory[q];
             p += fromFile;
             q += fromMemory;
-            if (m_any && image == m_last)
-                continue; // an exact duplicate of the point just taken
-            m_last = image;
-            m_any = true;
-            m_merged.points.push_back(*next);
-            if (!fromMemory)
-                m_merged.fileWithinMemory = false;
-            if (!fromFile)
-                m_merged.memoryWithinFile = false;
+            take(*next, image, fromFile, fromMemory);
         }
+    }
+
+    // At most one point on each side.
+    void mergeOneEach(Points file, Points memory) {
+        if (memory.empty()) {
+            take(*file[0], imageOf(*file[0]), true, false);
+            return;
+        }
+        if (file.empty()) {
+            take(*memory[0], imageOf(*memory[0]), false, true);
+            return;
+        }
+        const Image onFile = imageOf(*file[0]), inMemory = imageOf(*memory[0]);
+        if (onFile == inMemory) {
+            take(*file[0], onFile, true, true);
+        } else if (SameHeadRecord(*file[0], *memory[0])) {
+            take(*file[0], onFile, true, false); // the record read again
+        } else if (onFile < inMemory) {
+            take(*file[0], onFile, true, false);
+            take(*memory[0], inMemory, false, true);
+        } else {
+            take(*memory[0], inMemory, false, true);
+            take(*file[0], onFile, true, false);
+        }
+    }
+
+    // The next point in order, unless it is an exact duplicate of the point just taken.
+    void take(const TcapteursInfos &point, const Image &image, bool fromFile, bool fromMemory) {
+        if (m_any && image == m_last)
+            return;
+        m_last = image;
+        m_any = true;
+        m_merged.points.push_back(point);
+        if (!fromMemory)
+            m_merged.fileWithinMemory = false;
+        if (!fromFile)
+            m_merged.memoryWithinFile = false;
     }
 
     void findRecordsReadAgain(Points file, Points memory) {
@@ -241,8 +274,6 @@ private:
                 if (!m_matched[p] && SameHeadRecord(*file[p], *memory[q])) {
                     m_matched[p] = true;
                     m_readAgain[q] = true;
-                    // The file's point is not memory's: the month is still merged with its file.
-                    m_merged.fileWithinMemory = false;
                     break;
                 }
         }
