@@ -807,8 +807,8 @@ private:
         std::lock_guard dataLock(m_data.Lock);
         describeFolder(m_data, m_dir);
         if (m_data.Points.empty() && (m_edit == nullptr || m_edit->months.empty())) {
-            // Emptied at shutdown (never wipe the files), or every point deleted by an edit,
-            // which wrote its months itself: nothing is left to save.
+            // Emptied at shutdown (never wipe the files), or every point deleted by an edit that
+            // wrote its months: nothing is left to save.
             for (auto &[key, state] : m_data.Months)
                 state.Unsaved.reset();
             return false;

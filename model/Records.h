@@ -113,6 +113,7 @@ struct TTDataStation {
 // value, which are the live reading's of the moment it was decoded. A reading of a poll never
 // matches.
 bool SameHeadRecord(const TcapteursInfos &a, const TcapteursInfos &b);
+
 // Day numbers of the dates some month holds: years 1 to 9999.
 inline constexpr TDateTime kFirstUsableDate = -693593.0;
 inline constexpr TDateTime kPastUsableDates = 2958466.0;
