@@ -132,7 +132,7 @@ int main(int argc, char **argv) {
           [&] { SaveDataFiles(forMerging.dir, 12, merging, LastDate{kToday}); },
           [&] {
               std::lock_guard lock(merging.Lock);
-              merging.WholeMonthFiles.clear();
+              merging.Months.clear();
               merging.Points.back().Humidity += 1;
           }}},
         rounds, BenchClock::Wall);

@@ -85,6 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const TcapteursInfos &p : file.OtherMonths)
         FUZZ_CHECK(std::isfinite(p.DateSysteme) &&
                    !(p.DateSysteme >= march + 0.001 && p.DateSysteme < april - 0.001));
+    // The file says whether it gave a point without a usable date: an edit of such a point
+    // rewrites it.
+    FUZZ_CHECK(file.Undated ==
+               std::any_of(points.begin(), points.end(),
+                           [](const TcapteursInfos &p) { return !IsUsableDate(p.DateSysteme); }));
     // What comes back from past the count is a sound point of the month.
     for (std::size_t i = points.size() - file.Recovered; i < points.size(); ++i) {
         const TcapteursInfos &p = points[i];

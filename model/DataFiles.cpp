@@ -12,9 +12,12 @@
 #include "model/NumberText.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <string_view>
@@ -45,9 +48,44 @@ void MarkSaved(TTDataStation &data, const std::map<MonthKey, std::uint64_t> &tak
     if (then == taken.end())
         return;
     std::lock_guard dataLock(data.Lock);
-    const auto now = data.UnsavedMonths.find(key);
-    if (now != data.UnsavedMonths.end() && now->second == then->second)
-        data.UnsavedMonths.erase(now);
+    const auto now = data.Months.find(key);
+    if (now != data.Months.end() && now->second.Unsaved == then->second)
+        now->second.Unsaved.reset();
+}
+
+// The marks of the months holding points not yet in their files. The caller holds Data.Lock.
+std::map<MonthKey, std::uint64_t> unsavedMarks(const TTDataStation &data) {
+    std::map<MonthKey, std::uint64_t> marks;
+    for (const auto &[key, state] : data.Months)
+        if (state.Unsaved)
+            marks.emplace(key, *state.Unsaved);
+    return marks;
+}
+
+// The month's points are on disk: in its file, or in a file kept beside it, since its last change.
+bool onDisk(const MonthState &state) {
+    return !state.Unsaved || (state.KeptUpTo && *state.Unsaved <= *state.KeptUpTo);
+}
+
+std::string withSlash(const std::string &Dir) {
+    return !Dir.empty() && Dir.back() != '/' ? Dir + "/" : Dir;
+}
+
+// From now on the month states describe the files of Dir: what they said of another folder's
+// files says nothing of these (its files kept beside stay where they are, for the next start).
+// The caller holds Data.Lock.
+void describeFolder(TTDataStation &data, const std::string &Dir) {
+    const std::string folder = withSlash(Dir);
+    if (data.MonthsFolder == folder)
+        return;
+    for (auto &[key, state] : data.Months) {
+        state.HeldWhole = false;
+        state.Stamp.reset();
+        state.HoldsUndated = false;
+        state.KeptBeside.clear();
+        state.KeptUpTo.reset();
+    }
+    data.MonthsFolder = folder;
 }
 
 // The month of one point after another; a run of points of one month skips the calendar.
@@ -122,31 +160,134 @@ struct Merged {
     bool memoryWithinFile = true;       // the file already holds every point of memory
 };
 
-Merged merge(const std::vector<TcapteursInfos> &file, const std::vector<TcapteursInfos> &memory) {
-    const auto a = sortedPointers(file), b = sortedPointers(memory);
-    Merged m;
-    m.points.reserve(a.size() + b.size());
-    Image last{};
-    bool any = false;
-    std::size_t i = 0, j = 0;
-    while (i < a.size() || j < b.size()) {
-        const bool fromFile = j == b.size() || (i < a.size() && !pointLess(b[j], a[i]));
-        const bool fromMemory = i == a.size() || (j < b.size() && !pointLess(a[i], b[j]));
-        const TcapteursInfos *next = fromFile ? a[i] : b[j];
-        i += fromFile;
-        j += fromMemory;
-        const Image image = imageOf(*next);
-        if (any && image == last)
-            continue; // an exact duplicate of the point just taken
-        last = image;
-        any = true;
-        m.points.push_back(*next);
-        if (!fromMemory)
-            m.fileWithinMemory = false;
-        if (!fromFile)
-            m.memoryWithinFile = false;
+// Merges a month's file with the month's points of memory, one time after the other. Besides
+// exact copies, a point of memory that is a record of the head's memory the file holds already
+// (the same record read again while its month could not be searched, decoded with other live
+// values) is left out: the file's point stands for it. One for one, so two records sharing a time
+// stamp both stay.
+class MonthMerge {
+public:
+    Merged operator()(const std::vector<TcapteursInfos> &file,
+                      const std::vector<TcapteursInfos> &memory) {
+        const auto a = sortedPointers(file), b = sortedPointers(memory);
+        m_merged.points.reserve(a.size() + b.size());
+        std::size_t i = 0, j = 0;
+        while (i < a.size() || j < b.size()) {
+            const double time = j == b.size() || (i < a.size() && sortTime(*a[i]) < sortTime(*b[j]))
+                                    ? sortTime(*a[i])
+                                    : sortTime(*b[j]);
+            const std::size_t fileEnd = endOfTime(a, i, time), memoryEnd = endOfTime(b, j, time);
+            mergeTime({a.data() + i, fileEnd - i}, {b.data() + j, memoryEnd - j});
+            i = fileEnd;
+            j = memoryEnd;
+        }
+        return std::move(m_merged);
     }
-    return m;
+
+private:
+    using Points = std::span<const TcapteursInfos *const>;
+
+    static std::size_t endOfTime(const std::vector<const TcapteursInfos *> &points,
+                                 std::size_t from, double time) {
+        while (from < points.size() && sortTime(*points[from]) == time)
+            ++from;
+        return from;
+    }
+
+    // The points of one time, each side in the order of its images.
+    void mergeTime(Points file, Points memory) {
+        if (file.size() <= 1 && memory.size() <= 1) {
+            mergeOneEach(file, memory); // nearly every time holds one point
+            return;
+        }
+        m_fileImages.clear();
+        m_memoryImages.clear();
+        for (const TcapteursInfos *p : file)
+            m_fileImages.push_back(imageOf(*p));
+        for (const TcapteursInfos *p : memory)
+            m_memoryImages.push_back(imageOf(*p));
+        m_readAgain.assign(memory.size(), false);
+        if (!file.empty() && !memory.empty())
+            findRecordsReadAgain(file, memory);
+        std::size_t p = 0, q = 0;
+        for (;;) {
+            while (q < memory.size() && m_readAgain[q])
+                ++q;
+            if (p == file.size() && q == memory.size())
+                break;
+            const bool fromFile =
+                q == memory.size() || (p < file.size() && !(m_memoryImages[q] < m_fileImages[p]));
+            const bool fromMemory =
+                p == file.size() || (q < memory.size() && !(m_fileImages[p] < m_memoryImages[q]));
+            const Image &image = fromFile ? m_fileImages[p] : m_memoryImages[q];
+            const TcapteursInfos *next = fromFile ? file[p] : memory[q];
+            p += fromFile;
+            q += fromMemory;
+            take(*next, image, fromFile, fromMemory);
+        }
+    }
+
+    // At most one point on each side.
+    void mergeOneEach(Points file, Points memory) {
+        if (memory.empty()) {
+            take(*file[0], imageOf(*file[0]), true, false);
+            return;
+        }
+        if (file.empty()) {
+            take(*memory[0], imageOf(*memory[0]), false, true);
+            return;
+        }
+        const Image onFile = imageOf(*file[0]), inMemory = imageOf(*memory[0]);
+        if (onFile == inMemory) {
+            take(*file[0], onFile, true, true);
+        } else if (SameHeadRecord(*file[0], *memory[0])) {
+            take(*file[0], onFile, true, false); // the record read again
+        } else if (onFile < inMemory) {
+            take(*file[0], onFile, true, false);
+            take(*memory[0], inMemory, false, true);
+        } else {
+            take(*memory[0], inMemory, false, true);
+            take(*file[0], onFile, true, false);
+        }
+    }
+
+    // The next point in order, unless it is an exact duplicate of the point just taken.
+    void take(const TcapteursInfos &point, const Image &image, bool fromFile, bool fromMemory) {
+        if (m_any && image == m_last)
+            return;
+        m_last = image;
+        m_any = true;
+        m_merged.points.push_back(point);
+        if (!fromMemory)
+            m_merged.fileWithinMemory = false;
+        if (!fromFile)
+            m_merged.memoryWithinFile = false;
+    }
+
+    void findRecordsReadAgain(Points file, Points memory) {
+        m_matched.assign(file.size(), false);
+        for (std::size_t q = 0; q < memory.size(); ++q) {
+            if (std::find(m_fileImages.begin(), m_fileImages.end(), m_memoryImages[q]) !=
+                m_fileImages.end())
+                continue; // an exact copy: merged as such
+            for (std::size_t p = 0; p < file.size(); ++p)
+                if (!m_matched[p] && SameHeadRecord(*file[p], *memory[q])) {
+                    m_matched[p] = true;
+                    m_readAgain[q] = true;
+                    break;
+                }
+        }
+    }
+
+    Merged m_merged;
+    Image m_last{};
+    bool m_any = false;
+    std::vector<Image> m_fileImages, m_memoryImages;
+    std::vector<bool> m_readAgain, m_matched;
+};
+
+Merged merge(const std::vector<TcapteursInfos> &file, const std::vector<TcapteursInfos> &memory) {
+    return MonthMerge()(file, memory);
 }
 
 void logDamage(const std::string &name, std::size_t size, const DataFileLayout &d) {
@@ -421,10 +562,6 @@ void setAside(const std::string &name) {
     LogMessage(formatError(name) + " -> kept as " + aside);
 }
 
-std::string withSlash(const std::string &Dir) {
-    return !Dir.empty() && Dir.back() != '/' ? Dir + "/" : Dir;
-}
-
 // Parses Dir + "YYYY_MM.bin" back into its month.
 bool monthOfFileName(const std::string &Dir, const std::string &name, MonthKey &key) {
     const std::string dir = withSlash(Dir);
@@ -471,14 +608,30 @@ public:
         m_months.push_back(
             {name, reason.find(name) == std::string::npos ? name + " : " + reason : reason});
     }
-    void add(const EMonthsNotSaved &e) {
-        for (const EMonthsNotSaved::Month &month : e.Months())
-            if (!failed(month.FileName))
-                m_months.push_back(month);
+    bool failed(const std::string &name) const { return find(name) != nullptr; }
+    // Where the points of a month that failed went instead, said after its reason: a file kept
+    // beside it (with how many when this save wrote it), or none when its file holds them all.
+    void keptIn(const std::string &name, const std::string &kept,
+                std::optional<std::size_t> points) {
+        EMonthsNotSaved::Month *month = find(name);
+        if (month == nullptr)
+            return;
+        month->KeptIn = kept;
+        if (kept.empty())
+            month->Reason += " -> its points are all in it already";
+        else if (points)
+            month->Reason += Format(" -> its %d point(s) kept in %s, merged at the next start",
+                                    static_cast<long long>(*points), kept);
+        else
+            month->Reason += " -> its points kept in " + kept + ", merged at the next start";
     }
-    bool failed(const std::string &name) const {
-        return std::any_of(m_months.begin(), m_months.end(),
-                           [&](const EMonthsNotSaved::Month &m) { return m.FileName == name; });
+    // The points of a month that failed that no file took.
+    void notKept(const std::string &name, std::size_t points, const std::string &why) {
+        if (EMonthsNotSaved::Month *month = find(name)) {
+            month->PointsNotKept = points;
+            month->Reason += Format(" -> its %d point(s) kept nowhere : %s",
+                                    static_cast<long long>(points), why);
+        }
     }
     void raiseIfAny() const {
         if (!m_months.empty())
@@ -486,6 +639,16 @@ public:
     }
 
 private:
+    EMonthsNotSaved::Month *find(const std::string &name) {
+        const auto it =
+            std::find_if(m_months.begin(), m_months.end(),
+                         [&](const EMonthsNotSaved::Month &m) { return m.FileName == name; });
+        return it == m_months.end() ? nullptr : &*it;
+    }
+    const EMonthsNotSaved::Month *find(const std::string &name) const {
+        return const_cast<MonthFailures *>(this)->find(name);
+    }
+
     std::vector<EMonthsNotSaved::Month> m_months;
 };
 
@@ -494,26 +657,98 @@ struct MonthOnDisk {
     bool exists = false;
     bool readable = true; // false: not a data file, set aside before the month is written
     bool intact = true;
+    bool edited = false;                // the edit being saved changed its points
     std::vector<TcapteursInfos> own;    // its points of its own month, or of no month at all
     std::vector<TcapteursInfos> others; // its points of other months, still in it
 };
 
-// The months of one save, between the pass that finds them and the pass that writes them.
+// An edit of the history just made, for the save that writes it: the months whose files it
+// reaches, and the same change made to the points of a file.
+struct FileEdit {
+    std::set<MonthKey> months;
+    // True when it changed any of the points.
+    std::function<bool(std::vector<TcapteursInfos> &)> apply;
+};
+
+// What a save does with a month whose file cannot be written.
+enum class Unwritable {
+    LeaveMarked, // the next save tries it again
+    // The history is about to go (the close, the end of the session): its points go to a file
+    // beside its own, which the next start merges.
+    KeepBeside,
+};
+
+bool isUndated(const TcapteursInfos &p) {
+    return !IsUsableDate(p.DateSysteme);
+}
+
+// Flushes the folder of name, so a name given to a file there outlasts a power cut. Only
+// advice: the file itself is on the disk already.
+void syncFolderOf(const std::string &name) {
+    const std::string folder = name.substr(0, name.rfind('/') + 1);
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A new file beside the month's file `name` holding points: written whole under a temporary name
+// of its own, then moved to name + kPendingSuffix, or the next free numbered name, replacing
+// nothing. Returns the name it took; raises EInOutError when it cannot be written.
+std::string writeBeside(const std::string &name, const std::vector<TcapteursInfos> &points) {
+    const std::string base = name + kPendingSuffix;
+    std::string staged = NewTemporaryName(base);
+    while (NameTaken(staged))
+        staged = NewTemporaryName(base);
+    WriteFileAtomically(staged, EncodeDataFile(points));
+    try {
+        const std::string kept = RenameToFreeName(staged, base);
+        syncFolderOf(kept);
+        return kept;
+    } catch (const EInOutError &) {
+        ::unlink(staged.c_str());
+        throw;
+    }
+}
+
+// The files kept beside a month whose points are now in a file that lasts: removed, unless one
+// changed since it was read or written (then the next start merges it again).
+void removeKeptFiles(const std::vector<std::pair<std::string, MonthFileStamp>> &files,
+                     const std::string &holder) {
+    for (const auto &[file, stamp] : files) {
+        if (stampOf(file, std::nullopt) != stamp) {
+            LogMessage(file + " changed since it was read -> kept for the next start");
+            continue;
+        }
+        if (::unlink(file.c_str()) == 0)
+            LogMessage(file + " -> its points are in " + holder + ", deleted");
+        else
+            LogMessage(file + " -> delete FAILED : " + std::strerror(errno));
+    }
+}
+
+// The months of one save, between the pass that finds them and the pass that writes them: one
+// writer for every month, whether a save or an edit of the history asks.
 class MonthSave {
 public:
-    // editOthers: an edit of the history just made, made to the points of other months found
-    // in a file too, so that what it took out or changed does not come back from there.
+    // edit: an edit of the history just made, made to the points of the files read too (those
+    // of other months found in a file included), so that what it took out or changed does not
+    // come back from there; each file it changes is written.
     MonthSave(const std::string &Dir, TTDataStation &Data, MonthKey oldest, MonthKey newest,
-              std::function<void(std::vector<TcapteursInfos> &)> editOthers = {})
+              Unwritable unwritable = Unwritable::LeaveMarked, const FileEdit *edit = nullptr)
         : m_dir(Dir)
         , m_data(Data)
         , m_oldest(oldest)
         , m_newest(newest)
-        , m_editOthers(std::move(editOthers)) {}
+        , m_unwritable(unwritable)
+        , m_edit(edit) {}
 
     // Runs under CS_DataFiles. Each month is written on its own, newest first: one that cannot
     // be read, set aside or written keeps none of the others from being written, and stays
-    // marked for the next save. Raises EMonthsNotSaved naming those months afterwards.
+    // marked for the next save (or is kept beside its file). Raises EMonthsNotSaved naming those
+    // months afterwards.
     void run() {
         if (!findMonths())
             return;
@@ -522,7 +757,8 @@ public:
         } catch (const EInOutError &e) {
             for (const auto &[key, image] : m_images)
                 m_failures.add(fileNameOf(m_dir, key), e.Message());
-            m_failures.raiseIfAny();
+            settleFailures();
+            return;
         }
         readFilesNotHeldWhole();
         takePoints();
@@ -541,12 +777,12 @@ public:
         for (MonthKey key : m_shedding)
             if (othersSaved(key))
                 attempt(key, [&] { writeMonth(key, m_images[key]); });
-        m_failures.raiseIfAny();
+        settleFailures();
     }
 
 private:
     bool inWindow(MonthKey key) const { return key >= m_oldest && key <= m_newest; }
-    bool heldWhole(MonthKey key) const { return m_whole.count(fileNameOf(m_dir, key)) != 0; }
+    bool heldWhole(MonthKey key) const { return m_whole.count(key) != 0; }
     bool failed(MonthKey key) const { return m_failures.failed(fileNameOf(m_dir, key)); }
     template <typename Step> void attempt(MonthKey key, Step &&step) {
         if (!failed(key))
@@ -562,19 +798,18 @@ private:
                             [&](MonthKey other) { return failed(other); });
     }
 
-    // The months of the window that hold points or were held whole, and every month holding a
-    // point not saved yet, whatever the clock says.
+    // The months of the window that hold points or were held whole, every month holding a point
+    // not saved yet, whatever the clock says, and the months of the edit.
     bool findMonths() {
         std::lock_guard dataLock(m_data.Lock);
-        if (m_data.Points.empty()) {
-            // Emptied at shutdown (never wipe the files), or every point deleted by an edit,
-            // which wrote its months itself: nothing is left to save.
-            m_data.UnsavedMonths.clear();
+        describeFolder(m_data, m_dir);
+        if (m_data.Points.empty() && (m_edit == nullptr || m_edit->months.empty())) {
+            // Emptied at shutdown (never wipe the files), or every point deleted by an edit that
+            // wrote its months: nothing is left to save.
+            for (auto &[key, state] : m_data.Months)
+                state.Unsaved.reset();
             return false;
         }
-        std::set<MonthKey> unsaved;
-        for (const auto &[key, change] : m_data.UnsavedMonths)
-            unsaved.insert(key);
         PointMonth month;
         MonthKey last = -1;
         for (const TcapteursInfos &p : m_data.Points) {
@@ -585,15 +820,28 @@ private:
             if (inWindow(key))
                 m_images[key];
         }
-        for (MonthKey key : unsaved)
-            m_images[key];
-        m_whole = m_data.WholeMonthFiles;
-        for (const std::string &name : m_whole) {
-            MonthKey key = 0;
-            if (monthOfFileName(m_dir, name, key) && inWindow(key))
-                m_images[key]; // held whole: written with no point if it holds none now
-        }
+        for (const auto &[key, state] : m_data.Months)
+            // Held whole: written with no point if it holds none now.
+            if (state.Unsaved || (state.HeldWhole && inWindow(key)))
+                m_images[key];
+        if (m_edit != nullptr)
+            for (MonthKey key : m_edit->months)
+                m_images[key];
+        takeStates();
         return true;
+    }
+
+    // What the history knows of the months' files as it stands now. The caller holds Data.Lock.
+    void takeStates() {
+        m_whole.clear();
+        m_stamps.clear();
+        for (const auto &[key, state] : m_data.Months) {
+            if (state.HeldWhole)
+                m_whole.insert(key);
+            if (state.Stamp)
+                m_stamps.emplace(key, *state.Stamp);
+        }
+        m_unsaved = unsavedMarks(m_data);
     }
 
     // The files of the months not held whole are read before the points are taken: a point of
@@ -629,15 +877,17 @@ private:
                 disk.own.clear();
                 continue;
             }
+            if (m_edit != nullptr && m_edit->apply) {
+                const bool own = m_edit->apply(disk.own);
+                const bool others = m_edit->apply(disk.others);
+                disk.edited = own || others;
+            }
             if (disk.others.empty())
                 continue;
             LogMessage(Format("%s holds %d point(s) of other months: each goes to its own month",
                               name, static_cast<long long>(disk.others.size())));
             m_shedding.insert(key);
-            std::vector<TcapteursInfos> joining = disk.others;
-            if (m_editOthers)
-                m_editOthers(joining);
-            MergeIntoHistory(m_data, joining);
+            MergeIntoHistory(m_data, disk.others);
             PointMonth month;
             for (const TcapteursInfos &p : disk.others) {
                 MonthKey other = 0;
@@ -656,9 +906,7 @@ private:
     // of the months held whole (later appends go next time); the lock is held for this pass.
     void takePoints() {
         std::lock_guard dataLock(m_data.Lock);
-        m_whole = m_data.WholeMonthFiles;
-        m_stamps = m_data.MonthFileStamps;
-        m_unsaved = m_data.UnsavedMonths;
+        takeStates();
         PointMonth month;
         MonthImage *current = nullptr;
         MonthKey currentKey = -1;
@@ -709,13 +957,13 @@ private:
     void writeMonth(MonthKey key, MonthImage &image) {
         const std::string name = fileNameOf(m_dir, key);
         if (heldWhole(key)) {
-            writeHeldWhole(name, image);
+            writeHeldWhole(key, name, image);
             imageBuffers().give(std::move(image.bytes));
             saved(key);
             return;
         }
         const MonthOnDisk &disk = m_onDisk[key];
-        bool becomesWhole = true;
+        bool becomesWhole = true, undated = false;
         if (!disk.exists) {
             if (image.count != 0)
                 writeMonthFile(name, MonthImage::of(image.points));
@@ -726,30 +974,35 @@ private:
             Merged merged = merge(disk.own, image.points);
             LogMessage(Format("Merging -> %s %d points on file, %u in memory", name,
                               static_cast<long long>(disk.own.size()), image.count));
-            // A damaged file is repaired, and points of other months leave it.
-            if (!merged.memoryWithinFile || !disk.intact || !disk.others.empty())
+            // A damaged file is repaired, points of other months leave it, and an edit reaches it.
+            if (!merged.memoryWithinFile || !disk.intact || !disk.others.empty() || disk.edited)
                 writeMonthFile(name, MonthImage::of(merged.points));
             becomesWhole = merged.fileWithinMemory;
+            // Points without a usable date sort last.
+            undated = !merged.points.empty() && isUndated(merged.points.back());
         }
-        if (becomesWhole && (disk.exists || image.count != 0)) {
+        {
             std::lock_guard dataLock(m_data.Lock);
-            m_data.WholeMonthFiles.insert(name);
+            MonthState &state = m_data.Months[key];
+            if (becomesWhole && (disk.exists || image.count != 0))
+                state.HeldWhole = true;
+            state.HoldsUndated = undated;
         }
         saved(key);
     }
 
     // A month neither changed in memory nor on disk since it was last written or read (the
     // previous month, mostly) is not written again.
-    void writeHeldWhole(const std::string &name, const MonthImage &image) {
+    void writeHeldWhole(MonthKey key, const std::string &name, const MonthImage &image) {
         const std::uint64_t digest = digestOf(image.bytes);
-        const auto stamp = m_stamps.find(name);
+        const auto stamp = m_stamps.find(key);
         if (stamp != m_stamps.end() && fileHoldsImage(name, stamp->second, image, digest)) {
             if (!stamp->second.Digest) {
                 // Its bytes were compared: the next saves compare digests, and read it no more.
                 std::lock_guard dataLock(m_data.Lock);
-                const auto now = m_data.MonthFileStamps.find(name);
-                if (now != m_data.MonthFileStamps.end() && now->second == stamp->second)
-                    now->second.Digest = digest;
+                MonthState &state = m_data.Months[key];
+                if (state.Stamp == stamp->second)
+                    state.Stamp->Digest = digest;
             }
             return;
         }
@@ -758,8 +1011,9 @@ private:
         writeMonthFile(name, image);
         const MonthFileStamp written = stampOf(name, digest);
         std::lock_guard dataLock(m_data.Lock);
-        if (m_data.WholeMonthFiles.count(name) != 0)
-            m_data.MonthFileStamps[name] = written;
+        MonthState &state = m_data.Months[key];
+        if (state.HeldWhole)
+            state.Stamp = written;
     }
 
     // The month's points of memory join its file, which keeps the points of other months it
@@ -769,20 +1023,124 @@ private:
         std::vector<TcapteursInfos> onDisk = disk.own;
         onDisk.insert(onDisk.end(), disk.others.begin(), disk.others.end());
         const Merged merged = merge(onDisk, m_images[key].points);
-        if (!merged.memoryWithinFile || !disk.intact)
+        if (!merged.memoryWithinFile || !disk.intact || disk.edited)
             writeMonthFile(fileNameOf(m_dir, key), MonthImage::of(merged.points));
     }
 
-    // The month's points are in its file.
-    void saved(MonthKey key) { MarkSaved(m_data, m_unsaved, key); }
+    // The month's points are in its file: the files kept beside it have nothing more.
+    void saved(MonthKey key) {
+        MarkSaved(m_data, m_unsaved, key);
+        std::vector<std::pair<std::string, MonthFileStamp>> kept;
+        {
+            std::lock_guard dataLock(m_data.Lock);
+            MonthState &state = m_data.Months[key];
+            kept.swap(state.KeptBeside);
+            state.KeptUpTo.reset();
+        }
+        removeKeptFiles(kept, fileNameOf(m_dir, key));
+    }
+
+    // A month that could not be written holds points that may be nowhere else now (its file
+    // replaced by a FIFO, say): it stays marked, and before the history goes its points are kept
+    // beside its file.
+    void settleFailures() {
+        for (const auto &[key, image] : m_images) {
+            if (!failed(key))
+                continue;
+            std::vector<TcapteursInfos> points;
+            std::uint64_t upTo = 0;
+            bool keptAlready = false;
+            std::string keptIn;
+            {
+                std::lock_guard dataLock(m_data.Lock);
+                PointMonth month;
+                for (const TcapteursInfos &p : m_data.Points) {
+                    MonthKey pointKey = 0;
+                    if (month.of(p.DateSysteme, pointKey) && pointKey == key)
+                        points.push_back(p);
+                }
+                if (points.empty())
+                    continue; // nothing of it in memory: what it holds is in its file
+                MonthState &state = m_data.Months[key];
+                if (!state.Unsaved)
+                    state.Unsaved = ++m_data.LastChange;
+                keptAlready = onDisk(state);
+                if (!state.KeptBeside.empty())
+                    keptIn = state.KeptBeside.back().first;
+                upTo = m_data.LastChange;
+            }
+            if (m_unwritable != Unwritable::KeepBeside)
+                continue;
+            if (keptAlready) // by this close, which tried the month again
+                m_failures.keptIn(fileNameOf(m_dir, key), keptIn, std::nullopt);
+            else
+                keepBeside(key, missingFromFile(key, std::move(points)), upTo);
+        }
+        m_failures.raiseIfAny();
+    }
+
+    // Of the month's points, those its file does not hold as they are: all of them when it
+    // cannot be read. Only those need a file beside it (its file may well be too large to be
+    // written again, or have no room to grow).
+    std::vector<TcapteursInfos> missingFromFile(MonthKey key, std::vector<TcapteursInfos> points) {
+        std::vector<TcapteursInfos> inFile;
+        std::vector<std::uint8_t> bytes;
+        try {
+            LoadedDataFile file = readMonthFile(fileNameOf(m_dir, key), key, inFile, bytes);
+            inFile.insert(inFile.end(), file.OtherMonths.begin(), file.OtherMonths.end());
+        } catch (const Exception &) {
+            return points;
+        }
+        std::vector<Image> images;
+        images.reserve(inFile.size());
+        for (const TcapteursInfos &p : inFile)
+            images.push_back(imageOf(p));
+        std::sort(images.begin(), images.end());
+        std::erase_if(points, [&](const TcapteursInfos &p) {
+            return std::binary_search(images.begin(), images.end(), imageOf(p));
+        });
+        return points;
+    }
+
+    // The month's points in memory its file lacks, as they stood at change upTo, go to a new file
+    // beside it; the files kept beside it before go once it is written (their points are in the
+    // month's file or in it).
+    void keepBeside(MonthKey key, const std::vector<TcapteursInfos> &points, std::uint64_t upTo) {
+        const std::string name = fileNameOf(m_dir, key);
+        std::string kept;
+        if (!points.empty()) {
+            try {
+                kept = writeBeside(name, points);
+            } catch (const std::exception &e) {
+                LogMessage(Format("%s : %d point(s) kept nowhere -> %s", name,
+                                  static_cast<long long>(points.size()), e.what()));
+                m_failures.notKept(name, points.size(), e.what());
+                return;
+            }
+            LogMessage(Format("%s : %d point(s) kept in %s, merged at the next start", name,
+                              static_cast<long long>(points.size()), kept));
+        }
+        m_failures.keptIn(name, kept, points.size());
+        std::vector<std::pair<std::string, MonthFileStamp>> older;
+        {
+            std::lock_guard dataLock(m_data.Lock);
+            MonthState &state = m_data.Months[key];
+            older.swap(state.KeptBeside);
+            if (!kept.empty())
+                state.KeptBeside.emplace_back(kept, stampOf(kept, std::nullopt));
+            state.KeptUpTo = upTo;
+        }
+        removeKeptFiles(older, kept.empty() ? name : kept);
+    }
 
     const std::string &m_dir;
     TTDataStation &m_data;
     const MonthKey m_oldest, m_newest;
-    const std::function<void(std::vector<TcapteursInfos> &)> m_editOthers;
+    const Unwritable m_unwritable;
+    const FileEdit *const m_edit;
     std::map<MonthKey, MonthImage, std::greater<>> m_images;
-    std::set<std::string> m_whole;
-    std::map<std::string, MonthFileStamp> m_stamps;
+    std::set<MonthKey> m_whole;
+    std::map<MonthKey, MonthFileStamp> m_stamps;
     std::map<MonthKey, std::uint64_t> m_unsaved;
     std::map<MonthKey, MonthOnDisk> m_onDisk;
     std::set<MonthKey, std::greater<>> m_shedding;
@@ -792,7 +1150,8 @@ private:
 
 // Writes the months of the window [oldest, newest] (none when oldest > newest) and every month
 // holding points not saved yet.
-void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, MonthKey newest) {
+void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, MonthKey newest,
+                Unwritable unwritable = Unwritable::LeaveMarked) {
     PumpingLock filesLock(CS_DataFiles);
     if (!filesLock) {
         // Called from an event handled while this thread's own save waits: that save goes on,
@@ -801,7 +1160,7 @@ void saveMonths(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data, 
         return;
     }
     const MonthKey oldest = newest - static_cast<MonthKey>(std::min(NbMonths, kMaxMonths)) + 1;
-    MonthSave(Dir, Data, oldest, newest).run();
+    MonthSave(Dir, Data, oldest, newest, unwritable).run();
 }
 
 bool deleteAndLog(const std::string &name) {
@@ -854,8 +1213,10 @@ void convertDataBin(const std::string &Dir, TTDataStation &Data, TDateTime Today
     {
         std::lock_guard dataLock(Data.Lock);
         Data.Points = std::move(points);
-        Data.WholeMonthFiles.clear();
-        Data.MonthFileStamps.clear();
+        for (auto &[key, state] : Data.Months) {
+            state.HeldWhole = false;
+            state.Stamp.reset();
+        }
     }
     const Cardinal discarded = CheckChronology(Data);
     TDateTime first = 0, last = 0;
@@ -887,6 +1248,66 @@ void convertDataBin(const std::string &Dir, TTDataStation &Data, TDateTime Today
     }
 }
 
+// The month a file kept beside a month's file belongs to: Dir + "YYYY_MM.bin" + kPendingSuffix,
+// and a number or nothing after it.
+bool monthOfKeptFile(const std::string &Dir, const std::string &entry, MonthKey &key) {
+    const std::size_t suffix = entry.find(kPendingSuffix);
+    if (suffix == std::string::npos)
+        return false;
+    const std::string number = entry.substr(suffix + std::strlen(kPendingSuffix));
+    if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false; // "….pending.brumacast-XXXXXX.tmp": a file being written, not kept
+    return monthOfFileName(Dir, withSlash(Dir) + entry.substr(0, suffix), key);
+}
+
+// The files a close left beside months it could not write (any month's, whatever the months
+// loaded): their points join the history, their months are written at the next save, and the
+// files go once their months' files hold those points. A file that also gave points of other
+// months or without a usable date, or was damaged, is merged and kept.
+void loadKeptBeside(const std::string &Dir, TTDataStation &Data) {
+    std::vector<std::pair<MonthKey, std::string>> found;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(Dir, error)) {
+        MonthKey key = 0;
+        if (monthOfKeptFile(Dir, entry.path().filename().string(), key))
+            found.emplace_back(key, withSlash(Dir) + entry.path().filename().string());
+    }
+    if (found.empty())
+        return;
+    std::sort(found.begin(), found.end());
+    std::vector<TcapteursInfos> points;
+    std::vector<std::pair<MonthKey, std::pair<std::string, MonthFileStamp>>> kept;
+    std::vector<std::uint8_t> bytes;
+    for (const auto &[key, name] : found) {
+        const MonthFileStamp stamp = stampOf(name, std::nullopt);
+        const std::size_t first = points.size();
+        LoadedDataFile file;
+        try {
+            file = readMonthFile(name, key, points, bytes);
+        } catch (const Exception &e) {
+            points.resize(first);
+            LogMessage(name + " not merged -> " + e.Message());
+            continue;
+        }
+        points.insert(points.end(), file.OtherMonths.begin(), file.OtherMonths.end());
+        LogMessage(Format("%s : %d point(s) a close could not write into %s -> merged", name,
+                          static_cast<long long>(points.size() - first), fileNameOf(Dir, key)));
+        if (file.Intact && file.OwnMonthOnly)
+            kept.push_back({key, {name, stamp}});
+        else
+            LogMessage(name + " -> kept: not every point of it goes to its month's file");
+    }
+    MergeIntoHistory(Data, points);
+    std::lock_guard dataLock(Data.Lock);
+    describeFolder(Data, Dir);
+    for (auto &[key, file] : kept) {
+        MonthState &state = Data.Months[key];
+        state.KeptBeside.push_back(std::move(file));
+        // Written at the next save, even when every point of the file was in memory already.
+        state.Unsaved = ++Data.LastChange;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -901,6 +1322,13 @@ std::string monthsText(const std::vector<EMonthsNotSaved::Month> &months) {
 EMonthsNotSaved::EMonthsNotSaved(std::vector<Month> months)
     : EInOutError(monthsText(months), EIO)
     , m_months(std::move(months)) {}
+
+std::size_t EMonthsNotSaved::PointsNotKept() const {
+    std::size_t points = 0;
+    for (const Month &month : m_months)
+        points += month.PointsNotKept;
+    return points;
+}
 
 std::string DataFileName(const std::string &Dir, int year, int month) {
     return withSlash(Dir) + std::to_string(year) + (month < 10 ? "_0" : "_") +
@@ -1029,6 +1457,7 @@ LoadedDataFile LoadDataFileImage(const std::string &name, int year, int month,
         MonthKey pointKey = 0;
         if (!pointMonth.of(p.DateSysteme, pointKey)) {
             file.OwnMonthOnly = false; // no month to go to: it stays with this file
+            file.Undated = true;
             append(p);
         } else if (pointKey == key) {
             append(p);
@@ -1092,9 +1521,17 @@ std::vector<TcapteursInfos> ReadDataFile(const std::string &name) {
 std::set<std::int64_t> MonthsNotSaved(const TTDataStation &Data) {
     std::lock_guard dataLock(Data.Lock);
     std::set<std::int64_t> months;
-    for (const auto &[key, change] : Data.UnsavedMonths)
-        months.insert(key);
+    for (const auto &[key, state] : Data.Months)
+        if (!onDisk(state))
+            months.insert(key);
     return months;
+}
+
+bool MonthHeldWhole(const TTDataStation &Data, const std::string &Dir, int year, int month) {
+    if (Data.MonthsFolder != withSlash(Dir))
+        return false;
+    const auto state = Data.Months.find(MonthIndex(year, month));
+    return state != Data.Months.end() && state->second.HeldWhole;
 }
 
 std::size_t SaveBuffersKeptBytes() {
@@ -1123,6 +1560,10 @@ bool SaveDataFilesOrLeaveToNextSave(const std::string &Dir, Cardinal NbMonths,
     }
 }
 
+void SaveDataFilesBeforeExit(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data) {
+    saveMonths(Dir, NbMonths, Data, monthKeyOrRaise(Now()), Unwritable::KeepBeside);
+}
+
 void THistoryEdit::Touch(TDateTime date) {
     MonthKey key = 0;
     if (MonthIndexOf(date, key))
@@ -1139,111 +1580,42 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
         return false;
     }
     THistoryEdit changes;
-    std::map<MonthKey, std::vector<TcapteursInfos>> months; // the edited points of each month
-    std::set<std::string> whole;
-    std::map<MonthKey, std::uint64_t> unsaved; // as the edit found them
+    FileEdit fileEdit;
     {
         std::lock_guard dataLock(Data.Lock);
         changes = edit(Data.Points);
-        unsaved = Data.UnsavedMonths;
-        whole = Data.WholeMonthFiles;
+        describeFolder(Data, Dir);
         for (const auto &[year, month] : changes.Months)
-            months[MonthIndex(year, month)];
-        PointMonth month;
-        // A point without a usable date names no month: it lies in the file of a month memory
-        // holds points of but not whole, each of which the edit then rewrites.
+            fileEdit.months.insert(MonthIndex(year, month));
+        // A point without a usable date names no month: it lies in a file that holds such
+        // points, whatever else that file holds.
         if (changes.Undated)
-            for (const TcapteursInfos &p : Data.Points) {
-                MonthKey key = 0;
-                if (month.of(p.DateSysteme, key) && whole.count(fileNameOf(Dir, key)) == 0)
-                    months[key];
-            }
-        if (!months.empty())
-            for (const TcapteursInfos &p : Data.Points) {
-                MonthKey key = 0;
-                if (!month.of(p.DateSysteme, key))
-                    continue;
-                if (auto it = months.find(key); it != months.end())
-                    it->second.push_back(p);
-            }
+            for (const auto &[key, state] : Data.Months)
+                if (state.HoldsUndated)
+                    fileEdit.months.insert(key);
     }
-
     std::vector<Image> removed;
     removed.reserve(changes.Removed.size());
     for (const TcapteursInfos &p : changes.Removed)
         removed.push_back(imageOf(p));
     std::sort(removed.begin(), removed.end());
-    const auto editFile = [&](std::vector<TcapteursInfos> &points) {
+    fileEdit.apply = [&](std::vector<TcapteursInfos> &points) {
+        const std::size_t before = points.size();
         std::erase_if(points, [&](const TcapteursInfos &p) {
             return std::binary_search(removed.begin(), removed.end(), imageOf(p));
         });
+        bool changed = points.size() != before;
         if (changes.Rewrite)
-            for (TcapteursInfos &p : points)
+            for (TcapteursInfos &p : points) {
+                const Image was = imageOf(p);
                 changes.Rewrite(p);
-    };
-
-    // A month the edit wrote holds its points: the save below must not write it again (its
-    // ".back" would then be the edited month), unless a point came since the edit took them.
-    const auto saved = [&](MonthKey key) { MarkSaved(Data, unsaved, key); };
-    const auto writeEdited = [&](MonthKey key, const std::vector<TcapteursInfos> &points) {
-        const std::string name = fileNameOf(Dir, key);
-        const bool exists = FileExists(name);
-        if (whole.count(name) != 0) {
-            if (!points.empty() || exists) {
-                const MonthImage image = MonthImage::of(points);
-                writeMonthFile(name, image);
-                // As a save would have left it: the next save finds the month unchanged.
-                const MonthFileStamp written = stampOf(name, digestOf(image.bytes));
-                std::lock_guard dataLock(Data.Lock);
-                if (Data.WholeMonthFiles.count(name) != 0)
-                    Data.MonthFileStamps[name] = written;
+                changed = changed || imageOf(p) != was;
             }
-            saved(key);
-            return;
-        }
-        std::vector<TcapteursInfos> onDisk;
-        bool strays = false;
-        if (entryAt(name)) {
-            std::vector<std::uint8_t> bytes;
-            try {
-                // Points of other months stay where they are: the save below moves them.
-                LoadedDataFile file = readMonthFile(name, key, onDisk, bytes);
-                if (file.LeftOut)
-                    keepTailAside(name, bytes, file);
-                onDisk.insert(onDisk.end(), file.OtherMonths.begin(), file.OtherMonths.end());
-                strays = !file.OtherMonths.empty();
-            } catch (const EInOutError &) {
-                throw; // unreadable for now: write nothing rather than lose what it holds
-            } catch (const Exception &) {
-                setAside(name);
-                onDisk.clear();
-            }
-            editFile(onDisk);
-        }
-        Merged merged = merge(onDisk, points);
-        if (merged.points.empty() && !exists)
-            return;
-        writeMonthFile(name, MonthImage::of(merged.points));
-        if (merged.fileWithinMemory) {
-            std::lock_guard dataLock(Data.Lock);
-            Data.WholeMonthFiles.insert(name);
-        }
-        if (!strays)
-            saved(key);
+        return changed;
     };
-    // Each month on its own, as in every save.
-    MonthFailures failures;
-    if (failures.attempt(withSlash(Dir), [&] { ForceDirectories(Dir); }))
-        for (const auto &month : months)
-            failures.attempt(fileNameOf(Dir, month.first),
-                             [&] { writeEdited(month.first, month.second); });
-    // Like every save, the edit's also writes the months holding points not saved yet.
-    try {
-        MonthSave(Dir, Data, 1, 0, editFile).run();
-    } catch (const EMonthsNotSaved &e) {
-        failures.add(e);
-    }
-    failures.raiseIfAny();
+    // One save writes the months of the edit, each once (so its ".back" is the month before the
+    // edit), with the months holding points not saved yet, as every save does.
+    MonthSave(Dir, Data, 1, 0, Unwritable::LeaveMarked, &fileEdit).run();
     return true;
 }
 
@@ -1256,14 +1628,16 @@ bool ClearHistory(TTDataStation &Data) {
         return false;
     }
     std::lock_guard dataLock(Data.Lock);
-    if (!Data.UnsavedMonths.empty()) {
+    const auto notOnDisk = std::count_if(Data.Months.begin(), Data.Months.end(),
+                                         [](const auto &month) { return !onDisk(month.second); });
+    if (notOnDisk > 0) {
         LogMessage(Format("Points of %d month(s) not saved yet: the history is kept",
-                          static_cast<long long>(Data.UnsavedMonths.size())));
+                          static_cast<long long>(notOnDisk)));
         return false;
     }
+    // The files kept beside months stay for the next start: their points leave memory now.
     Data.Points.clear();
-    Data.WholeMonthFiles.clear();
-    Data.MonthFileStamps.clear();
+    Data.Months.clear();
     return true;
 }
 
@@ -1313,9 +1687,7 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
     std::vector<TcapteursInfos> loaded;
     loaded.reserve(expected + kHistoryHeadroom);
     adviseLargePages(loaded);
-    std::set<std::string> whole;
-    std::map<std::string, MonthFileStamp> stamps;
-    std::set<MonthKey> unsaved;
+    std::map<MonthKey, MonthState> states;
     std::vector<TcapteursInfos> otherMonths;
     bool anyRead = false, inOrder = true;
     std::string firstError;
@@ -1347,10 +1719,12 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
         if (!file.InOrder || (first != 0 && first != loaded.size() &&
                               EarlierPoint(loaded[first], loaded[first - 1])))
             inOrder = false;
+        MonthState &state = states[key];
+        state.HoldsUndated = file.Undated;
         if (file.OwnMonthOnly) {
-            whole.insert(name);
+            state.HeldWhole = true;
             if (file.Intact)
-                stamps[name] = stampOf(name, std::nullopt);
+                state.Stamp = stampOf(name, std::nullopt);
         } else if (file.OtherMonths.empty()) {
             LogMessage(name + " holds points without a usable date: merged when saved");
         } else {
@@ -1359,12 +1733,12 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
             LogMessage(Format("%s holds %d point(s) of other months: each goes to its own month",
                               name, static_cast<long long>(file.OtherMonths.size())));
             otherMonths.insert(otherMonths.end(), file.OtherMonths.begin(), file.OtherMonths.end());
-            unsaved.insert(key);
+            state.Unsaved = 0;
         }
         // The next save writes the month without what was left out, or with a header that
         // counts the points taken back past the old count.
         if (file.LeftOut || (!file.Intact && file.PastCount > 0))
-            unsaved.insert(key);
+            state.Unsaved = 0;
     }
     // Files written out of time order by older versions: the history is kept in time order.
     if (!inOrder) {
@@ -1374,23 +1748,24 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
     if (anyRead) {
         std::unique_lock dataLock(Data.Lock);
         Data.Points = std::move(loaded);
-        // After an error the caller may well drop what was loaded: no month is then held whole,
-        // so every later save merges with the files instead of writing over them.
-        if (firstError.empty()) {
-            Data.WholeMonthFiles = std::move(whole);
-            Data.MonthFileStamps = std::move(stamps);
-        } else {
-            Data.WholeMonthFiles.clear();
-            Data.MonthFileStamps.clear();
+        Data.MonthsFolder = withSlash(Dir);
+        for (auto &[key, state] : states) {
+            // After an error the caller may well drop what was loaded: no month is then held
+            // whole, so every later save merges with the files instead of writing over them.
+            if (!firstError.empty()) {
+                state.HeldWhole = false;
+                state.Stamp.reset();
+            }
+            if (state.Unsaved)
+                state.Unsaved = ++Data.LastChange;
         }
-        Data.UnsavedMonths.clear();
-        for (MonthKey key : unsaved)
-            Data.UnsavedMonths[key] = ++Data.LastChange;
+        Data.Months = std::move(states);
         dataLock.unlock();
         // Points found in another month's file join the history once (one its own month's file
         // has too is left out), their months marked so the next save writes them there.
         MergeIntoHistory(Data, otherMonths);
     }
+    loadKeptBeside(Dir, Data);
     if (!firstError.empty())
         throw Exception(firstError);
 }

@@ -43,15 +43,28 @@ constexpr std::size_t kMaxMonthFileBytes =
 class EMonthsNotSaved : public EInOutError {
 public:
     struct Month {
+        Month(std::string fileName, std::string reason)
+            : FileName(std::move(fileName))
+            , Reason(std::move(reason)) {}
         std::string FileName;
-        std::string Reason; // names the file
+        std::string Reason; // names the file, and where its points went instead
+        // The last save before the history goes: the file beside it its points went to, or how
+        // many of its points in memory no file could take.
+        std::string KeptIn;
+        std::size_t PointsNotKept = 0;
     };
     explicit EMonthsNotSaved(std::vector<Month> months);
     const std::vector<Month> &Months() const { return m_months; }
+    // Of every month, the points no file could take.
+    std::size_t PointsNotKept() const;
 
 private:
     std::vector<Month> m_months;
 };
+
+// What a close that cannot write a month's file adds to its name for the file it keeps the
+// month's points in instead (then 1, 2... after it when the name is taken).
+inline constexpr const char *kPendingSuffix = ".pending";
 
 // Dir + "2024_03.bin" (Dir gets its "/" when it has none).
 std::string DataFileName(const std::string &Dir, int year, int month);
@@ -75,10 +88,12 @@ Cardinal CheckChronology(TTDataStation &Data);
 // unless neither its points nor its file changed since they were last written or read; any
 // other month is merged with its file first (in time order, exact duplicates dropped), and a
 // point of another month found in that file goes to its own month's file, leaving this one once
-// it is there. Each file is copied to ".back", then replaced atomically. Each month is saved on
-// its own, the newest first: one whose file cannot be read, set aside or written stays marked
-// for the next save and keeps no other month from being written; EMonthsNotSaved names those
-// afterwards. Takes CS_DataFiles, then Data.Lock only to take its points.
+// it is there. A head record read again while its month could not be searched (decoded with other
+// live values, see SameHeadRecord) is not written beside the file's own. Each file is copied to
+// ".back", then replaced atomically. Each month is saved on its own, the newest first: one whose
+// file cannot be read, set aside or written stays marked for the next save (also when all its
+// points were thought in its file) and keeps no other month from being written; EMonthsNotSaved
+// names those afterwards. Takes CS_DataFiles, then Data.Lock only to take its points.
 void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data);
 // The same with the newest month given: the months up to that of NewestMonth (the conversion of
 // "Data.bin": SaveDataFiles(dir, MonthsSpanned(FirstDate{first}, LastDate{last}), Data,
@@ -90,9 +105,20 @@ void SaveDataFiles(const std::string &Dir, Cardinal NbMonths, TTDataStation &Dat
 // when there were any.
 bool SaveDataFilesOrLeaveToNextSave(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data);
 
+// The last save before the history goes (the close, the end of the session): SaveDataFiles, and
+// the points in memory of every month whose file could not be written go to a new file beside
+// it, Dir + "YYYY_MM.bin" + kPendingSuffix or the next free name after it, which the next load
+// merges (the older such files of the month go once it is written). EMonthsNotSaved then says,
+// month by month, where the points went, or how many no file could take.
+void SaveDataFilesBeforeExit(const std::string &Dir, Cardinal NbMonths, TTDataStation &Data);
+
 // Months (MonthIndex) holding points not yet on disk: not in their monthly file, nor in a file
 // kept beside it that the next load merges. Takes Data.Lock.
 std::set<std::int64_t> MonthsNotSaved(const TTDataStation &Data);
+
+// The history holds every point of that month's file in Dir: the file has nothing more. The
+// caller holds Data.Lock.
+bool MonthHeldWhole(const TTDataStation &Data, const std::string &Dir, int year, int month);
 
 // Bytes the saves keep between them for reuse: about the file images of the last save, however
 // many saves came before.
@@ -114,14 +140,15 @@ struct THistoryEdit {
 };
 
 // An edit the user made to the history, saved at once: runs edit on the points under
-// Data.Lock, then rewrites the file of every month in its Months, and when Undated the file of
-// every month memory holds points of but not whole (where undated points lie). A month held whole
-// is written from memory, with no point when the edit emptied it (the periodic save never writes an
-// empty history); any other month is merged with its file after Removed and Rewrite were applied to
-// the file's points, so what the edit took out does not come back from the file. Takes
-// CS_DataFiles for the whole; false, with nothing edited, when an outer frame of this thread
-// holds it. What the edit raises leaves the history and the files as they were;
-// EMonthsNotSaved names the months whose files could not be written (the others were).
+// Data.Lock, then rewrites, through the save's own writer and with the months holding points not
+// saved yet, the file of every month in its Months, and when Undated every file that holds points
+// without a usable date, whatever else it holds. A month held whole is written from memory, with
+// no point when the edit emptied it (the periodic save never writes an empty history); any other
+// month is merged with its file after Removed and Rewrite were applied to the file's points, so
+// what the edit took out does not come back from the file. Takes CS_DataFiles for the whole;
+// false, with nothing edited, when an outer frame of this thread holds it. What the edit raises
+// leaves the history and the files as they were; EMonthsNotSaved names the months whose files
+// could not be written (the others were).
 bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
                         const std::function<THistoryEdit(std::vector<TcapteursInfos> &)> &edit);
 
@@ -129,7 +156,8 @@ bool EditHistoryAndSave(const std::string &Dir, TTDataStation &Data,
 // point appended afterwards is merged into its file rather than written over it. Takes
 // CS_DataFiles, so it waits for a save running in another thread; false (nothing emptied) when
 // this thread is inside a save further up its stack, which writes the history as it stands, or
-// when a point is not in its month's file yet (a save must come first).
+// when a point is not on disk yet (a save must come first): in its month's file, or in a file
+// kept beside it.
 bool ClearHistory(TTDataStation &Data);
 
 // Converts AppPath + "Data.bin" when it exists (past its declared count only the sound points
@@ -141,7 +169,9 @@ bool ClearHistory(TTDataStation &Data);
 // anything else lies there. A point of another month's file is loaded once, and its month marked
 // for the next save. A file of the wrong format is skipped, the others still load, and then an
 // Exception names it (" n'a pas le bon format !"); so does a file that cannot be read, or that
-// cannot be kept aside (its points load, and no save writes over its tail).
+// cannot be kept aside (its points load, and no save writes over its tail). Then the files a close
+// kept beside months it could not write (any month's, see SaveDataFilesBeforeExit) join the
+// history, their months marked for the next save, which removes them once it wrote the months.
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data);
 void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, TDateTime Today);
 
@@ -149,6 +179,7 @@ void LoadDataFiles(const std::string &Dir, Word NbMonths, TTDataStation &Data, T
 struct LoadedDataFile {
     bool Intact = false;             // its size is that of its count
     bool OwnMonthOnly = true;        // every point it holds lies in its own month
+    bool Undated = false;            // some point it gave has no usable date
     bool InOrder = true;             // the points it gave are in time order
     Cardinal DeclaredCount = 0;      // as its header says
     std::size_t DeclaredRecords = 0; // whole records within that count

@@ -1,5 +1,7 @@
 #include "model/Records.h"
 
+#include <tuple>
+
 TSetupInfos SetupInfos;
 TcapteursInfos CapteursInfos;
 TTDataStation DataStation;
@@ -25,7 +27,26 @@ bool MonthIndexOf(TDateTime date, std::int64_t &index) {
 void MarkUnsaved(TTDataStation &Data, TDateTime date) {
     std::int64_t month = 0;
     if (MonthIndexOf(date, month))
-        Data.UnsavedMonths[month] = ++Data.LastChange;
+        Data.Months[month].Unsaved = ++Data.LastChange;
+}
+
+bool SameHeadRecord(const TcapteursInfos &a, const TcapteursInfos &b) {
+    const auto recordFields = [](const TcapteursInfos &p) {
+        return std::tie(p.DateSysteme, p.ValueTempDeg, p.Humidity, p.DewPoint, p.ValueSkyVolts,
+                        p.ValueSkyDeg, p.DeltaTempDeg, p.RainStatus, p.ValidWindGUST,
+                        p.WindSpeedMax_ms, p.DirSpeedMax_deg, p.ValidLight, p.Lumex,
+                        p.ValueTempFceDeg, p.ValueCanVolts, p.ValueCanDeg, p.PowerVolts,
+                        p.PowerRainDet);
+    };
+    // A record has no rain sensor, detector or supply value: a reading of a poll has them.
+    const auto decoded = [](const TcapteursInfos &p) {
+        return p.ValueTempFceDeg == 0 && p.ValueCanVolts == 0 && p.ValueCanDeg == 0 &&
+               p.PowerVolts == 0 && p.PowerRainDet == 0;
+    };
+    if (!decoded(a) || recordFields(a) != recordFields(b))
+        return false;
+    // Without a light value the gain and divider are the live reading's.
+    return !a.ValidLight || (a.GainLight == b.GainLight && a.DividLight == b.DividLight);
 }
 
 TSetupInfos DefaultSetupInfos() {
@@ -85,9 +106,7 @@ void DataDeclaraInit() {
     CapteursInfos = TcapteursInfos{};
     std::lock_guard<std::mutex> lock(DataStation.Lock);
     DataStation.Points.clear();
-    DataStation.WholeMonthFiles.clear();
-    DataStation.MonthFileStamps.clear();
-    DataStation.UnsavedMonths.clear();
+    DataStation.Months.clear();
 }
 
 void DataDeclaraExit() {
@@ -95,7 +114,5 @@ void DataDeclaraExit() {
     std::lock_guard<std::mutex> lock(DataStation.Lock);
     DataStation.Points.clear();
     DataStation.Points.shrink_to_fit();
-    DataStation.WholeMonthFiles.clear();
-    DataStation.MonthFileStamps.clear();
-    DataStation.UnsavedMonths.clear();
+    DataStation.Months.clear();
 }

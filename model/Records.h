@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Single = float;
@@ -63,24 +64,55 @@ struct MonthFileStamp {
     bool operator==(const MonthFileStamp &) const = default;
 };
 
+// What the history knows of one month and of its file (kept by the data files under the
+// history's Lock).
+struct MonthState {
+    // Every point of the month's file is in the history: the month is written from memory
+    // (deletions persist, an emptied month is written with no point). A month not held whole is
+    // merged with its file when saved, so its other points are never lost.
+    bool HeldWhole = false;
+    // Of a month held whole, its file as last written or read: a month whose points and file are
+    // both unchanged since is not written again.
+    std::optional<MonthFileStamp> Stamp;
+    // Its file holds points without a usable date, which name no month: an edit of such points
+    // rewrites this file.
+    bool HoldsUndated = false;
+    // The number of the change that last brought a point not yet in the month's file: every save
+    // writes the month whatever the PC's clock says, and the history is not emptied before the
+    // point is on disk.
+    std::optional<std::uint64_t> Unsaved;
+    // Files beside the month's file holding points of the month that file could not take at a
+    // close (loaded at the start, or written at this close), each as it was then: they go once the
+    // month's file holds their points.
+    std::vector<std::pair<std::string, MonthFileStamp>> KeptBeside;
+    // The last change whose points are in the newest of those files (or, when there is none, in
+    // the month's own file, which could not be written again): up to it, the month's points are
+    // on disk.
+    std::optional<std::uint64_t> KeptUpTo;
+};
+
 // The in-memory history, in time order (new points join it through MergeIntoHistory). Writers
 // hold Lock; readers hold it while they walk the points or take a copy (the memory download
 // grows it from the communication thread).
 struct TTDataStation {
     std::vector<TcapteursInfos> Points;
     mutable std::mutex Lock;
-    // Monthly files every point of which is in Points (kept by the data files under Lock): a
-    // month not listed is merged with its file when saved, so its other points are never lost.
-    std::set<std::string> WholeMonthFiles;
-    // Of those, the files as last written or read (kept by the data files under Lock): a month
-    // whose points and file are both unchanged since is not written again.
-    std::map<std::string, MonthFileStamp> MonthFileStamps;
-    // Months (MonthIndexOf) holding points not yet in their monthly file, each with the number
-    // of the change that last marked it (kept under Lock): every save writes them whatever the
-    // PC's clock says, and the history is not emptied before they are written.
-    std::map<std::int64_t, std::uint64_t> UnsavedMonths;
+    // The months by MonthIndex, each with what the data files know of it, and the folder of
+    // their files (a save into another folder holds no month of it whole).
+    std::map<std::int64_t, MonthState> Months;
+    std::string MonthsFolder;
+    // Numbers the changes that mark a month not saved.
     std::uint64_t LastChange = 0;
 };
+
+// Whether two points were decoded from the same record of the head's memory, with the same
+// settings: the same time stamp and every field the record gives (temperature, humidity and dew
+// point, sky, rain, wind, light level, and the gain and divider of a light value), with the zeros
+// a record leaves where a reading has its rain sensor, detector and supply. What the record does
+// not give is left out: the light counter, and the gain and divider of a record without a light
+// value, which are the live reading's of the moment it was decoded. A reading of a poll never
+// matches.
+bool SameHeadRecord(const TcapteursInfos &a, const TcapteursInfos &b);
 
 // Day numbers of the dates some month holds: years 1 to 9999.
 inline constexpr TDateTime kFirstUsableDate = -693593.0;

@@ -175,7 +175,7 @@ void TMainForm_Sky::makeShutdown() {
         m_publishing->stop();
     };
     hooks.WriteGraphScales = [this] { return m_graphPages->writeScales(); };
-    hooks.Finished = [] { QCoreApplication::quit(); };
+    hooks.Finished = [](int exitStatus) { QCoreApplication::exit(exitStatus); };
     m_shutdown = std::make_unique<ShutdownCoordinator>(ComObjRs232, std::move(hooks));
 }
 

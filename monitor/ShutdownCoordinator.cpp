@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -139,8 +140,12 @@ bool ShutdownCoordinator::runCloseSteps(CloseCause cause) {
         LogMessage("ComObjRs232 destroyed");
     });
     attempt([this] {
-        if (saveAndEmptyHistory())
-            LogMessage("Data saved");
+        if (!saveAndEmptyHistory())
+            return;
+        // The session's end saved and emptied the history: what went wrong then is said again.
+        if (!m_saveFailure.empty())
+            throw Exception(m_saveFailure);
+        LogMessage("Data saved");
     });
     attempt([this] {
         FormReady = false;
@@ -157,9 +162,14 @@ bool ShutdownCoordinator::runCloseSteps(CloseCause cause) {
         if (cause == CloseCause::User && m_hooks.ShowError)
             m_hooks.ShowError(text);
     }
+    // Points only in memory at the end are lost: the status says so to whoever started us.
+    const int status = m_pointsNotKept > 0 ? kExitPointsNotKept : 0;
+    if (status != 0)
+        LogMessage(Format("%d point(s) of the history kept in no file -> exit status %d",
+                          static_cast<long long>(m_pointsNotKept), status));
     setState(State::Closed);
     if (m_hooks.Finished)
-        m_hooks.Finished();
+        m_hooks.Finished(status);
     return true;
 }
 
@@ -199,7 +209,7 @@ void ShutdownCoordinator::saveForSession() {
         return;
     LogMessage("Session manager asks to save -> saving datas");
     try {
-        saveHistory();
+        saveHistory(false);
     } catch (const Exception &e) {
         LogMessage("Session save failed -> " + e.Message());
     } catch (const std::exception &e) {
@@ -207,7 +217,7 @@ void ShutdownCoordinator::saveForSession() {
     }
 }
 
-bool ShutdownCoordinator::saveHistory() {
+bool ShutdownCoordinator::saveHistory(bool beforeExit) {
     {
         // Refused only when this thread is already inside a save further up the stack (an
         // event served while it waits): that save writes the history as it stands once it gets
@@ -218,19 +228,38 @@ bool ShutdownCoordinator::saveHistory() {
             return false;
         }
     }
-    SaveDataFiles(DataPath, 2, DataStation);
+    if (beforeExit)
+        SaveDataFilesBeforeExit(DataPath, 2, DataStation);
+    else
+        SaveDataFiles(DataPath, 2, DataStation);
     return true;
 }
 
 bool ShutdownCoordinator::saveAndEmptyHistory() {
-    // A reading stored while the save waited for the files is not in them yet: one more pass.
-    for (int pass = 0; pass < 2; ++pass) {
-        if (!saveHistory())
-            return false;
-        if (ClearHistory(DataStation))
-            return true;
+    {
+        std::lock_guard lock(DataStation.Lock);
+        if (DataStation.Points.empty())
+            return true; // emptied by the session's end, whose save said what it did
     }
-    return false;
+    // A reading stored while the save waited for the files is not on disk yet: one more pass.
+    std::optional<EMonthsNotSaved> failure;
+    bool emptied = false;
+    for (int pass = 0; pass < 2 && !emptied; ++pass) {
+        failure.reset();
+        try {
+            if (!saveHistory(true))
+                return false;
+        } catch (const EMonthsNotSaved &e) {
+            // The months whose points went beside their files are on disk all the same.
+            failure = e;
+        }
+        emptied = ClearHistory(DataStation);
+    }
+    m_pointsNotKept = failure ? failure->PointsNotKept() : 0;
+    m_saveFailure = failure ? failure->Message() : std::string();
+    if (failure)
+        throw *failure;
+    return emptied;
 }
 
 bool ShutdownCoordinator::setHeadClock() {
@@ -289,7 +318,7 @@ void ShutdownCoordinator::runSuspendSteps() {
         m_port->SetClosing(false);
     LogMessage("Starts to hibernate -> saving datas");
     try {
-        if (saveHistory())
+        if (saveHistory(false))
             LogMessage("Starts to hibernate -> data saved...");
     } catch (const Exception &e) {
         LogMessage("Starts to hibernate -> save failed : " + e.Message());

@@ -5,6 +5,7 @@
 #include "sensorlink/Commands.h"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,11 @@ struct ShutdownBounds {
     // The clock-setting list, the port's wait included; after that the clock is skipped.
     std::chrono::milliseconds ClockWait{15000};
 };
+
+// The exit status of a close that could keep some points of the history in no file (the data
+// folder full or read-only, say): EX_IOERR of sysexits.h, "an error occurred while doing I/O on
+// some file", which service managers show by that name (systemd: "status=74/IOERR").
+inline constexpr int kExitPointsNotKept = 74;
 
 // What asks for the close: only the user is asked about live automation clients and shown
 // a failed close in a box; nobody answers a box at log-off or when the last client has gone.
@@ -44,8 +50,8 @@ struct ShutdownHooks {
     std::function<bool()> ConfirmCloseWithClients;
     // Shows a failed user close (the text is logged in every case).
     std::function<void(const std::string &)> ShowError;
-    // The close steps ended (once): the application may end now.
-    std::function<void()> Finished;
+    // The close steps ended (once): the application may end now, with this exit status.
+    std::function<void(int exitStatus)> Finished;
 };
 
 class ShutdownCoordinator final {
@@ -107,9 +113,11 @@ private:
     // order out (records not downloaded yet, or points not on disk: the order would erase them).
     bool setHeadClock();
     // False when the data files are busy further up this thread's stack (nothing written).
-    bool saveHistory();
-    // saveHistory, then the history emptied once every point is in its month's file; false
-    // when it stays in memory.
+    // beforeExit: the history is about to go, see SaveDataFilesBeforeExit.
+    bool saveHistory(bool beforeExit);
+    // The last save before the history goes, then the history emptied once every point is on
+    // disk (in its month's file, or kept beside it); false when it stays in memory. Notes the
+    // points no file could take.
     bool saveAndEmptyHistory();
     void setState(State state) { *m_sharedState = state; }
 
@@ -122,4 +130,7 @@ private:
     bool m_resumePending = false;
     bool m_closePending = false;
     CloseCause m_pendingCause = CloseCause::LogOff;
+    // Of the last save before the history goes: the points no file took, and what it raised.
+    std::size_t m_pointsNotKept = 0;
+    std::string m_saveFailure;
 };

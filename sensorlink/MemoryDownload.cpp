@@ -271,7 +271,7 @@ private:
             if (const TcapteursInfos *found = sameRecordIn(DataStation.Points, point))
                 return *found;
             // A month the history holds whole has nothing more in its file.
-            if (DataStation.WholeMonthFiles.count(file) != 0)
+            if (MonthHeldWhole(DataStation, DataPath, day.year, day.month))
                 return std::nullopt;
         }
         if (const TcapteursInfos *found = sameRecordIn(monthFile(file), point))

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <string>
-#include <tuple>
 
 DownloadPlan PlanDownload(std::uint32_t pointer, std::uint32_t passes) {
     // The pointer comes from the head: a corrupted one must not hold the port for hours.
@@ -129,19 +128,5 @@ void DecodeMemoryRecord(PayloadBytes record, std::uint16_t intervalSeconds,
 }
 
 bool SameMemoryRecord(const TcapteursInfos &a, const TcapteursInfos &b) {
-    const auto recordFields = [](const TcapteursInfos &p) {
-        return std::tie(p.DateSysteme, p.ValueTempDeg, p.Humidity, p.DewPoint, p.ValueSkyVolts,
-                        p.ValueSkyDeg, p.DeltaTempDeg, p.RainStatus, p.ValidWindGUST,
-                        p.WindSpeedMax_ms, p.DirSpeedMax_deg, p.ValidLight, p.Lumex,
-                        p.ValueTempFceDeg, p.ValueCanVolts, p.ValueCanDeg, p.PowerVolts,
-                        p.PowerRainDet);
-    };
-    const auto decoded = [](const TcapteursInfos &p) {
-        return p.ValueTempFceDeg == 0 && p.ValueCanVolts == 0 && p.ValueCanDeg == 0 &&
-               p.PowerVolts == 0 && p.PowerRainDet == 0;
-    };
-    if (!decoded(a) || recordFields(a) != recordFields(b))
-        return false;
-    // Without a light value (or below the dark count) the gain and divider may be the live ones.
-    return !a.ValidLight || (a.GainLight == b.GainLight && a.DividLight == b.DividLight);
+    return SameHeadRecord(a, b);
 }

@@ -23,6 +23,7 @@
 #include "model/NumberText.h"
 #include "model/RegistryKeys.h"
 #include "model/SettingsStore.h"
+#include "monitor/ShutdownCoordinator.h"
 #include "sensorlink/OrderCodec.h"
 #include "sensorlink/PortTable.h"
 #include "webpublish/FtpLog.h"
@@ -661,6 +662,185 @@ TEST(FileFaults, AFifoAtTheMonthFileHoldsNoOrderOfTheDownloadBack) {
         << log;
     EXPECT_EQ(log.find("still running"), std::string::npos) << log;
     EXPECT_TRUE(fs::is_fifo(thisMonth));
+}
+
+// Something that is no file stands at this month's file name (a folder, a link to /dev/zero):
+// every save fails, yet the close keeps the run's readings in a file beside it, says where, and
+// ends with 0. The next start, the fault gone, merges them into the month's file, and the file
+// beside it goes.
+TEST(FileFaults, AMonthThatCannotBeWrittenKeepsTheRunsReadingsBesideItForTheNextStart) {
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "a folder" : "a link to /dev/zero");
+        Station station(folder ? "month-folder" : "month-devzero");
+        FakeSensorHead &head = station.head;
+        MonitorProgram &monitor = station.monitor;
+        const std::string weatherFile = monitor.home() + "/recfile.txt";
+        ConfigureHeadOnCom1(head.slavePath(), weatherFile);
+        const std::string thisMonth = ThisMonthFile(monitor.dataFolder());
+        const std::string kept = thisMonth + kPendingSuffix;
+        fs::create_directories(monitor.dataFolder());
+        if (folder)
+            fs::create_directories(thisMonth);
+        else
+            fs::create_symlink("/dev/zero", thisMonth);
+
+        monitor.start();
+        ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
+        std::set<long long> published;
+        {
+            WeatherFileWatch watch(weatherFile);
+            ASSERT_TRUE(NewReadings(watch, 4, 20s));
+            const std::size_t saves = monitor.logCount("Periodic datasave start");
+            ASSERT_TRUE(monitor.waitForLog("Periodic datasave start", saves + 1, 30s));
+            ASSERT_TRUE(NewReadings(watch, 1, 20s));
+            ASSERT_TRUE(monitor.terminate()) << monitor.log();
+            published = watch.readingSeconds();
+        }
+        EXPECT_NE(monitor.log().find("kept in " + kept + ", merged at the next start"),
+                  std::string::npos)
+            << monitor.log();
+        std::set<long long> inBeside;
+        if (fs::is_regular_file(fs::symlink_status(kept))) {
+            const DecodedDataFile beside = DecodeDataFile(ReadWholeFile(kept, kMaxMonthFileBytes));
+            EXPECT_TRUE(beside.Intact());
+            for (long long second : SecondsOf(beside.Points))
+                inBeside.insert(second);
+        }
+        const auto keptBeside = std::count_if(published.begin(), published.end(),
+                                              [&](long long s) { return inBeside.count(s) != 0; });
+        std::cout << "[ figures  ] " << published.size() << " readings published, " << keptBeside
+                  << " of them kept beside the month's file\n";
+        EXPECT_EQ(static_cast<std::size_t>(keptBeside), published.size());
+
+        // The fault goes: the next start takes the readings up into the month's file.
+        fs::remove_all(thisMonth);
+        monitor.start();
+        ASSERT_TRUE(monitor.waitForLog("Startup complete...", 2, 30s)) << monitor.log();
+        WeatherFileWatch watch(weatherFile);
+        ASSERT_TRUE(NewReadings(watch, 2, 20s));
+        const std::size_t saved = monitor.logCount("Periodic datasave done");
+        ASSERT_TRUE(monitor.waitForLog("Periodic datasave done", saved + 1, 30s)) << monitor.log();
+        ASSERT_TRUE(monitor.terminate()) << monitor.log();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(kept)));
+        const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder(), FromTheHead);
+        EXPECT_TRUE(files.passed()) << files.report();
+        ExpectEveryPublishedReadingStored(watch, files);
+        const std::vector<long long> stored = SecondsOf(files.points);
+        const std::multiset<long long> storedOnce(stored.begin(), stored.end());
+        for (long long second : published)
+            EXPECT_EQ(storedOnce.count(second), 1u) << second;
+    }
+}
+
+// The data folder stops taking any file (mounted read-only) between two saves: nothing can keep
+// the readings taken since the last one. The close says how many points no file took, and the
+// monitor ends with the status that says so.
+TEST(FileFaults, ADataFolderThatTakesNoFileEndsTheMonitorWithTheStatusThatSaysSo) {
+    Station station("data-read-only");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
+    const std::string weatherFile = monitor.home() + "/recfile.txt";
+    ConfigureHeadOnCom1(head.slavePath(), weatherFile);
+    // No periodic save during the test (every 30 s at the test's pace).
+    DatabaseRegistry.write(RegSetting::IntSAVDATAS_Min, std::int32_t{10});
+    const std::string folder = monitor.dataFolder();
+    fs::create_directories(folder);
+    // Root ignores file modes: the folder is made read-only by a mount instead.
+    MountNamespace space("mount --bind " + folder + " " + folder);
+    if (!space.ready())
+        GTEST_SKIP() << space.error();
+    monitor.start({}, space.enterCommand());
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
+    WeatherFileWatch watch(weatherFile);
+    ASSERT_TRUE(NewReadings(watch, 4, 20s)) << monitor.log();
+    QStringList remount = space.enterCommand();
+    const QString nsenter = remount.takeFirst();
+    remount << QStringLiteral("mount") << QStringLiteral("-o") << QStringLiteral("remount,bind,ro")
+            << QString::fromStdString(folder);
+    ASSERT_EQ(QProcess::execute(nsenter, remount), 0);
+    const std::size_t published = watch.readingSeconds().size();
+
+    EXPECT_FALSE(monitor.terminate());
+    EXPECT_FALSE(monitor.running());
+    EXPECT_EQ(monitor.exitCode(), kExitPointsNotKept);
+    const std::string log = monitor.log();
+    const std::string said = " point(s) of the history kept in no file -> exit status 74";
+    const auto line = log.find(said);
+    std::size_t notKept = 0;
+    if (line != std::string::npos) {
+        const std::size_t from = log.rfind(" : ", line) + 3;
+        notKept = std::stoul(log.substr(from, line - from));
+    }
+    std::cout << "[ figures  ] " << published << " readings published, " << notKept
+              << " said kept in no file, exit status " << monitor.exitCode() << "\n";
+    EXPECT_GE(notKept, published) << log;
+    EXPECT_FALSE(fs::exists(ThisMonthFile(folder)));
+}
+
+// The head still holds six records an earlier run stored (its clock order never came), stored
+// then with the gain and divider of a light poll where they carry no light value. This start
+// finds the month's file unreadable (a FIFO in its place) and reads them as new points. Once the
+// file is back, the saves store each record once.
+TEST(FileFaults, RecordsReadAgainWhileTheirMonthCouldNotBeSearchedAreStoredOnce) {
+    Station station("records-again");
+    FakeSensorHead &head = station.head;
+    MonitorProgram &monitor = station.monitor;
+    const std::string weatherFile = monitor.home() + "/recfile.txt";
+    ConfigureHeadOnCom1(head.slavePath(), weatherFile);
+    std::vector<FakeMemoryPoint> records(6);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].time = Now() - static_cast<double>(10 - i) * OneMinute;
+        records[i].ambient = kAmbient;
+        records[i].humidity = kHumidity;
+        records[i].lightCounter.reset();
+    }
+    station.model.recordPoints(records);
+    const std::string thisMonth = ThisMonthFile(monitor.dataFolder());
+    // A record gives no rain sensor, detector or supply value: a reading does.
+    const auto recordsIn = [](const std::vector<TcapteursInfos> &points) {
+        std::vector<TcapteursInfos> found;
+        for (const TcapteursInfos &p : points)
+            if (p.PowerVolts == 0 && p.PowerRainDet == 0)
+                found.push_back(p);
+        return found;
+    };
+
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 1, 30s)) << monitor.log();
+    ASSERT_TRUE(monitor.terminate()) << monitor.log();
+    DecodedDataFile month = DecodeDataFile(ReadWholeFile(thisMonth, kMaxMonthFileBytes));
+    ASSERT_EQ(recordsIn(month.Points).size(), records.size()) << monitor.log();
+    for (TcapteursInfos &p : month.Points)
+        if (p.PowerVolts == 0 && p.PowerRainDet == 0) {
+            p.GainLight = kLightGain;
+            p.DividLight = kLightDivider;
+            p.LightValueAbs = 12345;
+        }
+    const std::string away = monitor.home() + "/month-away.bin";
+    WriteFileAtomically(away, EncodeDataFile(month.Points));
+    fs::remove(thisMonth);
+    ASSERT_EQ(::mkfifo(thisMonth.c_str(), 0600), 0);
+    station.model.recordPoints(records);
+
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForLog("Startup complete...", 2, 30s)) << monitor.log();
+    ASSERT_NE(monitor.log().find(thisMonth + " not searched for records stored before"),
+              std::string::npos)
+        << monitor.log();
+    fs::remove(thisMonth);
+    fs::rename(away, thisMonth);
+    const std::size_t started = monitor.logCount("Periodic datasave start");
+    ASSERT_TRUE(monitor.waitForLog("Periodic datasave start", started + 1, 30s));
+    const std::size_t saved = monitor.logCount("Periodic datasave done");
+    ASSERT_TRUE(monitor.waitForLog("Periodic datasave done", saved + 1, 30s)) << monitor.log();
+    ASSERT_TRUE(monitor.terminate()) << monitor.log();
+
+    const MonthFilesCheck files = CheckMonthFiles(monitor.dataFolder(), PlausibleValues);
+    EXPECT_TRUE(files.passed()) << files.report();
+    const std::vector<long long> seconds = SecondsOf(recordsIn(files.points));
+    const std::set<long long> once(seconds.begin(), seconds.end());
+    EXPECT_EQ(seconds.size(), records.size());
+    EXPECT_EQ(once.size(), records.size());
 }
 
 // FIFOs at today's day log and FTP log: the main thread never waits on the first, the upload

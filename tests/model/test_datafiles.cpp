@@ -12,19 +12,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <grp.h>
 #include <iostream>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <type_traits>
@@ -60,6 +65,55 @@ bool sortedByTime(const std::vector<TcapteursInfos> &points) {
     return std::is_sorted(points.begin(), points.end(), [](const auto &a, const auto &b) {
         return a.DateSysteme < b.DateSysteme;
     });
+}
+
+// The file image of a point: two points are the same stored point when their images are.
+std::array<std::uint8_t, kDataRecordSize> imageOf(const TcapteursInfos &p) {
+    std::array<std::uint8_t, kDataRecordSize> image{};
+    EncodeDataRecord(p, DataRecordBytes(image.data(), image.size()));
+    return image;
+}
+
+bool EndsWith(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A socket bound at path (left there once the descriptor is closed).
+bool BindSocket(const std::string &path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const bool bound =
+        ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// The monitor running as a user, in a child process: nobody when the tests run as root (who reads
+// and writes any file), the tests' own user otherwise.
+constexpr uid_t kNobody = 65534;
+bool BecomeTheMonitorsUser() {
+    return ::geteuid() != 0 ||
+           (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0);
+}
+// The folder as that user reaches it: through a descriptor opened now (the test home is closed to
+// other users).
+std::string Reachable(const std::string &folder) {
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd < 0 ? folder : "/proc/self/fd/" + std::to_string(fd) + "/";
+}
+// That user's own folder, as its data folder is.
+void GiveToTheMonitorsUser(const std::string &folder) {
+    if (::geteuid() == 0)
+        (void)!::chown(folder.c_str(), kNobody, kNobody);
+}
+// A file that user may not read: root's, of mode 600, or for a user its own of mode 0.
+void CloseToTheMonitorsUser(const std::string &file) {
+    ::chmod(file.c_str(), ::geteuid() == 0 ? 0600 : 0);
 }
 
 class DataFilesTest : public ::testing::Test {
@@ -840,7 +894,7 @@ TEST_F(DataFilesTest, BytesPastTheDeclaredRecordsNeverBecomePoints) {
             // Marked, so a save repairs the file even when its month is outside the save's.
             std::int64_t december2026 = 0;
             ASSERT_TRUE(MonthIndexOf(today, december2026));
-            EXPECT_EQ(data.UnsavedMonths.count(december2026), 1u);
+            EXPECT_EQ(MonthsNotSaved(data).count(december2026), 1u);
         }
         if (c.keptAside) {
             EXPECT_EQ(ReadWholeFile(file(2026, 12) + ".damaged", kMaxMonthFileBytes), image);
@@ -997,7 +1051,7 @@ TEST_F(DataFilesTest, AnEditWritesItsMonthsOnceAndTheirBackIsTheMonthBeforeTheEd
     EXPECT_EQ(readFile(file(2024, 4)), edited);
     EXPECT_EQ(readFile(file(2024, 4) + ".back"), april);
     EXPECT_EQ(CountOccurrences(log(), "Saving -> " + file(2024, 4)), 1u);
-    EXPECT_TRUE(data.UnsavedMonths.empty());
+    EXPECT_TRUE(MonthsNotSaved(data).empty());
 }
 
 // Each month is saved on its own. This month's file holds a point of last month, whose file
@@ -1282,4 +1336,232 @@ TEST_F(DataFilesTest, AnOldDataBinOverItsBoundIsRefusedBeforeAnyOfItIsRead) {
     EXPECT_LT(bytesRead() - before, 1 << 20);
     EXPECT_TRUE(data.Points.empty());
     EXPECT_EQ(std::filesystem::file_size(name), std::uintmax_t{600} << 20);
+}
+
+// Records of the head's memory an earlier run stored, read again while their month's file could
+// not be searched (not loaded, and the download's look-up refused): decoded with the live values
+// of that moment (the light counter, the gain and divider of a record without a light value),
+// they are no exact copies of the points on file. Once the file can be read, the save keeps the
+// file's point for each of them; a second record of the same stamp and a poll's reading of that
+// second are points of their own and stay.
+TEST_F(DataFilesTest, AHeadRecordReadAgainWhileItsMonthCouldNotBeSearchedIsStoredOnce) {
+    const TDateTime today = EncodeDateTime(2026, 5, 20, 12, 0);
+    // As the download decodes a record: no rain sensor, detector or supply value.
+    const auto record = [](TDateTime time, bool light, Cardinal counter, Byte liveGain) {
+        TcapteursInfos p;
+        p.DateSysteme = time;
+        p.ValueTempDeg = 11.5f;
+        p.Humidity = 64.2f;
+        p.DewPoint = 4.8f;
+        p.ValueSkyVolts = 2.1f;
+        p.ValueSkyDeg = -21.3f;
+        p.DeltaTempDeg = -32.8f;
+        p.ValidWindGUST = true;
+        p.WindSpeedMax_ms = 3.4f;
+        p.DirSpeedMax_deg = 90;
+        p.ValidLight = light;
+        p.Lumex = light ? 2.5 : 0;
+        p.LightValueAbs = counter;
+        p.GainLight = light ? 10 : liveGain;
+        p.DividLight = light ? 2 : liveGain;
+        return p;
+    };
+    const TDateTime first = EncodeDateTime(2026, 5, 20, 8, 0);
+    std::vector<TcapteursInfos> stored, readAgain;
+    for (int i = 0; i < 6; ++i) {
+        const TDateTime time = first + i * OneMinute;
+        stored.push_back(record(time, i % 2 == 0, 4321, 100)); // decoded after a light poll
+        readAgain.push_back(record(time, i % 2 == 0, 0, 1));   // decoded at a start
+    }
+    std::vector<TcapteursInfos> onFile = minutes(EncodeDate(2026, 5, 1), 3, 50);
+    onFile.insert(onFile.end(), stored.begin(), stored.end());
+    writeFile(file(2026, 5), onFile);
+
+    // Beside them: a second record of the first stamp, its humidity one step apart, and a
+    // reading of the second stamp with every value of its record.
+    TcapteursInfos twin = record(first, true, 0, 1);
+    twin.Humidity += 0.1f;
+    TcapteursInfos reading = record(first + OneMinute, false, 77, 1);
+    reading.PowerVolts = 12.1f;
+    reading.PowerRainDet = 7;
+    TTDataStation data;
+    MergeIntoHistory(data, readAgain);
+    MergeIntoHistory(data, {&twin, 1});
+    MergeIntoHistory(data, {&reading, 1});
+
+    for (int save = 0; save < 2; ++save) {
+        SaveDataFiles(DataPath, 2, data, LastDate{today});
+        const std::vector<TcapteursInfos> saved = readFile(file(2026, 5));
+        const auto holds = [&](const TcapteursInfos &p) {
+            return std::count_if(saved.begin(), saved.end(),
+                                 [&](const TcapteursInfos &s) { return imageOf(s) == imageOf(p); });
+        };
+        EXPECT_EQ(saved.size(), onFile.size() + 2) << "save " << save;
+        for (const TcapteursInfos &p : onFile)
+            EXPECT_EQ(holds(p), 1) << DateTimeToStr(p.DateSysteme);
+        for (const TcapteursInfos &p : readAgain)
+            EXPECT_EQ(holds(p), 0) << DateTimeToStr(p.DateSysteme);
+        EXPECT_EQ(holds(twin), 1);
+        EXPECT_EQ(holds(reading), 1);
+        EXPECT_TRUE(sortedByTime(saved));
+    }
+}
+
+// The last save before the history goes cannot write this month's file: a FIFO, a socket, a
+// folder or a link to /dev/zero stands at its name, or a file of another format with every name
+// it could be set aside under taken, or a file the monitor's user may not read. The month's points
+// go to a file beside it, under the next free name (a FIFO stands at the first), the month counts
+// as on disk and the history may go. While the fault lasts, the next close keeps the points it
+// loaded from there with the new ones in a new file, and removes the older; once the fault is
+// gone, the first save writes the month and removes that file.
+TEST_F(DataFilesTest, AMonthThatCannotBeWrittenBeforeExitGoesBesideItUntilItsFileTakesIt) {
+    const TDateTime today = EncodeDateTime(2026, 12, 20, 12, 0);
+    const auto stored = minutes(EncodeDate(2026, 12, 1), 5);
+    const auto firstRun = minutes(EncodeDateTime(2026, 12, 20, 9, 0), 13, 100);
+    const auto secondRun = minutes(EncodeDateTime(2026, 12, 20, 10, 0), 4, 200);
+    enum class Fault { Fifo, Socket, Folder, DevZero, NoNameToSetAside, Unreadable };
+    const std::pair<Fault, const char *> faults[] = {
+        {Fault::Fifo, "a FIFO"},
+        {Fault::Socket, "a socket"},
+        {Fault::Folder, "a folder"},
+        {Fault::DevZero, "a link to /dev/zero"},
+        {Fault::NoNameToSetAside, "another format, no name left to set it aside"},
+        {Fault::Unreadable, "a file the monitor's user may not read"},
+    };
+    for (const auto &[fault, faultName] : faults) {
+        SCOPED_TRACE(faultName);
+        SetUp();
+        ForceDirectories(DataPath);
+        const std::string name = file(2026, 12), pending = name + kPendingSuffix;
+        ASSERT_EQ(::mkfifo(pending.c_str(), 0600), 0);
+        std::vector<TcapteursInfos> inFile; // what the month's file holds, out of reach
+        switch (fault) {
+        case Fault::Fifo:
+            ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+            break;
+        case Fault::Socket:
+            ASSERT_TRUE(BindSocket(name));
+            break;
+        case Fault::Folder:
+            ForceDirectories(name);
+            break;
+        case Fault::DevZero:
+            ASSERT_EQ(::symlink("/dev/zero", name.c_str()), 0);
+            break;
+        case Fault::NoNameToSetAside:
+            WriteFileAtomically(name, std::string(8, '\0'));
+            for (int n = 0; n < 10000; ++n)
+                ASSERT_EQ(::mkfifo(NumberedName(name + ".damaged", n).c_str(), 0600), 0);
+            break;
+        case Fault::Unreadable:
+            writeFile(name, stored);
+            inFile = stored;
+            CloseToTheMonitorsUser(name);
+            GiveToTheMonitorsUser(DataPath);
+            GiveToTheMonitorsUser(LogPath);
+            break;
+        }
+        // A run of the monitor that ends: its start, its readings, its last save.
+        const auto run = [&](const std::vector<TcapteursInfos> &readings,
+                             const std::string &keptIn) {
+            return ExitCodeWithin(
+                [&] {
+                    if (fault == Fault::Unreadable) {
+                        DataPath = Reachable(DataPath);
+                        LogPath = Reachable(LogPath);
+                        if (!BecomeTheMonitorsUser())
+                            return 10;
+                    }
+                    TTDataStation data;
+                    try {
+                        LoadDataFiles(DataPath, 1, data, today);
+                    } catch (const Exception &) {
+                        // The month's file said why; what else there is loaded.
+                    }
+                    MergeIntoHistory(data, readings);
+                    try {
+                        SaveDataFilesBeforeExit(DataPath, 1, data);
+                        return 11;
+                    } catch (const EMonthsNotSaved &e) {
+                        if (e.Months().size() != 1 || e.PointsNotKept() != 0)
+                            return 12;
+                        const EMonthsNotSaved::Month &month = e.Months().front();
+                        if (!EndsWith(month.KeptIn, "/2026_12.bin" + keptIn) ||
+                            month.Reason.find(month.KeptIn) == std::string::npos)
+                            return 13;
+                    }
+                    if (!MonthsNotSaved(data).empty())
+                        return 14;
+                    return ClearHistory(data) ? 0 : 15;
+                },
+                std::chrono::seconds(60));
+        };
+        EXPECT_EQ(run(firstRun, ".pending1"), 0) << log();
+        EXPECT_EQ(readFile(pending + "1"), firstRun);
+
+        EXPECT_EQ(run(secondRun, ".pending2"), 0) << log();
+        auto bothRuns = firstRun;
+        bothRuns.insert(bothRuns.end(), secondRun.begin(), secondRun.end());
+        EXPECT_EQ(readFile(pending + "2"), bothRuns);
+        EXPECT_FALSE(NameTaken(pending + "1"));
+
+        // The fault is gone.
+        if (fault == Fault::Folder)
+            std::filesystem::remove_all(name);
+        else if (fault == Fault::NoNameToSetAside)
+            std::filesystem::remove(name + ".damaged5000");
+        else if (fault == Fault::Unreadable)
+            ::chmod(name.c_str(), 0644);
+        else
+            std::filesystem::remove(name);
+        TTDataStation data;
+        try {
+            LoadDataFiles(DataPath, 1, data, today);
+        } catch (const Exception &) {
+        }
+        EXPECT_EQ(MonthsNotSaved(data), std::set<std::int64_t>{MonthIndex(2026, 12)});
+        SaveDataFiles(DataPath, 1, data, LastDate{today});
+        auto expected = inFile;
+        expected.insert(expected.end(), bothRuns.begin(), bothRuns.end());
+        EXPECT_EQ(readFile(name), expected);
+        EXPECT_FALSE(NameTaken(pending + "2"));
+        EXPECT_TRUE(std::filesystem::is_fifo(pending));
+        EXPECT_TRUE(ClearHistory(data));
+    }
+}
+
+// Before exit, neither the month's file nor a file beside it can be written (a data folder the
+// monitor's user may not write to): the save says how many points of the month no file took, the
+// month is not on disk, and the history stays.
+TEST_F(DataFilesTest, BeforeExitTheSaveSaysHowManyPointsNoFileTook) {
+    const auto readings = minutes(EncodeDateTime(2026, 12, 20, 9, 0), 13, 100);
+    ForceDirectories(DataPath);
+    GiveToTheMonitorsUser(LogPath);
+    if (::geteuid() != 0)
+        ::chmod(DataPath.c_str(), 0555);
+    const int code = ExitCodeWithin(
+        [&] {
+            DataPath = Reachable(DataPath);
+            LogPath = Reachable(LogPath);
+            if (!BecomeTheMonitorsUser())
+                return 10;
+            TTDataStation data;
+            MergeIntoHistory(data, readings);
+            try {
+                SaveDataFilesBeforeExit(DataPath, 1, data);
+                return 11;
+            } catch (const EMonthsNotSaved &e) {
+                if (e.Months().size() != 1 || e.PointsNotKept() != readings.size() ||
+                    !e.Months().front().KeptIn.empty() ||
+                    e.Message().find("its 13 point(s) kept nowhere") == std::string::npos)
+                    return 12;
+            }
+            if (MonthsNotSaved(data) != std::set<std::int64_t>{MonthIndex(2026, 12)})
+                return 13;
+            return ClearHistory(data) ? 14 : 0;
+        },
+        std::chrono::seconds(30));
+    ::chmod(DataPath.c_str(), 0755);
+    EXPECT_EQ(code, 0) << log();
+    EXPECT_TRUE(std::filesystem::is_empty(DataPath));
 }

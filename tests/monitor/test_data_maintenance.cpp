@@ -5,6 +5,7 @@
 
 #include "model/AtomicFile.h"
 #include "model/DataFiles.h"
+#include "model/DataRecordCodec.h"
 #include "model/Folders.h"
 #include "model/Locks.h"
 #include "sensorlink/MemoryRecord.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -160,6 +162,46 @@ TEST_F(DataMaintenance, MonthNotHeldWholeIsEditedInItsFileToo) {
     EXPECT_EQ(file[0].DateSysteme, may[0].DateSysteme);
     EXPECT_EQ(file[2].DateSysteme, may[3].DateSysteme);
     EXPECT_EQ(file[3].WindSpeedMax_ms, 0);
+}
+
+// A month file holding nothing but points without a usable date (a NaN date, −∞, a date before
+// year 1), with gusts of −18 and 540 km/h: no dated point of memory names its month, yet the
+// clean-up and then the deletion of those points reach it, and the next start finds them cleaned,
+// then gone.
+TEST_F(DataMaintenance, UndatedPointsReachTheFileThatHoldsNothingElse) {
+    std::vector<TcapteursInfos> april = Minutes(EncodeDate(2024, 4, 10), 3);
+    april[0].DateSysteme = std::numeric_limits<double>::quiet_NaN();
+    april[0].WindSpeedMax_ms = -5;
+    april[1].DateSysteme = -std::numeric_limits<double>::infinity();
+    april[1].WindSpeedMax_ms = 150;
+    april[2].DateSysteme = kFirstUsableDate - 40;
+    // A save places no point without a date: the file is written as it stands.
+    WriteFileAtomically(DataFileName(dir, 2024, 4), EncodeDataFile(april));
+    const std::vector<TcapteursInfos> june = Minutes(EncodeDate(2024, 6, 1), 3);
+    writeMonth(2024, 6, june);
+    TTDataStation history;
+    LoadDataFiles(dir, 3, history, kToday);
+    ASSERT_EQ(history.Points.size(), 6u);
+    const auto undated = [](const std::vector<TcapteursInfos> &points) {
+        std::vector<TcapteursInfos> found;
+        for (const TcapteursInfos &p : points)
+            if (!IsUsableDate(p.DateSysteme))
+                found.push_back(p);
+        return found;
+    };
+
+    EXPECT_TRUE(CleanHistoryGusts(dir, history).Done);
+    const std::vector<TcapteursInfos> cleaned = undated(restart(3));
+    ASSERT_EQ(cleaned.size(), 3u);
+    for (const TcapteursInfos &p : cleaned)
+        EXPECT_TRUE(p.WindSpeedMax_ms == 0 || p.WindSpeedMax_ms == 3) << p.WindSpeedMax_ms;
+
+    // Oldest first: −∞ and the date before year 1, then June, then the NaN date.
+    EXPECT_TRUE(DeleteHistoryPoints(dir, history, "1", "2").Done);
+    EXPECT_TRUE(DeleteHistoryPoints(dir, history, "4", "4").Done);
+    EXPECT_EQ(history.Points, june);
+    EXPECT_EQ(restart(3), june);
+    EXPECT_TRUE(ReadDataFile(DataFileName(dir, 2024, 4)).empty());
 }
 
 TEST_F(DataMaintenance, RefusedWhileTheDataFilesAreBeingSaved) {

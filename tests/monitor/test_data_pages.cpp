@@ -84,7 +84,7 @@ std::vector<TcapteursInfos> Night(int count, TDateTime from = kDay + 20 * OneHou
 void SetHistory(std::vector<TcapteursInfos> points) {
     std::lock_guard lock(DataStation.Lock);
     DataStation.Points = std::move(points);
-    DataStation.WholeMonthFiles.clear();
+    DataStation.Months.clear();
 }
 
 std::vector<TcapteursInfos> History() {

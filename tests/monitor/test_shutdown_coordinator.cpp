@@ -28,6 +28,8 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <set>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -112,7 +114,10 @@ protected:
             return answerYes;
         };
         hooks.ShowError = [this](const std::string &text) { errors.push_back(text); };
-        hooks.Finished = [this] { ++finished; };
+        hooks.Finished = [this](int status) {
+            ++finished;
+            exitStatus = status;
+        };
     }
     void TearDown() override {
         executor->release();
@@ -159,7 +164,7 @@ protected:
     std::shared_ptr<TComObjRs232> port;
     MessageRecorder messages;
     ShutdownHooks hooks;
-    int timersStopped = 0, scalesWritten = 0, questions = 0, finished = 0;
+    int timersStopped = 0, scalesWritten = 0, questions = 0, finished = 0, exitStatus = -1;
     bool clientsAlive = false, answerYes = false;
     std::vector<TComOutcome> resumeOutcomes;
     std::vector<std::string> errors;
@@ -339,28 +344,47 @@ TEST_F(ShutdownTest, CloseOrSuspendDuringAMemoryDownloadKeepsWhatWasReadAndLeave
     }
 }
 
+// A month whose file cannot be written (a FIFO at its name) goes to a file beside it: nothing is
+// lost, the status is 0, and the close says where. Where the folder takes no file at all, the
+// readings stay in memory and the status says points were kept in no file.
 TEST_F(ShutdownTest, AFailingStepNeverCostsTheSaveAndOnlyTheUserSeesABox) {
+    enum class Folder { Writable, MonthIsAFifo, TakesNoFile };
     struct Case {
         const char *name;
         CloseCause cause;
         bool timersThrow;
         bool scalesThrow;
-        bool folderWritable;
+        Folder folder;
         bool saved;
         bool boxShown;
+        int exitStatus;
     };
     const Case cases[] = {
-        {"timers raise, user", CloseCause::User, true, false, true, true, true},
-        {"scales raise, log-off", CloseCause::LogOff, false, true, true, true, false},
-        {"save fails, user", CloseCause::User, false, false, false, false, true},
-        {"save fails, last client", CloseCause::AutomationEnd, false, false, false, false, false},
+        {"timers raise, user", CloseCause::User, true, false, Folder::Writable, true, true, 0},
+        {"scales raise, log-off", CloseCause::LogOff, false, true, Folder::Writable, true, false,
+         0},
+        {"month kept beside, user", CloseCause::User, false, false, Folder::MonthIsAFifo, false,
+         true, 0},
+        {"save fails, user", CloseCause::User, false, false, Folder::TakesNoFile, false, true,
+         kExitPointsNotKept},
+        {"save fails, last client", CloseCause::AutomationEnd, false, false, Folder::TakesNoFile,
+         false, false, kExitPointsNotKept},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        DataPath = c.folderWritable ? MakeTestFolder("data") + "/" : "/proc/brumacast-no/";
+        DataPath =
+            c.folder != Folder::TakesNoFile ? MakeTestFolder("data") + "/" : "/proc/brumacast-no/";
         if (!port)
             port = openOn(head, 5, fastTimings());
         keepReadings();
+        std::vector<std::string> months;
+        for (const TcapteursInfos &p : DataStation.Points) {
+            const DateParts d = DecodeDate(p.DateSysteme);
+            months.push_back(DataFileName(DataPath, d.year, d.month));
+            if (c.folder == Folder::MonthIsAFifo && !NameTaken(months.back())) {
+                ASSERT_EQ(::mkfifo(months.back().c_str(), 0600), 0);
+            }
+        }
         errors.clear();
         finished = 0;
         ShutdownHooks failing = hooks;
@@ -373,13 +397,24 @@ TEST_F(ShutdownTest, AFailingStepNeverCostsTheSaveAndOnlyTheUserSeesABox) {
         EXPECT_TRUE(coordinator.close(c.cause));
 
         EXPECT_EQ(savedThisMonth().size(), c.saved ? 2u : 0u);
-        // What could not be written stays in memory rather than being thrown away.
-        EXPECT_EQ(DataStation.Points.size(), c.saved ? 0u : 2u);
+        // What could not be written anywhere stays in memory rather than being thrown away.
+        EXPECT_EQ(DataStation.Points.size(), c.folder == Folder::TakesNoFile ? 2u : 0u);
+        if (c.folder == Folder::MonthIsAFifo) {
+            std::size_t kept = 0;
+            for (const std::string &month : std::set<std::string>(months.begin(), months.end()))
+                kept += ReadDataFile(month + kPendingSuffix).size();
+            EXPECT_EQ(kept, 2u);
+        }
         EXPECT_EQ(port, nullptr);
         EXPECT_EQ(finished, 1);
+        EXPECT_EQ(exitStatus, c.exitStatus);
         ASSERT_EQ(errors.size(), c.boxShown ? 1u : 0u);
         if (c.boxShown) {
             EXPECT_EQ(errors[0].rfind("Erreur lors de la fermeture de l'application : ", 0), 0u);
+            if (c.folder == Folder::MonthIsAFifo) {
+                EXPECT_NE(errors[0].find(months.back() + kPendingSuffix), std::string::npos)
+                    << errors[0];
+            }
         }
     }
 }

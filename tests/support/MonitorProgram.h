@@ -50,6 +50,8 @@ public:
     bool waitForLog(const std::string &text, std::size_t count, std::chrono::seconds limit);
     // SIGTERM (or `signal`), then waits for the end; true when the program ended normally with 0.
     bool terminate(std::chrono::seconds limit = std::chrono::seconds(30), int signal = SIGTERM);
+    // The exit status of the program that ended.
+    int exitCode() const { return m_program.exitCode(); }
     // SIGKILL, and waits for the end.
     void kill();
 
