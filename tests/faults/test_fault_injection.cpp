@@ -104,6 +104,18 @@ bool NewReadings(const WeatherFileWatch &watch, std::size_t count, std::chrono::
                    static_cast<int>(limit.count()), 20);
 }
 
+// `count` records of the test's weather a minute apart in the head's memory, the oldest `oldest`
+// minutes ago.
+std::vector<FakeMemoryPoint> RecordsAMinuteApart(std::size_t count, std::size_t oldest) {
+    std::vector<FakeMemoryPoint> records(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        records[i].time = Now() - static_cast<double>(oldest - i) * OneMinute;
+        records[i].ambient = kAmbient;
+        records[i].humidity = kHumidity;
+    }
+    return records;
+}
+
 struct LineFault {
     Fault fault;
     int times; // requests in a row it hits
@@ -628,13 +640,7 @@ TEST(FileFaults, AFifoAtTheMonthFileHoldsNoOrderOfTheDownloadBack) {
     MonitorProgram &monitor = station.monitor;
     const std::string weatherFile = monitor.home() + "/recfile.txt";
     ConfigureHeadOnCom1(head.slavePath(), weatherFile);
-    std::vector<FakeMemoryPoint> records(3);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        records[i].time = Now() - static_cast<double>(3 - i) * OneMinute;
-        records[i].ambient = kAmbient;
-        records[i].humidity = kHumidity;
-    }
-    station.model.recordPoints(records);
+    station.model.recordPoints(RecordsAMinuteApart(3, 3));
     const std::string thisMonth = ThisMonthFile(monitor.dataFolder());
     fs::create_directories(monitor.dataFolder());
     ASSERT_EQ(::mkfifo(thisMonth.c_str(), 0600), 0);
@@ -787,13 +793,9 @@ TEST(FileFaults, RecordsReadAgainWhileTheirMonthCouldNotBeSearchedAreStoredOnce)
     MonitorProgram &monitor = station.monitor;
     const std::string weatherFile = monitor.home() + "/recfile.txt";
     ConfigureHeadOnCom1(head.slavePath(), weatherFile);
-    std::vector<FakeMemoryPoint> records(6);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        records[i].time = Now() - static_cast<double>(10 - i) * OneMinute;
-        records[i].ambient = kAmbient;
-        records[i].humidity = kHumidity;
-        records[i].lightCounter.reset();
-    }
+    std::vector<FakeMemoryPoint> records = RecordsAMinuteApart(6, 10);
+    for (FakeMemoryPoint &record : records)
+        record.lightCounter.reset();
     station.model.recordPoints(records);
     const std::string thisMonth = ThisMonthFile(monitor.dataFolder());
     // A record gives no rain sensor, detector or supply value: a reading does.

@@ -243,9 +243,8 @@ private:
         fs::create_directory(file);
         tell("a directory at " + fs::path(file).filename().string() + ", restart");
         const auto stopped = Clock::now();
-        if (!start())
+        if (!start() || !unreadUntilTheStartRead(stopped))
             return false;
-        m_unreadable.push_back({stopped, Clock::now()});
         const auto from = Clock::now();
         WaitFor([&] { return Clock::now() - from >= std::chrono::milliseconds(pick(2000, 6000)); },
                 20, 20);
@@ -336,21 +335,22 @@ private:
     // Starts the monitor stopped at `stopped`, and notes what the head recorded meanwhile.
     bool restartAfter(Clock::time_point stopped, const std::string &what) {
         tell(what);
-        if (!start())
-            return false;
-        // Unread until the clean start-up read the head's pointer for the last time before its
-        // clock order, which came before the first poll.
+        return start() && unreadUntilTheStartRead(stopped);
+    }
+
+    // What the head recorded from `stopped` on was unread until the start-up read its pointer
+    // for the last time before the first poll (before its clock order, when one came). A record
+    // made after that is of a time the readings cover.
+    bool unreadUntilTheStartRead(Clock::time_point stopped) {
         const auto firstPoll = m_head.firstRequestAfter(OrderCode::Readings, stopped);
-        const auto clock =
-            firstPoll ? m_head.lastRequestBefore(OrderCode::SetDate, *firstPoll) : std::nullopt;
-        const auto lastPointer =
-            clock ? m_head.lastRequestBefore(OrderCode::Version, *clock) : std::nullopt;
-        // Without a clock order (its records not on disk yet), what the head recorded stays in
-        // it for a later download: unread until the first poll all the same.
-        const auto readUntil = lastPointer ? lastPointer : firstPoll;
-        if (!readUntil || *readUntil < stopped)
+        if (!firstPoll)
             return false;
-        m_unreadable.push_back({stopped, *readUntil});
+        const auto clock = m_head.lastRequestBefore(OrderCode::SetDate, *firstPoll);
+        const auto before = clock && *clock > stopped ? *clock : *firstPoll;
+        const auto lastPointer = m_head.lastRequestBefore(OrderCode::Version, before);
+        if (!lastPointer || *lastPointer < stopped)
+            return false;
+        m_unreadable.push_back({stopped, *lastPointer});
         return true;
     }
 
@@ -457,8 +457,9 @@ private:
     // What a SIGKILL took: readings published and not in the files.
     void noteReadingsLostToTheKill() {
         std::set<long long> stored;
-        for (const long long second : SecondsOf(CheckMonthFiles(m_monitor.dataFolder()).points))
-            stored.insert(second);
+        for (const TcapteursInfos &p : CheckMonthFiles(m_monitor.dataFolder()).points)
+            if (p.PowerVolts != 0)
+                stored.insert(std::llround(p.DateSysteme * 86400.0));
         for (const long long second : m_watch.readingSeconds())
             if (stored.count(second) == 0)
                 m_lostToKills.insert(second);
@@ -648,10 +649,12 @@ TEST(RandomisedRun, EveryReadingAndEveryUnreadRecordIsStoredOnceWithTheHeadsValu
     EXPECT_EQ(wrong, 0u) << "seed " << seed << ", first: " << firstWrong;
     EXPECT_EQ(twice, 0u) << "seed " << seed;
 
-    // Every reading published is stored.
+    // Every reading published is stored, as a reading (a record of the same second is another
+    // point: it does not stand in for a reading lost).
     std::set<long long> stored;
-    for (const long long second : SecondsOf(files.points))
-        stored.insert(second);
+    for (const TcapteursInfos &p : files.points)
+        if (p.PowerVolts != 0)
+            stored.insert(std::llround(p.DateSysteme * 86400.0));
     std::size_t missing = 0, cutOff = 0;
     for (const auto &[second, seenAt] : watch.readingsSeen()) {
         if (stored.count(second) != 0)
