@@ -242,7 +242,7 @@ bool TComObjRs232::cameAlone(SerialLine &line) {
 }
 
 void TComObjRs232::exchange(const TArrayByte &order, TArrayByte &payload,
-                            const ExchangeTexts &texts) {
+                            const ExchangeTexts &texts, const std::function<void()> &heard) {
     const TArrayByte request = BuildRequestFrame(order);
     const HeldLine current = usableLine();
     // A reply of another length than its order's is asked for again, once, at once: the
@@ -255,14 +255,14 @@ void TComObjRs232::exchange(const TArrayByte &order, TArrayByte &payload,
             }
             quietLine(*current.line, texts);
         }
-        if (askOnce(current, order, request, texts, attempt == 1, payload))
+        if (askOnce(current, order, request, texts, attempt == 1, payload, heard))
             return;
     }
 }
 
 bool TComObjRs232::askOnce(const HeldLine &current, const TArrayByte &order,
                            const TArrayByte &request, const ExchangeTexts &texts, bool mayAskAgain,
-                           TArrayByte &payload) {
+                           TArrayByte &payload, const std::function<void()> &heard) {
     using Clock = std::chrono::steady_clock;
     const auto sentAt = Clock::now();
     TArrayByte frame; // what came of the reply, also when it came short
@@ -270,6 +270,8 @@ bool TComObjRs232::askOnce(const HeldLine &current, const TArrayByte &order,
         writeFrame(current.line.get(), request, texts);
         int count = 0;
         readFrame(current.line.get(), frame, count, texts);
+        if (heard)
+            heard();
         switch (CheckReplyFrame(frame)) {
         case ReplyFault::None:
             break;
@@ -325,8 +327,9 @@ bool TComObjRs232::askOnce(const HeldLine &current, const TArrayByte &order,
     return true;
 }
 
-void TComObjRs232::SendOrder_ReceiveFeedBack(const TArrayByte &InOrder, TArrayByte &OutFeedBack) {
-    exchange(InOrder, OutFeedBack, kNormalTexts);
+void TComObjRs232::SendOrder_ReceiveFeedBack(const TArrayByte &InOrder, TArrayByte &OutFeedBack,
+                                             const std::function<void()> &heard) {
+    exchange(InOrder, OutFeedBack, kNormalTexts, heard);
 }
 
 void TComObjRs232::SendOrder_ReceiveFeedBackQuick(const TArrayByte &InOrder,

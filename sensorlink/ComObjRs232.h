@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,7 +40,12 @@ public:
     // that LinkRules refuses (another length than the order's, other bytes right after it)
     // raises the no-answer error ("Pas de réponse du système distant"); so does a closing
     // that comes while the exchange still waits for a quiet line, with its own text.
-    void SendOrder_ReceiveFeedBack(const TArrayByte &InOrder, TArrayByte &OutFeedBack);
+    // `heard`, when given, runs the moment a reply frame has been read whole, before it is
+    // judged (a reply judged alone is taken a moment later): an order that measures time
+    // between replies (the light level) reads its clock there. It runs again for a reply asked
+    // for again.
+    void SendOrder_ReceiveFeedBack(const TArrayByte &InOrder, TArrayByte &OutFeedBack,
+                                   const std::function<void()> &heard = {});
     // The same with the memory download's error texts.
     void SendOrder_ReceiveFeedBackQuick(const TArrayByte &InOrder, TArrayByte &OutFeedBack);
 
@@ -92,12 +98,14 @@ private:
     // The line for the next exchange, the port opened first when it is wanted and not open
     // (exchanges only, one at a time under CS_ComPort).
     HeldLine usableLine();
-    void exchange(const TArrayByte &order, TArrayByte &payload, const ExchangeTexts &texts);
+    void exchange(const TArrayByte &order, TArrayByte &payload, const ExchangeTexts &texts,
+                  const std::function<void()> &heard = {});
     // One request and its reply on a quiet line: true with the payload taken, false when the
     // order is to be asked again (a reply of another length, and `mayAskAgain`); raises the
     // exchange's error otherwise.
     bool askOnce(const HeldLine &current, const TArrayByte &order, const TArrayByte &request,
-                 const ExchangeTexts &texts, bool mayAskAgain, TArrayByte &payload);
+                 const ExchangeTexts &texts, bool mayAskAgain, TArrayByte &payload,
+                 const std::function<void()> &heard);
     // Listens to the line, dropping what comes, for as long as LinkRules asks before a request.
     void quietLine(SerialLine &line, const ExchangeTexts &texts);
     // No byte right after the reply just read (ReplyAloneGuard).

@@ -27,8 +27,8 @@ struct TComTimings {
     // A reply not of its order's known length counts only when no byte follows it this long
     // (another frame right behind it means two in one window). The head sends such a frame at
     // once, so it reaches the PC within an adapter's latency time, 16 ms by default, or in the
-    // same transfer; short, since an order's reading is timed once its reply is taken (the
-    // light level's interval).
+    // same transfer. The light level's interval is timed when each reply came, not when it
+    // was taken, so this wait does not bend it.
     ms ReplyAloneGuard{100};
     // Between two wake-up version requests after a resume.
     ms VersionWaitPause{10000};

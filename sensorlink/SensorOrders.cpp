@@ -145,8 +145,11 @@ void logLightDetails(const TcapteursInfos &r, const LightLevelResult &level) {
 }
 
 void readLight(TOrderContext &context, const PcClock &clock) {
-    const TArrayByte reply = sendOrder(context, {OrderCode::Light});
-    const PcTime at = clock();
+    // The counter's interval runs from reply to reply: timed when the reply came, not when the
+    // link took it (it may first listen for bytes right after it).
+    TArrayByte reply;
+    PcTime at;
+    context.Port().SendOrder_ReceiveFeedBack({OrderCode::Light}, reply, [&] { at = clock(); });
     const LightCounterReply reading = DecodeLightReply(reply);
     TcapteursInfos live;
     LightLevelResult level;

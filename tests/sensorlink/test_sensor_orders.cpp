@@ -18,6 +18,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 using namespace orderstest;
 
@@ -714,6 +715,23 @@ TEST_F(OrdersOnFakeHead, AClockStepOrASleepBetweenTwoLightPollsKeepsTheRate) {
         // The reading's time is the PC's clock as it now stands.
         EXPECT_DOUBLE_EQ(LightPrevDate, clock.source()().wall);
     }
+}
+
+// The head counts on in real time. A light order's first reply is only taken once nothing
+// followed it for a moment (its length is not known yet): the interval still runs from the
+// moment each reply came, so a light poll right behind it gives the head's rate.
+TEST_F(OrdersOnFakeHead, ALightPollRightAfterTheFirstOneGivesTheHeadsRate) {
+    model.change([](FakeHeadModel::State &s) {
+        s.lightGain = 1;
+        s.lightDivider = 1;
+        s.countsPerSecond = 100000;
+    });
+    ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
+    const TcapteursInfos r = liveReading();
+    EXPECT_TRUE(r.ValidLight);
+    EXPECT_NEAR(r.Lumex, 5.0, 0.05);
 }
 
 TEST_F(OrdersOnFakeHead, LightWithGainZeroIsNotValidNeverInfinite) {
