@@ -153,7 +153,7 @@ public:
     double longestClose() const { return m_longestClose; }
 
     bool start() {
-        m_monitor.start({}, m_documents != nullptr ? m_documents->enterCommand() : QStringList{});
+        launch();
         m_starts += 1;
         return m_monitor.waitForLog("Startup complete...", m_starts, 60s) && newReadings(1);
     }
@@ -333,6 +333,11 @@ private:
     }
 
     // Starts the monitor stopped at `stopped`, and notes what the head recorded meanwhile.
+    // Every start of the monitor, with its documents on their own disk when there is one.
+    void launch() {
+        m_monitor.start({}, m_documents != nullptr ? m_documents->enterCommand() : QStringList{});
+    }
+
     bool restartAfter(Clock::time_point stopped, const std::string &what) {
         tell(what);
         return start() && unreadUntilTheStartRead(stopped);
@@ -503,7 +508,7 @@ private:
         m_head.unplug();
         std::filesystem::remove(m_tools.link);
         const std::size_t failures = m_monitor.logCount("Startup failed ! -> ");
-        m_monitor.start();
+        launch();
         if (!m_monitor.waitForLog("Startup failed ! -> ", failures + 1, 60s))
             return false;
         const std::string answer = m_tools.hand->command("confirm-configuration", 90s);
