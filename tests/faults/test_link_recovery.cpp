@@ -285,7 +285,9 @@ TEST(LateReplies, AReadingsReplyLaterThanThreeSecondsIsNeverTheFirstLightReading
         << monitor.log();
     station.model.answerLate(OrderCode::Readings, {});
     WeatherFileWatch watch(station.weatherFile());
-    EXPECT_TRUE(NewReadings(watch, 3, 60s)) << monitor.log();
+    // Three readings of their own (a light poll rewrites the line of the last one).
+    EXPECT_TRUE(WaitFor([&] { return watch.readingSeconds().size() >= 3; }, 60, 20))
+        << monitor.log();
     station.expectOnlyTheHeadsValues();
 }
 

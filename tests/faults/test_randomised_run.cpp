@@ -294,7 +294,10 @@ private:
         m_model.failOrder(OrderCode::ReadRecord, reads, Fault::NoAnswer);
         m_model.failOrder(OrderCode::Light, 1, Fault::NoAnswer);
         tell(std::to_string(reads) + " memory reads unanswered");
-        return newReadings(3);
+        const bool back = newReadings(3);
+        // The fault ends with the event: reads it left unanswered do not hold up the next one.
+        m_model.failOrder(OrderCode::ReadRecord, 0, Fault::None);
+        return back;
     }
 
     // A failed order, then the power goes a few seconds after the clock order that follows it
