@@ -653,7 +653,8 @@ TEST(SerialPort, AReplyUpToSixSecondsLateIsNeverTheNextOrdersReply) {
     auto port = openOn(head, 5, TComTimings{});
     for (const auto late : {3100ms, 5900ms}) {
         SCOPED_TRACE(std::to_string(late.count()) + " ms late");
-        head.answer(0x1B, [&](const FakeSensorHead::Request &) {
+        // By value: the head's thread may still be answering when the loop or the test moves on.
+        head.answer(0x1B, [readings, late](const FakeSensorHead::Request &) {
             return FakeSensorHead::Reply{readings, Fault::Late, late};
         });
         TArrayByte payload;
