@@ -233,9 +233,15 @@ TEST_P(HeadMemoryThatCannotBeRead, TheStartUpEndsAndTheReadingsGoOn) {
         ASSERT_TRUE(WaitFor([&] { return watch.readingSeconds().size() >= 3; }, 30));
         recordThem();
         model.failOrder(OrderCode::States, 1, Fault::NoAnswer);
+        // The request after the unanswered one waits until no late reply can come (7 s); the
+        // download follows at the next weather poll, before its reading.
+        const std::size_t seen = watch.readingSeconds().size();
+        ASSERT_TRUE(WaitFor([&] { return watch.readingSeconds().size() > seen; }, 90))
+            << monitor.log();
     }
     // A download that cannot read the memory costs the readings its six tries of a record
-    // (some 28 s), once: the polls after it are the readings' for as long.
+    // (some 45 s: each unanswered read waits out the latest its reply can come), once: the
+    // polls after it are the readings' for as long.
     if (c.recordsStored == 0) {
         ASSERT_TRUE(monitor.waitForLog("EEPROM download failed", 1, 60s)) << monitor.log();
     }

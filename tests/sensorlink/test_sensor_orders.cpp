@@ -654,8 +654,9 @@ TEST_F(OrdersOnFakeHead, TwoLightReadingsGiveTheLightLevel) {
     ASSERT_TRUE(run({TCom_GetLightLevel}).outcome.Succeeded());
     TcapteursInfos r = liveReading();
     EXPECT_TRUE(r.ValidLight);
-    // 600 counts in 60 s, times divider 10 over gain 1: 100 a second.
-    EXPECT_NEAR(r.Lumex, 2.0, 1e-3);
+    // 600 counts in 60 s, times divider 10 over gain 1: 100 a second (the real time of the
+    // exchange, longer under a sanitizer, adds to the minute).
+    EXPECT_NEAR(r.Lumex, 2.0, 5e-3);
     EXPECT_EQ(r.GainLight, 1);
     EXPECT_EQ(r.DividLight, 10);
     EXPECT_EQ(LightDeltaCounter, 600u);
