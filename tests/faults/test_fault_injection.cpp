@@ -530,6 +530,20 @@ bool TerminateTimed(MonitorProgram &monitor, double &seconds) {
     return ended;
 }
 
+// Starts the monitor, lets it poll and publish twice (seven images each), and closes it; returns
+// how long the close took, in seconds.
+double PollPublishTwiceAndClose(MonitorProgram &monitor, const std::string &weatherFile,
+                                const FtpTestServer &server) {
+    monitor.start();
+    WeatherFileWatch watch(weatherFile);
+    EXPECT_TRUE(NewReadings(watch, 3, 30s));
+    EXPECT_TRUE(WaitFor([&] { return StorUploads(server) >= 14; }, 60, 20))
+        << StorUploads(server) << " files uploaded";
+    double seconds = 0;
+    EXPECT_TRUE(TerminateTimed(monitor, seconds));
+    return seconds;
+}
+
 // This month's file holds a point of last month (left by an older version); last month's file
 // cannot be read (a FIFO here, as root reads any file; the user's case was a file of root's,
 // mode 600). Every save writes this month all the same, keeping that point until last month's
@@ -863,13 +877,7 @@ TEST(FileFaults, FifosAtTheDayLogAndTheFtpLogStopNeitherThePollsNorThePublishing
     ASSERT_EQ(::mkfifo(dayLog.c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo(ftpLog.c_str(), 0600), 0);
 
-    monitor.start();
-    WeatherFileWatch watch(weatherFile);
-    EXPECT_TRUE(NewReadings(watch, 3, 30s));
-    EXPECT_TRUE(WaitFor([&] { return StorUploads(server) >= 14; }, 60, 20))
-        << StorUploads(server) << " files uploaded";
-    double seconds = 0;
-    EXPECT_TRUE(TerminateTimed(monitor, seconds));
+    const double seconds = PollPublishTwiceAndClose(monitor, weatherFile, server);
     std::cout << "[ figures  ] " << StorUploads(server) << " files uploaded, close in " << seconds
               << " s\n";
     EXPECT_TRUE(fs::is_fifo(dayLog));
@@ -1045,13 +1053,7 @@ TEST(FileFaults, RootNeverWritesIntoAnotherUsersFileThroughALink) {
     for (const std::string &link : {ftpLog, lock})
         ASSERT_EQ(::lchown(link.c_str(), them, them), 0);
 
-    monitor.start();
-    WeatherFileWatch watch(weatherFile);
-    EXPECT_TRUE(NewReadings(watch, 3, 30s));
-    EXPECT_TRUE(WaitFor([&] { return StorUploads(server) >= 14; }, 60, 20))
-        << StorUploads(server) << " files uploaded";
-    double seconds = 0;
-    EXPECT_TRUE(TerminateTimed(monitor, seconds));
+    const double seconds = PollPublishTwiceAndClose(monitor, weatherFile, server);
     const auto day = fs::file_size(theirs + "day.log"), ftp = fs::file_size(theirs + "ftp.log");
     std::cout << "[ figures  ] their day log " << day << " bytes, their FTP log " << ftp
               << " bytes (7 before), lock " << (fs::exists(theirs + "lock") ? "made" : "not made")

@@ -10,6 +10,7 @@
 #include "model/DateTime.h"
 #include "model/Folders.h"
 #include "tests/graphs/GraphFixture.h"
+#include "tests/support/StrayDates.h"
 #include "tests/support/TestFiles.h"
 
 #include <algorithm>
@@ -21,23 +22,13 @@ namespace {
 
 const QRgb kRed = rgb(255, 0, 0);
 const QRgb kDisc = rgb(255, 64, 64);
-const double kInf = std::numeric_limits<double>::infinity();
 
-// The point that lies outside the hour, its date as the PC's clock may have given it.
-struct Stray {
-    const char *what;
-    double date; // `now` is added for the points a little ahead
-    bool fromNow;
-};
-
-const Stray kStrays[] = {
-    {"a minute ahead", OneMinute, true},
-    {"a year ahead", 365.0, true},
-    {"in 2100", EncodeDateTime(2100, 6, 1, 12, 0), false},
-    {"on 31/12/9999 23:59:59", EncodeDateTime(9999, 12, 31, 23, 59, 59), false},
-    {"before year 1", -kInf, false},
-    {"in year 0", kFirstUsableDate - 200, false},
-};
+// Every point that lies outside the hour, its date as the PC's clock may have given it.
+const std::vector<Stray> kStrays = [] {
+    std::vector<Stray> all(std::begin(kStraysAhead), std::end(kStraysAhead));
+    all.insert(all.end(), std::begin(kStraysBeforeYearOne), std::end(kStraysBeforeYearOne));
+    return all;
+}();
 
 // A reading of the hour: values 10 to 16, every field the graphs plot, gusts from the east.
 TcapteursInfos reading(double date, int i) {

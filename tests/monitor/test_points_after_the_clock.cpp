@@ -17,6 +17,7 @@
 #include "model/Folders.h"
 #include "model/HistoryOrder.h"
 #include "tests/monitor/ReadingFixture.h"
+#include "tests/support/StrayDates.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestHome.h"
 
@@ -30,25 +31,11 @@
 
 namespace {
 
-const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// A date outside the hour of readings; `fromNow` adds the clock's time.
-struct Stray {
-    const char *what;
-    double date;
-    bool fromNow;
-};
-
-const Stray kAhead[] = {
-    {"a minute ahead", OneMinute, true},
-    {"a year ahead", 365.0, true},
-    {"in 2100", EncodeDateTime(2100, 6, 1, 12, 0), false},
-    {"on 31/12/9999 23:59:59", EncodeDateTime(9999, 12, 31, 23, 59, 59), false},
-};
 const Stray kUndated[] = {
-    {"before year 1", -kInf, false},
-    {"in year 0", kFirstUsableDate - 200, false},
+    kStraysBeforeYearOne[0],
+    kStraysBeforeYearOne[1],
     {"no number", kNaN, false},
 };
 
@@ -95,7 +82,7 @@ protected:
 } // namespace
 
 TEST_F(PointsAfterTheClock, RainStartsOnceWhateverLiesAfterTheNewestReading) {
-    std::vector<Stray> strays(std::begin(kAhead), std::end(kAhead));
+    std::vector<Stray> strays(std::begin(kStraysAhead), std::end(kStraysAhead));
     strays.insert(strays.end(), std::begin(kUndated), std::end(kUndated));
     for (const Stray &s : strays) {
         for (const Byte rain : {Byte{0}, Byte{1}}) {
@@ -126,7 +113,7 @@ TEST_F(PointsAfterTheClock, RainStartsOnceWhateverLiesAfterTheNewestReading) {
 TEST_F(PointsAfterTheClock, TableListsEveryPointAndCsvTheReadingsAndThePointsAfterThem) {
     m_now = Now();
     std::vector<TcapteursInfos> strays;
-    for (const Stray &s : kAhead)
+    for (const Stray &s : kStraysAhead)
         strays.push_back(stray(s));
     for (const Stray &s : kUndated)
         strays.push_back(stray(s));
